@@ -1,0 +1,71 @@
+// Scan engine: volume probe, directory scanner, entry ordering, size text and drive list.
+// Standard C++ only; the operating system is reached through src/platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm {
+class DirLister;
+}
+
+// Raised for every failure of the engine; what() is the text the user sees.
+class EQmError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TFsInfoRec {
+  int64_t FreeBytes = 0;
+  int64_t TotalBytes = 0;
+  int32_t EntryOverhead = 0;
+  int32_t ClusterSize = 0;
+  std::string FileSystem;
+};
+
+// Fills Info for the volume that holds Path; throws EQmError on failure.
+void GetFsInfo(const std::string& Path, TFsInfoRec& Info);
+
+struct TAllfilesRec {
+  std::string Path;
+  int64_t Size = 0;
+  int64_t DataSize = 0;
+};
+using TAllfilesArr = std::vector<TAllfilesRec>;
+
+class TSearchedDrive;
+using TScanProgressEvent = std::function<void(TSearchedDrive& Sender)>;  // may be empty
+
+class TSearchedDrive {
+ public:
+  int64_t FileCount = 0;
+  int64_t DirCount = 0;
+  int64_t TotalSize = 0;
+  std::string CurrentDir;
+  bool Cancelled = false;
+  int32_t LastItem = -1;
+  TAllfilesArr Items;
+  TAllfilesArr Errors;
+
+  TAllfilesArr Search(const std::string& Path, uint32_t Interval, const TScanProgressEvent& OnProgress,
+                      TFsInfoRec FsInfo);
+  void Cancel();
+  void AddItem(const std::string& Path, int64_t Size, int64_t DataSize);
+  void AddError(const std::string& Path, int32_t Code);
+  void SortItems(int32_t Lo, int32_t Hi, int64_t MinV, int64_t MaxV);
+
+  // Where listings come from; null means the platform's default lister.
+  std::shared_ptr<qm::DirLister> Lister;
+  // The millisecond tick counter; empty means the platform's.
+  std::function<uint32_t()> TickCount;
+};
+
+std::string SizeToStr(int64_t N);
+// The same with an explicit decimal separator instead of the locale's.
+std::string SizeToStr(int64_t N, char DecimalSeparator);
+
+void GetDriveList(std::vector<std::string>& Strings);  // appends

@@ -1,0 +1,96 @@
+// The operating-system layer under the engine: one implementation per OS, chosen by the build.
+// No Qt here; the window reaches the desktop through Qt itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+// The listing's normal end. Distinct from every error code the OS reports
+// (on Linux errno values are positive; on Windows it is ERROR_NO_MORE_FILES).
+#ifdef _WIN32
+inline constexpr int32_t kNoMoreFiles = 18;
+inline constexpr char kPathDelim = '\\';
+#else
+inline constexpr int32_t kNoMoreFiles = -1;
+inline constexpr char kPathDelim = '/';
+#endif
+
+// One entry of a listing. Name stays valid until the next call on the same listing.
+struct DirEntry {
+  std::string_view Name;
+  bool IsDir = false;
+  int64_t Length = 0;
+};
+
+// An open listing of one directory, read like FindFirst/FindNext; destroying it closes it.
+class DirListing {
+ public:
+  virtual ~DirListing() = default;
+  // Returns 0 and fills Entry, or returns an error code: kNoMoreFiles at the normal end.
+  // The first call reports a failure to open the directory.
+  virtual int32_t Next(DirEntry& Entry) = 0;
+};
+
+// The listings of one scan. Any background work belongs to the session and ends with it.
+class DirScanSession {
+ public:
+  virtual ~DirScanSession() = default;
+  // DirPath ends with the separator. Never returns null.
+  virtual std::unique_ptr<DirListing> Open(const std::string& DirPath) = 0;
+};
+
+class DirLister {
+ public:
+  virtual ~DirLister() = default;
+  // RootPath (ending with the separator) is the scanned directory; subdirectories on another
+  // volume than the root's are reported by Open as failing with kCrossVolumeCode.
+  virtual std::unique_ptr<DirScanSession> BeginScan(const std::string& RootPath) = 0;
+};
+
+// The platform's default lister (shared, stateless between scans).
+std::shared_ptr<DirLister> DefaultDirLister();
+
+// Error code recorded for a directory on another volume (EXDEV on Linux).
+extern const int32_t kCrossVolumeCode;
+
+// Monotonic milliseconds that wrap in 32 bits.
+uint32_t TickCount();
+
+// The system's text for an error code: trailing blanks, control characters and full stops
+// removed; empty when the system has none.
+std::string SysErrorMessage(int32_t Code);
+
+// "System Error.  Code: %d.\r\n%s", or "A call to an OS function failed" for code 0.
+std::string OsErrorText(int32_t Code);
+
+// Thrown by the platform's volume queries: the OS error text plus the call name suffix.
+class OsError : public std::runtime_error {
+ public:
+  OsError(int32_t Code, const std::string& CallSuffix)
+      : std::runtime_error(OsErrorText(Code) + CallSuffix), ErrorCode(Code) {}
+  int32_t ErrorCode;
+};
+
+// Volume facts, in the order the probe asks for them. Each throws OsError on failure, with
+// the suffix " (GetDiskFreeSpaceEx)", " (GetVolumeInformation)" or " (GetDiskFreeSpace)".
+void VolumeSpace(const std::string& Path, int64_t& TotalBytes, int64_t& FreeBytes);
+std::string VolumeRoot(const std::string& Path);
+std::string VolumeFileSystem(const std::string& Root);
+int32_t VolumeClusterSize(const std::string& Root);
+
+// The roots offered in the directory box, in display order, each ending with the separator.
+std::vector<std::string> DriveRoots();
+
+// The decimal separator of the user's locale.
+char DecimalSeparator();
+
+// Whether Path names an existing directory (links followed, as the user typed it).
+bool DirectoryExists(const std::string& Path);
+
+}  // namespace qm

@@ -1,0 +1,40 @@
+// The per-user settings store: a key of named 32-bit integer values below the user's root
+// (HKEY_CURRENT_USER on Windows; a REGEDIT4 file in the user's configuration folder on Linux).
+// Used like a registry accessor: create, open a key, read or write, release.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace qm {
+
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SettingsStore {
+ public:
+  SettingsStore();
+  ~SettingsStore();  // closes a key that is still open
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // KeyPath like "\\Software\\Quarrymap2", from the user's root. Returns whether it opened;
+  // failures to open or create are silent.
+  bool OpenKey(const std::string& KeyPath, bool CanCreate);
+  // Throws SettingsError "Failed to get data for '%s'" (missing, or data longer than 4 bytes)
+  // or "Invalid data type for '%s'" (4 bytes or fewer, not a dword).
+  int32_t ReadInteger(const std::string& Name);
+  // Stores a dword; throws SettingsError "Failed to set data for '%s'".
+  void WriteInteger(const std::string& Name, int32_t Value);
+  void CloseKey();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qm
