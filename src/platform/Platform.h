@@ -2,6 +2,7 @@
 // No Qt here; the window reaches the desktop through Qt itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -92,5 +93,22 @@ char DecimalSeparator();
 
 // Whether Path names an existing directory (links followed, as the user typed it).
 bool DirectoryExists(const std::string& Path);
+
+// Path rules. On Windows a trail byte of a double-byte character in the ANSI code page is part
+// of that character, never a backslash or colon, and a colon ends a drive part; on Linux ':' is
+// an ordinary character.
+#ifdef _WIN32
+// Whether Path ends with a separator.
+bool EndsWithPathDelim(std::string_view Path);
+// Position of the last separator or colon, or npos.
+std::size_t LastDelimiterPos(std::string_view Path);
+#else
+inline bool EndsWithPathDelim(std::string_view Path) {
+  return !Path.empty() && Path.back() == kPathDelim;
+}
+inline std::size_t LastDelimiterPos(std::string_view Path) {
+  return Path.rfind(kPathDelim);
+}
+#endif
 
 }  // namespace qm

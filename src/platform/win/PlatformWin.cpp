@@ -1,0 +1,173 @@
+// The Win32 side of the OS layer: listings, volume queries, the tick counter, the system's
+// message texts, the drive list and the locale, straight from the kernel's ANSI calls.
+#include "PathRulesWin.h"
+#include "Platform.h"
+
+#include "Win32.h"
+
+namespace qm {
+
+// ERROR_NOT_SAME_DEVICE. Never produced here: a directory, junctions included, is descended
+// like any other, so a scan may cross into another volume.
+const int32_t kCrossVolumeCode = 17;
+
+namespace {
+
+static_assert(kNoMoreFiles == ERROR_NO_MORE_FILES);
+
+// A failed call always yields a non-zero code, so that it is never taken for an entry.
+int32_t LastErrorCode() {
+  const DWORD Code = GetLastError();
+  return Code == ERROR_SUCCESS ? static_cast<int32_t>(ERROR_GEN_FAILURE)
+                               : static_cast<int32_t>(Code);
+}
+
+class WinListing final : public DirListing {
+ public:
+  explicit WinListing(std::string Pattern) : pattern_(std::move(Pattern)) {}
+  ~WinListing() override {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  WinListing(const WinListing&) = delete;
+  WinListing& operator=(const WinListing&) = delete;
+
+  int32_t Next(DirEntry& Entry) override {
+    if (ended_ != 0) return ended_;
+    if (!started_) {
+      started_ = true;
+      handle_ = FindFirstFileA(pattern_.c_str(), &data_);
+      if (handle_ == INVALID_HANDLE_VALUE) return ended_ = LastErrorCode();
+    } else if (!FindNextFileA(handle_, &data_)) {
+      return ended_ = LastErrorCode();
+    }
+    Entry.Name = std::string_view(data_.cFileName);
+    Entry.IsDir = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    Entry.Length = static_cast<int64_t>((static_cast<uint64_t>(data_.nFileSizeHigh) << 32) |
+                                        data_.nFileSizeLow);
+    return 0;
+  }
+
+ private:
+  std::string pattern_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAA data_{};
+  bool started_ = false;
+  int32_t ended_ = 0;
+};
+
+class WinScanSession final : public DirScanSession {
+ public:
+  std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
+    return std::make_unique<WinListing>(DirPath + "*.*");
+  }
+};
+
+class WinLister final : public DirLister {
+ public:
+  std::unique_ptr<DirScanSession> BeginScan(const std::string& /*RootPath*/) override {
+    return std::make_unique<WinScanSession>();
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<DirLister> DefaultDirLister() {
+  static const std::shared_ptr<DirLister> Lister = std::make_shared<WinLister>();
+  return Lister;
+}
+
+uint32_t TickCount() {
+  return GetTickCount();
+}
+
+std::string SysErrorMessage(int32_t Code) {
+  char* Buffer = nullptr;
+  const DWORD Len = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(Code), 0, reinterpret_cast<LPSTR>(&Buffer), 0, nullptr);
+  if (Len == 0 || Buffer == nullptr) return {};
+  std::string Text = win::TrimSysMessage(std::string_view(Buffer, Len));
+  LocalFree(Buffer);
+  return Text;
+}
+
+std::string OsErrorText(int32_t Code) {
+  if (Code == 0) return "A call to an OS function failed";
+  return "System Error.  Code: " + std::to_string(Code) + ".\r\n" + SysErrorMessage(Code);
+}
+
+void VolumeSpace(const std::string& Path, int64_t& TotalBytes, int64_t& FreeBytes) {
+  OSVERSIONINFOA Version{};
+  Version.dwOSVersionInfoSize = sizeof(Version);
+  if (!GetVersionExA(&Version)) throw OsError(static_cast<int32_t>(GetLastError()), "");
+  if (Version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
+      (Version.dwBuildNumber & 0xFFFF) <= 1000) {
+    // The consumer family before its 64-bit space query: clusters times cluster size.
+    DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
+    if (!GetDiskFreeSpaceA(Path.c_str(), &SectorsPerCluster, &BytesPerSector, &FreeClusters,
+                           &TotalClusters))
+      throw OsError(static_cast<int32_t>(GetLastError()), "");
+    const uint32_t Cluster = SectorsPerCluster * BytesPerSector;
+    TotalBytes = static_cast<int64_t>(Cluster) * TotalClusters;
+    FreeBytes = static_cast<int64_t>(Cluster) * FreeClusters;
+    return;
+  }
+  ULARGE_INTEGER Available{}, Total{}, Free{};
+  if (!GetDiskFreeSpaceExA(Path.c_str(), &Available, &Total, &Free))
+    throw OsError(static_cast<int32_t>(GetLastError()), " (GetDiskFreeSpaceEx)");
+  TotalBytes = static_cast<int64_t>(Total.QuadPart);
+  FreeBytes = static_cast<int64_t>(Free.QuadPart);
+}
+
+std::string VolumeRoot(const std::string& Path) {
+  return win::VolumeRoot(Path, GetACP());
+}
+
+std::string VolumeFileSystem(const std::string& Root) {
+  char VolumeName[1024] = {};
+  char FileSystem[1024] = {};
+  DWORD Serial = 0, MaxComponent = 0, Flags = 0;
+  if (!GetVolumeInformationA(Root.c_str(), VolumeName, 1023, &Serial, &MaxComponent, &Flags,
+                             FileSystem, 1023))
+    throw OsError(static_cast<int32_t>(GetLastError()), " (GetVolumeInformation)");
+  return FileSystem;
+}
+
+int32_t VolumeClusterSize(const std::string& Root) {
+  DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
+  if (!GetDiskFreeSpaceA(Root.c_str(), &SectorsPerCluster, &BytesPerSector, &FreeClusters,
+                         &TotalClusters))
+    throw OsError(static_cast<int32_t>(GetLastError()), " (GetDiskFreeSpace)");
+  return static_cast<int32_t>(SectorsPerCluster * BytesPerSector);
+}
+
+std::vector<std::string> DriveRoots() {
+  std::vector<std::string> Roots;
+  for (char Letter = 'A'; Letter <= 'Z'; ++Letter) {
+    const std::string Root{Letter, ':', '\\'};
+    const UINT Type = GetDriveTypeA(Root.c_str());
+    if (Type != DRIVE_UNKNOWN && Type != DRIVE_NO_ROOT_DIR) Roots.push_back(Root);
+  }
+  return Roots;
+}
+
+char DecimalSeparator() {
+  char Buffer[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, Buffer, sizeof(Buffer)) < 2) return '.';
+  return Buffer[0];
+}
+
+bool DirectoryExists(const std::string& Path) {
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool EndsWithPathDelim(std::string_view Path) {
+  return win::EndsWithBackslash(Path, GetACP());
+}
+
+std::size_t LastDelimiterPos(std::string_view Path) {
+  return win::LastDelimiterPos(Path, GetACP());
+}
+
+}  // namespace qm
