@@ -3,7 +3,7 @@ set -euo pipefail
 
 QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fontconfig)
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fontconfig clang libclang-rt-dev)
 
 qm_install() {
   local missing=() p
