@@ -1,0 +1,187 @@
+#include "SpinEdit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+QToolButton* MakeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setArrowType(arrow);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoRepeat(true);
+  b->setAutoRepeatDelay(400);
+  b->setAutoRepeatInterval(100);
+  b->setFixedWidth(17);
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  return b;
+}
+
+}  // namespace
+
+TSpinEdit::TSpinEdit(QWidget* parent)
+    : QWidget(parent),
+      edit_(new QLineEdit(this)),
+      up_(MakeArrow(this, "up", Qt::UpArrow)),
+      down_(MakeArrow(this, "down", Qt::DownArrow)) {
+  edit_->setObjectName("edit");
+  edit_->setAttribute(Qt::WA_InputMethodEnabled, false);  // composed text would skip the filter
+  edit_->setText("0");
+  lastText_ = edit_->text();
+  edit_->installEventFilter(this);
+  connect(edit_, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+
+  // A press steps at once; held down, the button presses again after 400 ms, then every 100 ms.
+  connect(up_, &QToolButton::pressed, this, [this] { ArrowPressed(1); });
+  connect(down_, &QToolButton::pressed, this, [this] { ArrowPressed(-1); });
+
+  auto* arrows = new QVBoxLayout;
+  arrows->setContentsMargins(0, 0, 0, 0);
+  arrows->setSpacing(0);
+  arrows->addWidget(up_);
+  arrows->addWidget(down_);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(edit_);
+  row->addLayout(arrows);
+
+  setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(edit_);
+}
+
+bool TSpinEdit::TryStrToInt32(std::string_view Text, int32_t& Result) {
+  size_t i = 0;
+  while (i < Text.size() && Text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+  bool hex = false;
+  if (i < Text.size() && (Text[i] == '$' || Text[i] == 'x' || Text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  if (i == Text.size()) return false;
+  const uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
+  uint64_t v = 0;
+  for (; i < Text.size(); ++i) {
+    int d = DigitValue(Text[i], hex);
+    if (d < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+    if (v > limit) return false;
+  }
+  uint32_t bits = static_cast<uint32_t>(v);
+  if (negative) bits = 0u - bits;
+  Result = static_cast<int32_t>(bits);
+  return true;
+}
+
+bool TSpinEdit::TryStrToInt32(const QString& Text, int32_t& Result) {
+  for (QChar c : Text) {
+    if (c.unicode() > 0x7f) return false;
+  }
+  QByteArray ascii = Text.toLatin1();
+  return TryStrToInt32(std::string_view(ascii.constData(), static_cast<size_t>(ascii.size())),
+                       Result);
+}
+
+int32_t TSpinEdit::Value() const {
+  int32_t v = 0;
+  return TryStrToInt32(edit_->text(), v) ? v : 0;
+}
+
+void TSpinEdit::SetValue(int32_t NewValue) {
+  SetText(QString::number(std::clamp(NewValue, minValue_, std::max(minValue_, maxValue_))));
+}
+
+QString TSpinEdit::Text() const {
+  return edit_->text();
+}
+
+void TSpinEdit::SetText(const QString& NewText) {
+  edit_->setText(NewText);
+}
+
+QSize TSpinEdit::sizeHint() const {
+  return {121, 22};
+}
+
+void TSpinEdit::Step(int Delta) {
+  // 64-bit, so that stepping past the 32-bit ends of a typed number clamps instead of wrapping.
+  int64_t v =
+      std::clamp<int64_t>(int64_t{Value()} + Delta, minValue_, std::max(minValue_, maxValue_));
+  SetValue(static_cast<int32_t>(v));
+}
+
+void TSpinEdit::ArrowPressed(int Delta) {
+  // The arrows take the focus to the box, as a click into it would.
+  if (!edit_->hasFocus() && edit_->isEnabled()) edit_->setFocus(Qt::MouseFocusReason);
+  Step(Delta);
+}
+
+void TSpinEdit::ClampOnExit() {
+  int32_t v = Value();
+  if (std::clamp(v, minValue_, std::max(minValue_, maxValue_)) != v) SetValue(v);
+}
+
+void TSpinEdit::TextChanged(const QString& NewText) {
+  if (NewText == lastText_) return;
+  lastText_ = NewText;
+  emit Change();
+}
+
+bool TSpinEdit::KeyPress(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Up:
+      Step(1);
+      return true;
+    case Qt::Key_Down:
+      Step(-1);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      QApplication::beep();
+      return true;
+    default:
+      break;
+  }
+  const QString separator = QLocale().decimalPoint();
+  for (QChar c : event.text()) {
+    bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
+    bool number = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || QString(c) == separator;
+    if (!control && !number) {
+      QApplication::beep();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_) {
+    if (event->type() == QEvent::KeyPress) return KeyPress(static_cast<QKeyEvent&>(*event));
+    if (event->type() == QEvent::FocusOut) {
+      // Only when the focus goes to another control: not when the window is left or a menu opens.
+      Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ClampOnExit();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
