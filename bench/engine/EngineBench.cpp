@@ -1,6 +1,7 @@
 // Ordering a scan-sized array and formatting sizes.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "DoSearchU.h"
@@ -49,6 +50,26 @@ void BM_SizeToStr(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations());
 }
 BENCHMARK(BM_SizeToStr);
+
+// A whole scan with the platform's lister (warm cache after the first run). The tree is
+// $QM_BENCH_TREE, /usr by default.
+void BM_ScanTree(benchmark::State& State) {
+  const char* Env = std::getenv("QM_BENCH_TREE");
+  const std::string Tree = Env != nullptr ? Env : "/usr";
+  TFsInfoRec Info;
+  GetFsInfo(Tree, Info);
+  TSearchedDrive Drive;
+  size_t Entries = 0;
+  for (auto _ : State) {
+    const TAllfilesArr Result = Drive.Search(Tree, 200, {}, Info);
+    Entries = Result.size();
+  }
+  State.counters["entries"] = static_cast<double>(Entries);
+  State.counters["entries_per_s"] =
+      benchmark::Counter(static_cast<double>(Entries) * static_cast<double>(State.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
