@@ -125,6 +125,10 @@ int Run(const Options& Opt) {
     return 1;
   }
 
+  // Asked before any output: isatty sets errno, which must still tell why a write failed.
+  const PathShower Shown(isatty(STDOUT_FILENO) == 1);
+  errno = 0;
+
   TFsInfoRec Info;
   TSearchedDrive Drive;
   TAllfilesArr Files;
@@ -139,7 +143,6 @@ int Run(const Options& Opt) {
   }
 
   std::cout << qm::ToUnixLines(qm::ScanSummaryText(Drive, Files.empty()));
-  const PathShower Shown(isatty(STDOUT_FILENO) == 1);
   if (Files.empty()) {
     std::cout << '\n';  // the aborted-scan line has no break of its own
   } else if (!Drive.Errors.empty()) {
