@@ -32,6 +32,10 @@ void TScrollBox::SetVertRange(int32_t Range) {
   Relayout();
 }
 
+QSize TScrollBox::minimumSizeHint() const {
+  return QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
 bool TScrollBox::event(QEvent* Event) {
   const bool Result = QAbstractScrollArea::event(Event);
   if (Event->type() == QEvent::Resize || Event->type() == QEvent::StyleChange) Relayout();

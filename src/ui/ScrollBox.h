@@ -23,6 +23,9 @@ class TScrollBox : public QAbstractScrollArea {
   int32_t ClientWidth() const { return VisibleW; }
   int32_t ClientHeight() const { return VisibleH; }
 
+  // Only the border: the area shrinks with its window like any other panel.
+  QSize minimumSizeHint() const override;
+
  protected:
   bool event(QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
