@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -185,27 +186,44 @@ struct PixelCase {
   TColor Colour;
 };
 
+// A stretch of a pixel column that holds some black dots of a separator line, or none.
+struct LineCase {
+  int X, Y0, Y1;
+  bool Black;
+};
+
+void ExpectPaint(const QImage& Image, std::initializer_list<PixelCase> Pixels,
+                 std::initializer_list<LineCase> Lines) {
+  for (const PixelCase& C : Pixels)
+    EXPECT_EQ(Image.pixel(C.X, C.Y), Rgb(C.Colour)) << C.X << "," << C.Y;
+  for (const LineCase& L : Lines)
+    EXPECT_EQ(ColumnHasBlack(Image, L.X, L.Y0, L.Y1), L.Black) << "x " << L.X << " y " << L.Y0;
+}
+
 TEST_F(TreeFrTest, WorkedExampleAt60Pixels) {
   SetView(60);
   Frame.LoadTree(WorkedExample(), 10);
   ASSERT_EQ(Frame.PaintBox->width(), 60);
   const QImage Image = Grab();
   // Sampled below the labels: blocks 0-60 (row 0), 0-36 and 36-54 (row 1), 0-30 (row 2).
-  const PixelCase Cases[] = {{30, 60, kColor4},  {59, 60, kColor4},  {20, 130, kColor2},
-                             {35, 130, kColor2}, {36, 130, kColor1}, {53, 130, kColor1},
-                             {54, 130, kBack},   {15, 200, kColor4}, {29, 200, kColor4},
-                             {30, 200, kBack},   {30, 250, kBack}};
-  for (const PixelCase& C : Cases)
-    EXPECT_EQ(Image.pixel(C.X, C.Y), Rgb(C.Colour)) << C.X << "," << C.Y;
   // Separator lines at x 0 on rows 0 and 1 only; none where /c/b.txt starts.
-  EXPECT_TRUE(ColumnHasBlack(Image, 0, 40, 70));
-  EXPECT_TRUE(ColumnHasBlack(Image, 0, 110, 140));
-  EXPECT_FALSE(ColumnHasBlack(Image, 0, 180, 210));
-  EXPECT_FALSE(ColumnHasBlack(Image, 36, 110, 140));
+  ExpectPaint(
+      Image,
+      {{30, 60, kColor4},
+       {59, 60, kColor4},
+       {20, 130, kColor2},
+       {35, 130, kColor2},
+       {36, 130, kColor1},
+       {53, 130, kColor1},
+       {54, 130, kBack},
+       {15, 200, kColor4},
+       {29, 200, kColor4},
+       {30, 200, kBack},
+       {30, 250, kBack}},
+      {{0, 40, 70, true}, {0, 110, 140, true}, {0, 180, 210, false}, {36, 110, 140, false}});
   // The dotted pen leaves gaps in the block's colour.
-  EXPECT_EQ(Image.pixel(0, 60) == qRgb(0, 0, 0) && Image.pixel(0, 61) == qRgb(0, 0, 0) &&
-                Image.pixel(0, 62) == qRgb(0, 0, 0),
-            false);
+  EXPECT_FALSE(Image.pixel(0, 60) == qRgb(0, 0, 0) && Image.pixel(0, 61) == qRgb(0, 0, 0) &&
+               Image.pixel(0, 62) == qRgb(0, 0, 0));
   // Labels too wide for the 18-pixel /c/b.txt are cut at its right edge.
   EXPECT_FALSE(AreaHasDark(Image, QRect(54, 70, 6, 70)));
 }
@@ -214,17 +232,21 @@ TEST_F(TreeFrTest, WorkedExampleAt500Pixels) {
   SetView(500);
   Frame.LoadTree(WorkedExample(), 10);
   const QImage Image = Grab();
-  const PixelCase Cases[] = {{250, 60, kColor4},  {150, 130, kColor2}, {299, 130, kColor2},
-                             {302, 130, kColor1}, {449, 130, kColor1}, {450, 130, kBack},
-                             {100, 200, kColor4}, {250, 200, kBack}};
-  for (const PixelCase& C : Cases)
-    EXPECT_EQ(Image.pixel(C.X, C.Y), Rgb(C.Colour)) << C.X << "," << C.Y;
-  EXPECT_TRUE(ColumnHasBlack(Image, 0, 40, 70));
-  EXPECT_TRUE(ColumnHasBlack(Image, 0, 110, 140));
-  EXPECT_TRUE(ColumnHasBlack(Image, 0, 180, 210));
-  EXPECT_TRUE(ColumnHasBlack(Image, 300, 110, 140));
-  EXPECT_FALSE(ColumnHasBlack(Image, 299, 70, 140));
-  EXPECT_FALSE(ColumnHasBlack(Image, 301, 70, 140));
+  ExpectPaint(Image,
+              {{250, 60, kColor4},
+               {150, 130, kColor2},
+               {299, 130, kColor2},
+               {302, 130, kColor1},
+               {449, 130, kColor1},
+               {450, 130, kBack},
+               {100, 200, kColor4},
+               {250, 200, kBack}},
+              {{0, 40, 70, true},
+               {0, 110, 140, true},
+               {0, 180, 210, true},
+               {300, 110, 140, true},
+               {299, 70, 140, false},
+               {301, 70, 140, false}});
 
   // The name line starts 5 pixels, the size line 25 pixels below the row's top.
   EXPECT_FALSE(AreaHasDark(Image, QRect(100, 70, 100, 5)));
