@@ -61,6 +61,7 @@ void TTreeFr::FrameResize() {}
 
 void TTreeFr::LoadTree(const TAllfilesArr& Files, int32_t Limit) {
   qm::TTreeModel Model;
+  Model.Items = std::move(TreeItems);  // its strings serve again as buffers
   BuildTreeModel(Files, Limit, Model);
   TreeItems = std::move(Model.Items);
   TreeWidth = Model.TreeWidth;

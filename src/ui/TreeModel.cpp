@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <unordered_map>
 
 #include "Platform.h"
 
@@ -26,6 +26,53 @@ int32_t RoundToPixel(double V) {
   return static_cast<int32_t>(R);
 }
 
+// The latest item index for each path: open addressing over the items' own paths, which
+// stay put while the table lives.
+class TPathIndex {
+ public:
+  TPathIndex(const std::vector<TTreeItem>& Model, size_t Count) : Items(Model) {
+    size_t Capacity = 16;
+    while (Capacity < 2 * Count) Capacity *= 2;
+    Slots.assign(Capacity, TSlot{0, -1});
+    Mask = Capacity - 1;
+  }
+
+  int32_t Find(std::string_view Path) const {
+    const uint32_t Hash = HashOf(Path);
+    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+      const TSlot& S = Slots[I];
+      if (S.Index < 0) return -1;
+      if (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path) return S.Index;
+    }
+  }
+
+  void Put(int32_t Index) {
+    const std::string& Path = Items[static_cast<size_t>(Index)].Path;
+    const uint32_t Hash = HashOf(Path);
+    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = Slots[I];
+      if (S.Index < 0 || (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path)) {
+        S = TSlot{Hash, Index};
+        return;
+      }
+    }
+  }
+
+ private:
+  // Eight bytes a slot, so that the table stays small in the cache.
+  struct TSlot {
+    uint32_t Hash;
+    int32_t Index;
+  };
+  static uint32_t HashOf(std::string_view Path) {
+    const size_t H = std::hash<std::string_view>()(Path);
+    return static_cast<uint32_t>(H ^ (H >> 32));
+  }
+  const std::vector<TTreeItem>& Items;
+  std::vector<TSlot> Slots;
+  size_t Mask = 0;
+};
+
 }  // namespace
 
 std::string_view ParentPath(std::string_view Path) {
@@ -44,12 +91,12 @@ std::string_view ItemName(std::string_view Path) {
 void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model) {
   Model.MaxRow = 0;
   const size_t N = std::min(Files.size(), static_cast<size_t>(std::max(Limit, 0)));
-  Model.Items.assign(N, TTreeItem{});
+  // Every field of every item is written below; the strings of a previous model are
+  // reused as buffers.
+  Model.Items.resize(N);
   // The latest item with each path, and the latest child of each parent (slot 0 for the
   // parentless ones): the same answers as searching backwards from each item, in one pass.
-  // The keys view the items' own paths, which stay put since Items is not resized below.
-  std::unordered_map<std::string_view, int32_t> LatestByPath;
-  LatestByPath.reserve(N);
+  TPathIndex LatestByPath(Model.Items, N);
   std::vector<int32_t> LastChild(N + 1, -1);
 
   for (size_t I = 0; I < N; ++I) {
@@ -62,9 +109,9 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
     Item.Offset = 0;
     Item.Alternate = false;
 
-    if (const auto It = LatestByPath.find(ParentPath(Item.Path)); It != LatestByPath.end()) {
-      const TTreeItem& Parent = Model.Items[static_cast<size_t>(It->second)];
-      Item.Parent = It->second;
+    if (const int32_t P = LatestByPath.Find(ParentPath(Item.Path)); P >= 0) {
+      const TTreeItem& Parent = Model.Items[static_cast<size_t>(P)];
+      Item.Parent = P;
       Item.Row = Parent.Row + 1;
       Item.Offset = Parent.Offset;
       Item.Alternate = Parent.Alternate;
@@ -78,7 +125,7 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
       Item.Alternate = !Left.Alternate;
     }
     Sibling = static_cast<int32_t>(I);
-    LatestByPath.insert_or_assign(std::string_view(Item.Path), static_cast<int32_t>(I));
+    LatestByPath.Put(static_cast<int32_t>(I));
   }
 
   Model.TreeWidth = 0;
