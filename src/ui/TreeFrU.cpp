@@ -1,5 +1,6 @@
 #include "TreeFrU.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -41,6 +42,14 @@ TTreeFr::TTreeFr(QWidget* Owner) : QFrame(Owner) {
   PaintBox = Ui.PaintBox;
 
   setFont(WindowFont());
+  // The frame's gray is never meant to show: the panel and the scroll area keep the usual
+  // window colour rather than inheriting it.
+  for (QWidget* Child : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(ScrollBox1)}) {
+    QPalette Palette = Child->palette();
+    Palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    Child->setPalette(Palette);
+  }
+  Panel1->setAutoFillBackground(true);
   ScrollBox1->SetSurface(PaintBox);
   connect(PaintBox, &TPaintBox::Paint, this, &TTreeFr::PaintBoxPaint);
   connect(PaintBox, &TPaintBox::MouseMove, this, &TTreeFr::PaintBoxMouseMove);

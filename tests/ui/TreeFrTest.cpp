@@ -98,6 +98,8 @@ TEST_F(TreeFrTest, StartsEmptyWithTheLayoutsControls) {
   EXPECT_TRUE(Fresh.InfoLabel->isHidden());
   EXPECT_TRUE(Fresh.SizeLabel->isHidden());
   EXPECT_EQ(Fresh.PaintBox->parentWidget(), Fresh.ScrollBox1->viewport());
+  EXPECT_EQ(Fresh.palette().color(QPalette::Window), QColor(128, 128, 128));
+  EXPECT_EQ(Fresh.PaintBox->palette().color(QPalette::Window), QColor(160, 160, 164));
   // The text must render as glyphs, not boxes.
   EXPECT_EQ(Fresh.font().pointSize(), 8);
   EXPECT_TRUE(QFontMetrics(Fresh.font()).inFont(QLatin1Char('A')));
@@ -110,6 +112,11 @@ TEST_F(TreeFrTest, LayoutFillsTheFrame) {
   EXPECT_EQ(Frame.ScrollBox1->ClientWidth(), 600);
   EXPECT_EQ(Frame.ScrollBox1->viewport()->width(), 600);
   EXPECT_EQ(Frame.ScrollBox1->ClientHeight(), 300);
+  // The frame's own gray never shows: its two children cover it.
+  const QImage Image = Frame.grab().toImage();
+  for (const QPoint P : {QPoint(300, 300 + kBorder + 20), QPoint(590, 300 + kBorder + 38),
+                         QPoint(0, 0), QPoint(300, 150)})
+    EXPECT_NE(Image.pixel(P), qRgb(128, 128, 128)) << P.x() << "," << P.y();
 }
 
 TEST_F(TreeFrTest, LoadTreeBuildsTheModelAndFitsTheView) {
