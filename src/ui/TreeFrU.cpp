@@ -97,6 +97,7 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
     QPalette Palette = PaintBox->palette();
     Palette.setColor(QPalette::Window, Back);
     PaintBox->setPalette(Palette);
+    Palette.setColor(QPalette::Base, Back);  // the viewport fills with Base
     ScrollBox1->viewport()->setPalette(Palette);
   }
   QPainter Canvas(PaintBox);
