@@ -22,10 +22,22 @@ void EnsureApplication() {
   new QApplication(argc, argv);  // lives for the whole test run
 }
 
+// One configuration folder per process, emptied before each test: the store may look up its
+// folder only once.
+const QString& ConfigHome() {
+  static QTemporaryDir dir;  // removed when the process ends
+  static const QString path = [] {
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    return dir.isValid() ? dir.path() : QString();
+  }();
+  return path;
+}
+
 void MainWindowTest::SetUp() {
   EnsureApplication();
-  ASSERT_TRUE(ConfigDir.isValid());
-  qputenv("XDG_CONFIG_HOME", ConfigDir.path().toLocal8Bit());
+  ConfigPath = ConfigHome();
+  ASSERT_FALSE(ConfigPath.isEmpty());
+  QDir(ConfigPath + QStringLiteral("/quarrymap2")).removeRecursively();
   SetErrorBoxHook([this](const QString& Title, const QString& Text) {
     Boxes.push_back({Title, Text, MainF && MainF->isVisible()});
   });
@@ -55,7 +67,7 @@ void MainWindowTest::Close() {
 }
 
 QString MainWindowTest::RegistryPath() const {
-  return ConfigDir.path() + QStringLiteral("/quarrymap2/registry.reg");
+  return ConfigPath + QStringLiteral("/quarrymap2/registry.reg");
 }
 
 bool MainWindowTest::RegistryExists() const {
@@ -70,7 +82,7 @@ std::string MainWindowTest::RegistryText() const {
 
 void MainWindowTest::WriteRegistry(
     const std::vector<std::pair<std::string, uint32_t>>& Values) const {
-  QDir().mkpath(ConfigDir.path() + QStringLiteral("/quarrymap2"));
+  QDir().mkpath(ConfigPath + QStringLiteral("/quarrymap2"));
   std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quarrymap2]\r\n";
   for (const auto& [name, value] : Values) {
     char line[64];

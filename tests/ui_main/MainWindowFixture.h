@@ -42,7 +42,7 @@ class MainWindowTest : public ::testing::Test {
   static std::vector<std::pair<std::string, uint32_t>> Defaults(int32_t ListFiles = 1000,
                                                                 int32_t TreeFiles = 3000);
 
-  QTemporaryDir ConfigDir;
+  QString ConfigPath;  // XDG_CONFIG_HOME of this test
   std::vector<TShownBox> Boxes;
   std::vector<QColor> DialogSeeds;
   std::optional<QColor> DialogAnswer;  // what the next colour dialog returns
