@@ -32,7 +32,7 @@ Some background info
 
 The size that the file manager shows in a folder's properties differs from the result of Quarrymap. Quarrymap comes closer to the space that the files really take on the disk.
 
-That is not as simple as it sounds: file systems store files differently depending mainly, but not only, on their size, and NTFS and FAT (and the file systems of Linux) differ from each other. Quarrymap rounds every file up to whole clusters of its volume and counts what every directory costs on its own.
+That is not as simple as it sounds: file systems store files differently depending mainly, but not only, on their size, and NTFS, FAT and the file systems of Linux differ from each other. Quarrymap rounds every file up to whole clusters of its volume and also counts the space that every directory takes itself.
 
 
 License & Warnings
@@ -77,7 +77,7 @@ Bakgrundsinformation
 
 Storleken som filhanteraren visar i en mapps egenskaper skiljer sig från resultatet i Quarrymap. Quarrymap kommer närmare det utrymme som filerna verkligen tar på disken.
 
-Det är inte så enkelt som det låter: filsystem lagrar filer på olika sätt beroende främst, men inte enbart, på deras storlek, och NTFS och FAT (och Linux filsystem) skiljer sig från varandra. Quarrymap avrundar varje fil uppåt till hela kluster på dess volym och räknar med vad varje katalog kostar i sig.
+Det är inte så enkelt som det låter: filsystem lagrar filer på olika sätt beroende främst, men inte enbart, på deras storlek, och NTFS, FAT och Linux-filsystemen skiljer sig från varandra. Quarrymap avrundar varje fil uppåt till hela kluster på dess volym och räknar också med det utrymme som varje katalog själv tar upp.
 
 
 Licens & Varningar

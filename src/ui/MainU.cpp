@@ -39,32 +39,36 @@ bool DrawsText(const QFont& Font) {
   return QFontMetrics(Font).inFont(QLatin1Char('A'));
 }
 
-QFont FirstUsable(const QString& Wanted, int PixelSize, QFont Fallback) {
-  QFont wanted(Wanted);
-  wanted.setPixelSize(PixelSize);
-  if (QFontInfo(wanted).family().compare(Wanted, Qt::CaseInsensitive) == 0 && DrawsText(wanted))
-    return wanted;
-  if (!DrawsText(Fallback)) {
-    for (const char* family : {"DejaVu Sans", "Liberation Sans", "sans-serif"}) {
-      QFont f(QString::fromLatin1(family));
-      f.setPointSizeF(Fallback.pointSizeF() > 0 ? Fallback.pointSizeF() : 8.0);
-      if (PixelSize > 0 && Fallback.pixelSize() > 0) f.setPixelSize(Fallback.pixelSize());
-      if (DrawsText(f)) return f;
-    }
+// Wanted where it is installed, else the system's font of that kind, else a spare family in the
+// system font's size: the first of them that draws.
+QFont UsableFont(const QFont& Wanted, const QFont& System,
+                 std::initializer_list<const char*> Spares) {
+  if (QFontInfo(Wanted).family().compare(Wanted.family(), Qt::CaseInsensitive) == 0 &&
+      DrawsText(Wanted))
+    return Wanted;
+  if (DrawsText(System)) return System;
+  for (const char* family : Spares) {
+    QFont spare(System);
+    spare.setFamily(QString::fromLatin1(family));
+    if (DrawsText(spare)) return spare;
   }
-  return Fallback;
+  return System;
 }
 
 QFont WindowFont() {
+  QFont classic(QStringLiteral("MS Sans Serif"));
+  classic.setPixelSize(11);
   QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   sans.setPointSize(8);
-  return FirstUsable(QStringLiteral("MS Sans Serif"), 11, sans);
+  return UsableFont(classic, sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
 }
 
 QFont HelpFont() {
+  QFont classic(QStringLiteral("Courier New"));
+  classic.setPixelSize(16);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(16);
-  return FirstUsable(QStringLiteral("Courier New"), 16, mono);
+  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"});
 }
 
 TColorDialogHook& ColorDialogHook() {
