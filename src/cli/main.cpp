@@ -1,6 +1,171 @@
-#include <cstdio>
+// quarrymap2-scan: scans a directory tree and prints what the window's Search and List pages
+// show, for scripts and for checking the engine from a shell.
+#include <unistd.h>
 
-int main() {
-  std::puts("quarrymap2-scan: not built yet");
-  return 0;
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "DoSearchU.h"
+#include "ListFilter.h"
+#include "Platform.h"
+#include "ScanReport.h"
+#include "TerminalText.h"
+
+#ifndef QM_VERSION
+#error "QM_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr std::string_view kProgram = "quarrymap2-scan";
+constexpr int64_t kDefaultLimit = 1000;
+constexpr int64_t kMaxLimit = 999999999;
+constexpr uint32_t kProgressInterval = 200;
+
+constexpr std::string_view kUsage =
+    "Usage: quarrymap2-scan [--list N] [--duplicates] PATH\n"
+    "Scans the directory tree below PATH and prints the volume summary, the directories\n"
+    "that had to be skipped and the largest entries, largest first, with the space each\n"
+    "takes on the volume.\n"
+    "\n"
+    "  --list N       list at most N entries (0 to 999999999, default 1000; 0 lists one)\n"
+    "  --duplicates   list only possible duplicates: entries next to an entry of the same\n"
+    "                 size, data size and file name in size order\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n";
+
+struct Options {
+  int64_t Limit = kDefaultLimit;
+  bool DuplicatesOnly = false;
+  std::string Path;
+};
+
+int UsageError(std::string_view Message) {
+  std::cerr << kProgram << ": " << Message << "\nTry '" << kProgram << " --help'.\n";
+  return 2;
+}
+
+bool ParseLimit(std::string_view Text, int64_t& Limit) {
+  const char* End = Text.data() + Text.size();
+  const auto [Ptr, Ec] = std::from_chars(Text.data(), End, Limit);
+  return !Text.empty() && Ec == std::errc() && Ptr == End && Limit >= 0 && Limit <= kMaxLimit;
+}
+
+// Returns -1 to go on, or the exit code.
+int ParseArgs(int Argc, char** Argv, Options& Opt) {
+  bool HavePath = false, OptionsEnded = false;
+  for (int I = 1; I < Argc; ++I) {
+    const std::string_view Arg = Argv[I];
+    if (!OptionsEnded && Arg == "--") {
+      OptionsEnded = true;
+    } else if (!OptionsEnded && (Arg == "--help" || Arg == "-h")) {
+      std::cout << kUsage;
+      return 0;
+    } else if (!OptionsEnded && Arg == "--version") {
+      std::cout << kProgram << ' ' << QM_VERSION << '\n';
+      return 0;
+    } else if (!OptionsEnded && Arg == "--duplicates") {
+      Opt.DuplicatesOnly = true;
+    } else if (!OptionsEnded && (Arg == "--list" || Arg.starts_with("--list="))) {
+      std::string_view Value;
+      if (Arg == "--list") {
+        if (++I == Argc) return UsageError("--list needs a number");
+        Value = Argv[I];
+      } else {
+        Value = Arg.substr(7);
+      }
+      if (!ParseLimit(Value, Opt.Limit))
+        return UsageError("--list needs a number from 0 to 999999999");
+    } else if (!OptionsEnded && Arg.size() > 1 && Arg[0] == '-') {
+      return UsageError("unknown option '" + std::string(Arg) + "'");
+    } else if (HavePath) {
+      return UsageError("only one PATH can be scanned");
+    } else {
+      Opt.Path = Arg;
+      HavePath = true;
+    }
+  }
+  if (!HavePath) return UsageError("missing PATH");
+  return -1;
+}
+
+// Paths go out raw to a pipe or file, escaped to a terminal.
+class PathShower {
+ public:
+  explicit PathShower(bool Terminal) : Terminal_(Terminal) {}
+  std::string operator()(std::string_view P) const {
+    return Terminal_ ? qm::EscapeForTerminal(P) : std::string(P);
+  }
+
+ private:
+  bool Terminal_;
+};
+
+int Finish() {
+  std::cout.flush();
+  if (std::cout) return 0;
+  const int Err = errno;
+  // A reader that went away (EPIPE) needs no message; it has all it wanted.
+  if (Err != EPIPE)
+    std::cerr << kProgram << ": write error: "
+              << (Err != 0 ? qm::SysErrorMessage(Err) : std::string("output failed")) << '\n';
+  return 1;
+}
+
+int Run(const Options& Opt) {
+  std::string Path = Opt.Path;
+  if (!Path.empty() && Path.back() != qm::kPathDelim) Path.push_back(qm::kPathDelim);
+  if (Path.empty() || !qm::DirectoryExists(Path)) {
+    std::cerr << qm::kIncorrectPathText << '\n';
+    return 1;
+  }
+
+  // Asked before any output: isatty sets errno, which must still tell why a write failed.
+  const PathShower Shown(isatty(STDOUT_FILENO) == 1);
+  errno = 0;
+
+  TFsInfoRec Info;
+  TSearchedDrive Drive;
+  TAllfilesArr Files;
+  try {
+    GetFsInfo(Path, Info);
+    std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
+    Files = Drive.Search(Path, kProgressInterval, TScanProgressEvent(), Info);
+  } catch (const std::exception& E) {
+    std::cout.flush();
+    std::cerr << qm::ToUnixLines(E.what()) << '\n';
+    return 1;
+  }
+
+  std::cout << qm::ToUnixLines(qm::ScanSummaryText(Drive, Files.empty()));
+  if (Files.empty()) {
+    std::cout << '\n';  // the aborted-scan line has no break of its own
+  } else if (!Drive.Errors.empty()) {
+    std::cout << "\nSkipped directories\n";
+    for (const TAllfilesRec& E : Drive.Errors) {
+      std::cout << qm::SkippedDirLine(Shown(E.Path), E.Size) << '\n';
+    }
+  }
+
+  const std::vector<size_t> Listed = qm::LargestEntries(Files, Opt.Limit, Opt.DuplicatesOnly);
+  if (!Listed.empty()) std::cout << '\n';
+  for (size_t I : Listed) {
+    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Files[I].Path) << '\n';
+    if (!std::cout) break;
+  }
+  return Finish();
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  std::ios::sync_with_stdio(false);
+  Options Opt;
+  if (const int Code = ParseArgs(Argc, Argv, Opt); Code >= 0) return Code == 0 ? Finish() : Code;
+  return Run(Opt);
 }

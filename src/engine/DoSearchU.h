@@ -27,8 +27,12 @@ struct TFsInfoRec {
   std::string FileSystem;
 };
 
-// Fills Info for the volume that holds Path; throws EQmError on failure.
+// Fills Info for the volume that holds Path; a failed system query throws qm::OsError (a
+// std::runtime_error) whose text names the query.
 void GetFsInfo(const std::string& Path, TFsInfoRec& Info);
+
+// Whether the per-entry rule of NTFS applies: "NTFS" anywhere in the name, case-sensitive.
+bool IsNtfs(const std::string& FileSystem);
 
 struct TAllfilesRec {
   std::string Path;
@@ -51,8 +55,8 @@ class TSearchedDrive {
   TAllfilesArr Items;
   TAllfilesArr Errors;
 
-  TAllfilesArr Search(const std::string& Path, uint32_t Interval, const TScanProgressEvent& OnProgress,
-                      TFsInfoRec FsInfo);
+  TAllfilesArr Search(const std::string& Path, uint32_t Interval,
+                      const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo);
   void Cancel();
   void AddItem(const std::string& Path, int64_t Size, int64_t DataSize);
   void AddError(const std::string& Path, int32_t Code);
@@ -62,6 +66,10 @@ class TSearchedDrive {
   std::shared_ptr<qm::DirLister> Lister;
   // The millisecond tick counter; empty means the platform's.
   std::function<uint32_t()> TickCount;
+
+ private:
+  // The next free element of Items, grown as AddItem grows it.
+  TAllfilesRec& NextItem();
 };
 
 std::string SizeToStr(int64_t N);

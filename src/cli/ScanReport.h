@@ -1,0 +1,26 @@
+// The texts of the Search page's summary, built as the window builds them (CR LF breaks).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "DoSearchU.h"
+
+namespace qm {
+
+inline constexpr const char* kIncorrectPathText =
+    "Incorrect drive or directory, or no disk in drive";
+
+// The volume lines, shown once the probe has answered.
+std::string FsSummaryText(const TFsInfoRec& Info);
+
+// Appended after the scan: the counts, or the aborted-scan line for an empty result.
+std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty);
+
+// One skipped directory: "<path> - <system text> (error <code>)", with the path as given.
+std::string SkippedDirLine(std::string_view ShownPath, int64_t Code);
+
+// Text with every CR LF turned into a plain line feed, for line-oriented output.
+std::string ToUnixLines(std::string_view Text);
+
+}  // namespace qm

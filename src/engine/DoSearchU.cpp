@@ -1,1 +1,0 @@
-#include "DoSearchU.h"

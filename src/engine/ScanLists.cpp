@@ -1,0 +1,20 @@
+#include "DoSearchU.h"
+
+// Items is its own capacity: elements past LastItem are spare slots, and it grows by
+// old length * 2 + 100 so that a scan of millions of entries reallocates only a few times.
+TAllfilesRec& TSearchedDrive::NextItem() {
+  ++LastItem;
+  if (static_cast<size_t>(LastItem) >= Items.size()) Items.resize(Items.size() * 2 + 100);
+  return Items[static_cast<size_t>(LastItem)];
+}
+
+void TSearchedDrive::AddItem(const std::string& Path, int64_t Size, int64_t DataSize) {
+  TAllfilesRec& Item = NextItem();
+  Item.Path = Path;
+  Item.Size = Size;
+  Item.DataSize = DataSize;
+}
+
+void TSearchedDrive::AddError(const std::string& Path, int32_t Code) {
+  Errors.push_back(TAllfilesRec{Path, Code, 0});
+}

@@ -1,0 +1,135 @@
+#include <string_view>
+#include <utility>
+
+#include "DoSearchU.h"
+#include "Platform.h"
+#include "WrapMath.h"
+
+namespace {
+
+// One directory whose listing is open; index 0 of the stack is the scanned directory.
+struct TDirFrame {
+  std::string Path;
+  std::unique_ptr<qm::DirListing> SearchRec;
+  int64_t DirSize = 0;
+  int64_t DirDataSize = 0;
+};
+
+bool IsDotEntry(std::string_view Name) {
+  return Name == "." || Name == "..";
+}
+
+}  // namespace
+
+void TSearchedDrive::Cancel() {
+  Cancelled = true;
+}
+
+TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
+                                    const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo) {
+  FileCount = 0;
+  DirCount = 0;
+  TotalSize = 0;
+  LastItem = -1;
+  Errors.clear();
+  CurrentDir = Path;
+  if (CurrentDir.empty() || CurrentDir.back() != qm::kPathDelim)
+    CurrentDir.push_back(qm::kPathDelim);
+  Cancelled = false;
+
+  const std::function<uint32_t()> Tick =
+      TickCount ? TickCount : std::function<uint32_t()>(&qm::TickCount);
+  const int64_t Overhead = FsInfo.EntryOverhead;
+  const int64_t Cluster = FsInfo.ClusterSize;
+  const bool Ntfs = IsNtfs(FsInfo.FileSystem);
+
+  if (OnProgress) OnProgress(*this);
+  uint32_t LastTick = Tick();
+
+  // The session outlives every listing on the stack (declared first, destroyed last), and both
+  // are released however the scan ends: completed, cancelled or through an exception.
+  std::unique_ptr<qm::DirScanSession> Session;
+  std::vector<TDirFrame> Stack;
+  if (!Cancelled) {
+    const std::shared_ptr<qm::DirLister> UsedLister = Lister ? Lister : qm::DefaultDirLister();
+    Session = UsedLister->BeginScan(CurrentDir);
+  }
+
+  int32_t I = 0;
+  bool ToOpen = true;
+  qm::DirEntry Entry;
+  while (!Cancelled && I >= 0) {
+    int32_t Code = 0;
+    if (ToOpen) {
+      if (static_cast<size_t>(I) >= Stack.size()) Stack.resize(static_cast<size_t>(I) + 10);
+      TDirFrame& Frame = Stack[static_cast<size_t>(I)];
+      Frame.Path = CurrentDir;
+      Frame.DirSize = Overhead;
+      Frame.DirDataSize = 0;
+      TotalSize = qm::WrapAdd(TotalSize, Overhead);
+      ++DirCount;
+      Frame.SearchRec = Session->Open(CurrentDir);
+      ToOpen = false;
+      Code = Frame.SearchRec->Next(Entry);
+    } else {
+      Code = Stack[static_cast<size_t>(I)].SearchRec->Next(Entry);
+    }
+
+    if (Code != 0) {
+      // The listing ended or failed: the directory is complete with what was counted of it.
+      if (Code != qm::kNoMoreFiles) AddError(CurrentDir, Code);
+      TDirFrame& Frame = Stack[static_cast<size_t>(I)];
+      Frame.SearchRec.reset();
+      AddItem(CurrentDir, Frame.DirSize, Frame.DirDataSize);
+      --I;
+      if (I >= 0) {
+        TDirFrame& Parent = Stack[static_cast<size_t>(I)];
+        Parent.DirSize = qm::WrapAdd(Parent.DirSize, Frame.DirSize);
+        Parent.DirDataSize = qm::WrapAdd(Parent.DirDataSize, Frame.DirDataSize);
+        CurrentDir = Parent.Path;
+      }
+    } else if (!IsDotEntry(Entry.Name)) {
+      ++FileCount;
+      if (Entry.IsDir) {
+        CurrentDir.append(Entry.Name).push_back(qm::kPathDelim);
+        ++I;
+        ToOpen = true;
+      } else {
+        const int64_t L = Entry.Length;
+        int64_t Size = L;
+        const int64_t Rem = L % Cluster;
+        if (Rem != 0) Size = qm::WrapAdd(L, Cluster - Rem);
+        if (Ntfs) Size = qm::WrapAdd(Size, Overhead);
+        if (Size < 0) throw EQmError("Assertion failure (DoSearchU, line 221)");
+        TotalSize = qm::WrapAdd(TotalSize, Size);
+        TAllfilesRec& Item = NextItem();
+        // One allocation per file at most: the slot's own buffer is sized before it is filled.
+        Item.Path.reserve(CurrentDir.size() + Entry.Name.size());
+        Item.Path.assign(CurrentDir).append(Entry.Name);
+        Item.Size = Size;
+        Item.DataSize = L;
+        TDirFrame& Frame = Stack[static_cast<size_t>(I)];
+        Frame.DirSize = qm::WrapAdd(Frame.DirSize, Size);
+        Frame.DirDataSize = qm::WrapAdd(Frame.DirDataSize, L);
+      }
+    }
+
+    if (static_cast<uint32_t>(Tick() - LastTick) > Interval) {
+      if (OnProgress) OnProgress(*this);
+      LastTick = Tick();
+    }
+  }
+
+  if (Cancelled) return {};
+
+  // Hand the entries over without copying a single path: Items is cut to its filled part,
+  // ordered and moved into the result, which is then the caller's alone. Items is left empty
+  // (LastItem -1), so the next scan grows a fresh array and cannot touch this result.
+  Items.resize(static_cast<size_t>(LastItem) + 1);
+  SortItems(0, LastItem, 0, Items[static_cast<size_t>(LastItem)].Size);
+  TAllfilesArr Result = std::move(Items);
+  Result.shrink_to_fit();
+  Items.clear();
+  LastItem = -1;
+  return Result;
+}

@@ -1,0 +1,20 @@
+// Linux helpers behind Platform.h that tests reach directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Removes every trailing blank, control character and full stop.
+std::string TrimSystemText(std::string_view Text);
+
+// The decimal separator of the named locale ("" = the user's, from the environment);
+// '.' when the locale is not installed or its separator is not a single byte.
+char DecimalSeparatorOf(const char* LocaleName);
+
+// The file-system name of the mount that holds Path (the volume query behind
+// VolumeFileSystem), taken from the given mount table text.
+std::string FileSystemOfPath(const std::string& Path, std::string_view MountInfoText);
+
+}  // namespace qm

@@ -1,0 +1,46 @@
+// The application's default error handling: an exception that leaves an event handler is shown
+// in an error box and the program goes on. Qt cannot carry exceptions through its event loop,
+// so every handler is wrapped at its connection (Guarded) and the box is shown right there.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+// The program's own name. The application's title is derived from it as the title rule says;
+// the Linux binary is called quarrymap2 only by packaging convention, so the title does not
+// come from argv[0].
+inline constexpr const char* kProgramName = "Quarrymap2";
+
+// The name up to its first full stop, every character after the first in lower case.
+QString TitleFromProgramName(const QString& Name);
+// "Quarrymap2"
+QString ApplicationTitle();
+// Appends a full stop when the last character sorts after "." (compared as unsigned bytes).
+QString ErrorBoxText(const std::string& Message);
+
+// Shows Message as the default error handling does: error icon, OK button, application title.
+void ShowErrorBox(const std::string& Message);
+// Replaces the box (tests); an empty function restores it.
+void SetErrorBoxHook(std::function<void(const QString& Title, const QString& Text)> Hook);
+
+// Runs Handler and shows whatever it throws.
+template <class F>
+void RunGuarded(F&& Handler) noexcept {
+  try {
+    std::forward<F>(Handler)();
+  } catch (const std::exception& e) {
+    ShowErrorBox(e.what());
+  } catch (...) {
+    ShowErrorBox("Unknown error");
+  }
+}
+
+// Wraps a handler for a signal connection; the signal's arguments are passed on.
+template <class F>
+auto Guarded(F Handler) {
+  return [Handler = std::move(Handler)](auto&&... Args) {
+    RunGuarded([&] { Handler(std::forward<decltype(Args)>(Args)...); });
+  };
+}

@@ -1,0 +1,408 @@
+#include "MainU.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabBar>
+#include <string>
+#include <vector>
+
+#include "ErrorBox.h"
+#include "HelpTexts.h"
+#include "PageControlStyle.h"
+#include "SettingsStore.h"
+#include "SpinEdit.h"
+#include "TreeFrU.h"
+
+TMainF* MainF = nullptr;
+
+namespace {
+
+const std::string kSettingsKey = "\\Software\\Quarrymap2";
+
+// Default colours of the diagram, 0x00BBGGRR.
+constexpr uint32_t kDefaultBackground = 8421504;
+constexpr uint32_t kDefaultColor1 = 9039832;
+constexpr uint32_t kDefaultColor2 = 8511676;
+constexpr uint32_t kDefaultColor3 = 6993303;
+constexpr uint32_t kDefaultColor4 = 8702617;
+constexpr int32_t kDefaultListFiles = 1000;
+constexpr int32_t kDefaultTreeFiles = 3000;
+
+// A font that really draws text: without a usable font the offscreen platform paints boxes.
+bool DrawsText(const QFont& Font) {
+  return QFontMetrics(Font).inFont(QLatin1Char('A'));
+}
+
+// Wanted where it is installed, else the system's font of that kind, else a spare family in the
+// system font's size: the first of them that draws.
+QFont UsableFont(const QFont& Wanted, const QFont& System,
+                 std::initializer_list<const char*> Spares) {
+  if (QFontInfo(Wanted).family().compare(Wanted.family(), Qt::CaseInsensitive) == 0 &&
+      DrawsText(Wanted))
+    return Wanted;
+  if (DrawsText(System)) return System;
+  for (const char* family : Spares) {
+    QFont spare(System);
+    spare.setFamily(QString::fromLatin1(family));
+    if (DrawsText(spare)) return spare;
+  }
+  return System;
+}
+
+QFont WindowFont() {
+  QFont classic(QStringLiteral("MS Sans Serif"));
+  classic.setPixelSize(11);
+  QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  sans.setPointSize(8);
+  return UsableFont(classic, sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
+}
+
+QFont HelpFont() {
+  QFont classic(QStringLiteral("Courier New"));
+  classic.setPixelSize(16);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(16);
+  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"});
+}
+
+TColorDialogHook& ColorDialogHook() {
+  static TColorDialogHook hook;
+  return hook;
+}
+
+std::optional<QColor> RunColorDialog(const QColor& Initial) {
+  if (ColorDialogHook()) return ColorDialogHook()(Initial);
+  // Custom colours are not kept from one use to the next. Only those that differ are reset:
+  // Qt writes its custom colours to its own settings file at exit once any has been set.
+  for (int i = 0; i < QColorDialog::customCount(); ++i) {
+    if (QColorDialog::customColor(i) != QColor(Qt::white))
+      QColorDialog::setCustomColor(i, QColor(Qt::white));
+  }
+  QColorDialog dialog(Initial, MainF);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.selectedColor();
+}
+
+// Geometry helpers for the anchored controls; all sizes are those of a 772 x 512 page.
+void FillParent(QWidget* W, const QSize& S) {
+  W->setGeometry(0, 0, S.width(), S.height());
+}
+
+}  // namespace
+
+void SetColorDialogHook(TColorDialogHook Hook) {
+  ColorDialogHook() = std::move(Hook);
+}
+
+TMainF::TMainF(QWidget* parent) : QWidget(parent) {
+  MainF = this;
+  setObjectName(QStringLiteral("MainF"));
+  setupUi(this);
+  SetUpControls();
+  ConnectHandlers();
+  RunGuarded([this] { FormCreate(this); });
+}
+
+TMainF::~TMainF() {
+  RunGuarded([this] { FormDestroy(this); });
+  if (MainF == this) MainF = nullptr;
+}
+
+void TMainF::SetUpControls() {
+  Q_INIT_RESOURCE(MainIcons);
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/quarrymap2-16.png"), QSize(16, 16));
+  icon.addFile(QStringLiteral(":/icons/quarrymap2-32.png"), QSize(32, 32));
+  setWindowIcon(icon);
+  setFont(WindowFont());
+
+  auto* pageStyle = new TPageControlStyle;
+  pageStyle->setParent(this);  // outlives the page controls, which are older children
+  for (QTabWidget* pages : {PageControl1, PageControl2}) {
+    pages->setStyle(pageStyle);
+    pages->tabBar()->setStyle(pageStyle);
+    pages->setFocusPolicy(Qt::TabFocus);
+  }
+  PageControl1->setCurrentWidget(SearchTS);
+  PageControl2->setCurrentWidget(TabSheet2);
+
+  for (QPlainTextEdit* memo : {FsInfoMemo, DirErrorsMemo}) {
+    QPalette p = memo->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    memo->setPalette(p);
+  }
+  const QFont help = HelpFont();
+  Memo2->setFont(help);
+  Memo1->setFont(help);
+  Memo2->setPlainText(EnglishHelpText());
+  Memo1->setPlainText(SwedishHelpText());
+
+  for (QLabel* label : {Label1, Label2, Label3, CurrentDirL}) label->adjustSize();
+  SearchGB->hide();
+  DirErrorsGB->hide();
+  SearchGauge->setTextVisible(true);
+
+  ListView->header()->setStretchLastSection(false);
+  ListView->header()->setSectionsClickable(false);
+  ListView->header()->resizeSection(0, 500);
+  ListView->header()->resizeSection(1, 80);
+  ListView->setSortingEnabled(false);
+
+  BackgroundBtn->SetColor(kDefaultBackground);
+  Color1Btn->SetColor(kDefaultColor1);
+  Color2Btn->SetColor(kDefaultColor2);
+  Color3Btn->SetColor(kDefaultColor3);
+  Color4Btn->SetColor(kDefaultColor4);
+  ListSpin->SetValue(kDefaultListFiles);
+  TreeSpin->SetValue(kDefaultTreeFiles);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
+                                                    TabSheet1, TabSheet2, TabSheet3})
+    w->installEventFilter(this);
+  DirectoryCB->installEventFilter(this);
+  ListView->viewport()->installEventFilter(this);
+
+  // Nothing else takes the focus first: the page tabs have it when the window opens.
+  PageControl1->tabBar()->setFocus();
+}
+
+void TMainF::ConnectHandlers() {
+  connect(StartBtn, &QPushButton::clicked, this,
+          Guarded([this](bool) { StartBtnClick(StartBtn); }));
+  connect(CancelScanBtn, &QPushButton::clicked, this,
+          Guarded([this](bool) { CancelScanBtnClick(CancelScanBtn); }));
+  connect(DupecheckCB, &QCheckBox::clicked, this,
+          Guarded([this](bool) { DupecheckCBClick(DupecheckCB); }));
+  for (TColorPanel* panel : {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn}) {
+    connect(panel, &TColorPanel::Clicked, this,
+            Guarded([this, panel] { BackgroundBtnClick(panel); }));
+  }
+  connect(DirectoryCB->lineEdit(), &QLineEdit::returnPressed, this,
+          Guarded([this] { DirectoryCBReturnPressed(); }));
+  AttachSpinHandlers();
+}
+
+void TMainF::AttachSpinHandlers() {
+  if (!listSpinChange_)
+    listSpinChange_ =
+        connect(ListSpin, &TSpinEdit::Change, this, Guarded([this] { ListSpinChange(ListSpin); }));
+  if (!treeSpinChange_)
+    treeSpinChange_ =
+        connect(TreeSpin, &TSpinEdit::Change, this, Guarded([this] { ListSpinChange(TreeSpin); }));
+}
+
+void TMainF::DetachSpinHandlers() {
+  disconnect(listSpinChange_);
+  disconnect(treeSpinChange_);
+  listSpinChange_ = {};
+  treeSpinChange_ = {};
+}
+
+// ---- Start-up and end ----
+
+void TMainF::FormCreate(QObject* /*Sender*/) {
+  std::vector<std::string> drives;
+  GetDriveList(drives);
+  for (const std::string& root : drives) DirectoryCB->addItem(QFile::decodeName(root.c_str()));
+  DirectoryCB->setCurrentIndex(-1);
+  DirectoryCB->clearEditText();
+
+  SearchedDrive = std::make_unique<TSearchedDrive>();
+
+  TreeFr = new TTreeFr(this);
+  TreeFr->setParent(TreeTS);
+  if (TreeFr->objectName().isEmpty()) TreeFr->setObjectName(QStringLiteral("TreeFr"));
+  FillParent(TreeFr, TreeTS->size());
+  TreeFr->show();
+
+  PageControl1->setCurrentWidget(SearchTS);
+  LoadSettings();
+}
+
+void TMainF::FormDestroy(QObject* /*Sender*/) {
+  SearchedDrive.reset();
+}
+
+void TMainF::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+}
+
+// ---- Scan command and list (filled in with the scan) ----
+
+void TMainF::StartBtnClick(QObject* /*Sender*/) {}
+
+void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
+  if (SearchedDrive) SearchedDrive->Cancel();
+}
+
+void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {}
+
+void TMainF::FillList() {}
+
+void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
+  FillList();
+}
+
+void TMainF::ListViewDblClick(QObject* /*Sender*/) {}
+
+// ---- Enter in the directory box ----
+
+void TMainF::DirectoryCBEnter(QObject* /*Sender*/) {
+  StartBtn->setDefault(true);
+}
+
+void TMainF::DirectoryCBExit(QObject* /*Sender*/) {
+  StartBtn->setDefault(false);
+}
+
+// A window that is not a dialog has no default-button handling, so Enter in the box clicks the
+// default button here, once.
+void TMainF::DirectoryCBReturnPressed() {
+  const Qt::KeyboardModifiers blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  if (directoryEnterModifiers_ & blocking) return;
+  if (StartBtn->isDefault() && StartBtn->isEnabled() && !StartBtn->isHidden()) StartBtn->click();
+}
+
+bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == DirectoryCB) {
+    switch (Event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut: {
+        // Opening the drop-down list or switching windows does not leave the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
+        if (Event->type() == QEvent::FocusIn)
+          RunGuarded([this] { DirectoryCBEnter(DirectoryCB); });
+        else
+          RunGuarded([this] { DirectoryCBExit(DirectoryCB); });
+        break;
+      }
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+          directoryEnterModifiers_ = key->modifiers();
+        break;
+      }
+      default:
+        break;
+    }
+  } else if (Watched == ListView->viewport()) {
+    if (Event->type() == QEvent::MouseButtonDblClick)
+      RunGuarded([this] { ListViewDblClick(ListView); });
+  } else if (Event->type() == QEvent::Resize) {
+    if (auto* w = qobject_cast<QWidget*>(Watched)) ArrangeChildren(w);
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+// ---- Anchors: what widens with the window ----
+
+void TMainF::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FillParent(PageControl1, size());
+}
+
+void TMainF::ArrangeChildren(QWidget* Parent) {
+  const QSize s = Parent->size();
+  if (Parent == SearchTS) {
+    // Along the bottom, full width; the skipped directories keep their right margin of 11.
+    SearchGB->setGeometry(0, s.height() - 73, s.width(), 73);
+    DirErrorsGB->setGeometry(216, 136, s.width() - 216 - 11, 209);
+  } else if (Parent == SearchGB) {
+    SearchGauge->setGeometry(2, s.height() - 25, s.width() - 4, 23);
+    CancelScanBtn->move(s.width() - 87, 16);
+  } else if (Parent == DirErrorsGB) {
+    DirErrorsMemo->setGeometry(2, 15, s.width() - 4, s.height() - 17);
+  } else if (Parent == ListTS) {
+    Panel1->setGeometry(0, 0, s.width(), 33);
+    ListView->setGeometry(0, 33, s.width(), s.height() - 33);
+  } else if (Parent == TreeTS) {
+    if (TreeFr) FillParent(TreeFr, s);
+  } else if (Parent == TabSheet1) {
+    FillParent(PageControl2, s);
+  } else if (Parent == TabSheet2) {
+    FillParent(Memo2, s);
+  } else if (Parent == TabSheet3) {
+    FillParent(Memo1, s);
+  }
+}
+
+// ---- Settings ----
+
+void TMainF::LoadSettings() {
+  qm::SettingsStore reg;
+  DetachSpinHandlers();
+  struct Reattach {
+    TMainF* Form;
+    ~Reattach() { Form->AttachSpinHandlers(); }
+  } reattach{this};
+  try {
+    if (reg.OpenKey(kSettingsKey, false)) {
+      BackgroundBtn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color0")));
+      Color1Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color1")));
+      Color2Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color2")));
+      Color3Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color3")));
+      Color4Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color4")));
+      ListSpin->SetValue(reg.ReadInteger("ListFiles"));
+      TreeSpin->SetValue(reg.ReadInteger("TreeFiles"));
+      reg.CloseKey();
+    }
+    ApplyTreeColors();
+  } catch (...) {
+    // A damaged value stops the load; the diagram still gets the colours the panels show, so
+    // it never paints with its initial black.
+    ApplyTreeColors();
+    throw;
+  }
+}
+
+void TMainF::SaveSettings() {
+  qm::SettingsStore reg;
+  if (!reg.OpenKey(kSettingsKey, true)) return;
+  reg.WriteInteger("Color0", static_cast<int32_t>(BackgroundBtn->Color()));
+  reg.WriteInteger("Color1", static_cast<int32_t>(Color1Btn->Color()));
+  reg.WriteInteger("Color2", static_cast<int32_t>(Color2Btn->Color()));
+  reg.WriteInteger("Color3", static_cast<int32_t>(Color3Btn->Color()));
+  reg.WriteInteger("Color4", static_cast<int32_t>(Color4Btn->Color()));
+  reg.WriteInteger("ListFiles", ListSpin->Value());
+  reg.WriteInteger("TreeFiles", TreeSpin->Value());
+  reg.CloseKey();
+}
+
+void TMainF::ApplyTreeColors() {
+  if (!TreeFr) return;
+  TreeFr->BackColor = BackgroundBtn->Color();
+  TreeFr->Color1 = Color1Btn->Color();
+  TreeFr->Color2 = Color2Btn->Color();
+  TreeFr->Color3 = Color3Btn->Color();
+  TreeFr->Color4 = Color4Btn->Color();
+}
+
+void TMainF::ListSpinChange(QObject* Sender) {
+  const auto* spin = qobject_cast<const TSpinEdit*>(Sender);
+  if (!spin) return;
+  int32_t value = 0;
+  if (TSpinEdit::TryStrToInt32(spin->Text(), value) && value >= 0) SaveSettings();
+}
+
+void TMainF::BackgroundBtnClick(QObject* Sender) {
+  auto* panel = qobject_cast<TColorPanel*>(Sender);
+  if (!panel) return;
+  const std::optional<QColor> chosen = RunColorDialog(QColorFromRgbValue(panel->Color()));
+  if (!chosen) return;
+  panel->SetColor(RgbValueFromQColor(*chosen));
+  ApplyTreeColors();
+  SaveSettings();
+}

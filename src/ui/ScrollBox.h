@@ -1,0 +1,44 @@
+// A scroll area whose ranges only the program sets, holding one drawing surface.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <cstdint>
+
+class TScrollBox : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit TScrollBox(QWidget* Parent = nullptr);
+
+  // The surface to scroll: it becomes the viewport's only child and is kept as large as
+  // the larger of range and visible size in each direction.
+  void SetSurface(QWidget* Surface);
+
+  int32_t HorzRange() const { return HRange; }
+  int32_t VertRange() const { return VRange; }
+  void SetHorzRange(int32_t Range);
+  void SetVertRange(int32_t Range);
+
+  // The visible client size, scroll bars taken off.
+  int32_t ClientWidth() const { return VisibleW; }
+  int32_t ClientHeight() const { return VisibleH; }
+
+  // Only the border: the area shrinks with its window like any other panel.
+  QSize minimumSizeHint() const override;
+
+ protected:
+  bool event(QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
+
+ private:
+  void Relayout();
+  void PlaceSurface();
+
+  QWidget* Surface = nullptr;
+  int32_t HRange = 0;
+  int32_t VRange = 0;
+  int32_t VisibleW = 0;
+  int32_t VisibleH = 0;
+  bool InRelayout = false;
+};

@@ -1,0 +1,181 @@
+#include "TreeFrU.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "EntryOpener.h"
+#include "PaintBox.h"
+#include "ScrollBox.h"
+#include "WindowFont.h"
+#include "ui_TreeFrU.h"
+
+namespace {
+
+QColor ToQColor(TColor C) {
+  return QColor(static_cast<int>(C & 0xFFu), static_cast<int>((C >> 8) & 0xFFu),
+                static_cast<int>((C >> 16) & 0xFFu));
+}
+
+QString DisplayText(std::string_view Bytes) {
+  // Names in no valid encoding still show, with replacement characters.
+  return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+}
+
+void SetLabel(QLabel* Label, const QString& Text) {
+  Label->setText(Text);
+  Label->resize(Label->sizeHint().width(), Label->height());  // as wide as its text
+}
+
+}  // namespace
+
+TTreeFr::TTreeFr(QWidget* Owner) : QFrame(Owner) {
+  Ui_TTreeFr Ui;
+  Ui.setupUi(this);
+  Panel1 = Ui.Panel1;
+  ZoomInBtn = Ui.ZoomInBtn;
+  ZoomOutBtn = Ui.ZoomOutBtn;
+  InfoLabel = Ui.InfoLabel;
+  SizeLabel = Ui.SizeLabel;
+  ScrollBox1 = Ui.ScrollBox1;
+  PaintBox = Ui.PaintBox;
+
+  setFont(WindowFont());
+  // The frame's gray is never meant to show: the panel and the scroll area keep the usual
+  // window colour rather than inheriting it.
+  for (QWidget* Child : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(ScrollBox1)}) {
+    QPalette Palette = Child->palette();
+    Palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    Child->setPalette(Palette);
+  }
+  Panel1->setAutoFillBackground(true);
+  ScrollBox1->SetSurface(PaintBox);
+  connect(PaintBox, &TPaintBox::Paint, this, &TTreeFr::PaintBoxPaint);
+  connect(PaintBox, &TPaintBox::MouseMove, this, &TTreeFr::PaintBoxMouseMove);
+  connect(PaintBox, &TPaintBox::DblClick, this, &TTreeFr::PaintBoxDblClick);
+  connect(ZoomInBtn, &QPushButton::clicked, this, &TTreeFr::ZoomInBtnClick);
+  connect(ZoomOutBtn, &QPushButton::clicked, this, &TTreeFr::ZoomOutBtnClick);
+}
+
+void TTreeFr::resizeEvent(QResizeEvent* Event) {
+  QFrame::resizeEvent(Event);
+  FrameResize();
+}
+
+// Qt paints every widget off screen and shows the result at once, so the flicker-free
+// scrolling that double buffering gives is already there. The ranges stay as they are; the
+// scroll area keeps the surface at least as large as the view by itself.
+void TTreeFr::FrameResize() {}
+
+void TTreeFr::LoadTree(const TAllfilesArr& Files, int32_t Limit) {
+  qm::TTreeModel Model;
+  Model.Items = std::move(TreeItems);  // its strings serve again as buffers
+  BuildTreeModel(Files, Limit, Model);
+  TreeItems = std::move(Model.Items);
+  TreeWidth = Model.TreeWidth;
+  MaxRow = Model.MaxRow;
+  ScrollBox1->SetVertRange(qm::VertRangeFor(MaxRow));
+  // Measured only now, after a vertical scroll bar that the new height brings: the whole
+  // diagram fits the view again, whatever the zoom was.
+  ScrollBox1->SetHorzRange(ScrollBox1->ClientWidth());
+  update();
+  PaintBox->update();
+}
+
+double TTreeFr::Scale() const {
+  return qm::TreeScale(PaintBox->width(), TreeWidth);
+}
+
+void TTreeFr::GetItemRect(int32_t Index, TRect& Rect) {
+  Rect = qm::ItemRect(TreeItems[static_cast<size_t>(Index)], Scale());
+}
+
+void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
+  const QColor Back = ToQColor(BackColor);
+  if (PaintBox->palette().color(QPalette::Window) != Back) {
+    QPalette Palette = PaintBox->palette();
+    Palette.setColor(QPalette::Window, Back);
+    PaintBox->setPalette(Palette);
+    Palette.setColor(QPalette::Base, Back);  // the viewport fills with Base
+    ScrollBox1->viewport()->setPalette(Palette);
+  }
+  QPainter Canvas(PaintBox);
+  Canvas.fillRect(Dirty, Back);
+  Canvas.setFont(font());
+  const QPen TextPen(palette().color(QPalette::WindowText));
+  const QPen LinePen(Qt::black, 1, Qt::DotLine);
+  const double S = Scale();
+  const int32_t DirtyTop = Dirty.top();
+  const int32_t DirtyBottom = Dirty.top() + Dirty.height();
+  const int32_t DirtyLeft = Dirty.left();
+  const int32_t DirtyRight = Dirty.left() + Dirty.width();
+
+  for (size_t I = 0; I < TreeItems.size(); ++I) {
+    const TTreeItem& Item = TreeItems[I];
+    if (qm::TooNarrow(Item, S)) continue;
+    // Whatever a block paints lies inside its rectangle: blocks outside the area to be
+    // painted are passed over, so that a paint costs what is visible.
+    const int32_t Top = Item.Row * qm::kRowHeight;
+    if (Top >= DirtyBottom || Top + qm::kRowHeight <= DirtyTop) continue;
+    const TRect R = qm::ItemRect(Item, S);
+    if (R.Left >= DirtyRight || R.Right <= DirtyLeft) continue;
+
+    Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
+                    ToQColor(qm::ItemColor(Item, Color1, Color2, Color3, Color4)));
+    Canvas.setPen(TextPen);
+    DrawLabel(DisplayText(qm::ItemName(Item.Path)), R, R.Top + 5, Canvas);
+    DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + 25, Canvas);
+    if (qm::HasSeparator(TreeItems, I, S)) {
+      Canvas.setPen(LinePen);
+      Canvas.drawLine(R.Left, R.Top, R.Left, R.Bottom - 1);  // the end point is not drawn
+    }
+  }
+}
+
+void TTreeFr::DrawLabel(const QString& Text, TRect Rect, int32_t Y, QPainter& Canvas) {
+  const QFontMetrics Metrics = Canvas.fontMetrics();
+  const int32_t W = Metrics.horizontalAdvance(Text);
+  const int32_t X = qm::LabelX(W, Rect);
+  const bool Clip = X + W > Rect.Right;  // a text that does not fit is cut at the right edge
+  if (Clip)
+    Canvas.setClipRect(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+  Canvas.drawText(X, Y + Metrics.ascent(), Text);
+  if (Clip) Canvas.setClipping(false);
+}
+
+void TTreeFr::PaintBoxMouseMove(int X, int Y) {
+  InfoLabel->show();
+  SizeLabel->show();
+  const double S = Scale();
+  for (const TTreeItem& Item : TreeItems) {
+    const int32_t Top = Item.Row * qm::kRowHeight;
+    if (Y < Top || Y >= Top + qm::kRowHeight) continue;
+    const TRect R = qm::ItemRect(Item, S);
+    if (R.Left <= X && X < R.Right) {
+      SetHoverText(Item.Path, QString::fromStdString(SizeToStr(Item.Size)));
+      return;
+    }
+  }
+  SetHoverText(std::string(), QString());
+}
+
+void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {
+  HoverPath = Path;
+  SetLabel(InfoLabel, DisplayText(Path));
+  SetLabel(SizeLabel, Size);
+}
+
+void TTreeFr::PaintBoxDblClick() {
+  if (!InfoLabel->text().isEmpty()) OpenEntry(HoverPath);
+}
+
+void TTreeFr::ZoomInBtnClick() {
+  ScrollBox1->SetHorzRange(qm::ZoomInRange(ScrollBox1->HorzRange(), ScrollBox1->ClientWidth()));
+  PaintBox->update();
+}
+
+void TTreeFr::ZoomOutBtnClick() {
+  ScrollBox1->SetHorzRange(qm::ZoomOutRange(ScrollBox1->HorzRange(), ScrollBox1->ClientWidth()));
+  PaintBox->update();
+}

@@ -1,0 +1,62 @@
+// The row diagram frame: the largest entries of a scan as blocks in rows, with hover
+// information, horizontal zoom and open on double-click.
+#pragma once
+
+#include <QFrame>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DoSearchU.h"
+#include "TreeModel.h"
+
+class QLabel;
+class QPainter;
+class QPushButton;
+class TPaintBox;
+class TScrollBox;
+
+class TTreeFr : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit TTreeFr(QWidget* Owner = nullptr);
+
+  QFrame* Panel1;
+  QPushButton* ZoomInBtn;
+  QPushButton* ZoomOutBtn;
+  QLabel* InfoLabel;
+  QLabel* SizeLabel;
+  TScrollBox* ScrollBox1;
+  TPaintBox* PaintBox;
+
+  int64_t TreeWidth = 0;
+  int32_t MaxRow = 0;
+  std::vector<TTreeItem> TreeItems;
+
+  TColor BackColor = 0;
+  TColor Color1 = 0;
+  TColor Color2 = 0;
+  TColor Color3 = 0;
+  TColor Color4 = 0;
+
+  void LoadTree(const TAllfilesArr& Files, int32_t Limit);
+  void GetItemRect(int32_t Index, TRect& Rect);
+
+  void PaintBoxPaint(const QRect& Dirty);
+  void PaintBoxMouseMove(int X, int Y);
+  void PaintBoxDblClick();
+  void ZoomInBtnClick();
+  void ZoomOutBtnClick();
+  void FrameResize();
+  void DrawLabel(const QString& Text, TRect Rect, int32_t Y, QPainter& Canvas);
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  double Scale() const;
+  void SetHoverText(const std::string& Path, const QString& Size);
+
+  std::string HoverPath;  // the bytes behind InfoLabel's text
+};

@@ -1,0 +1,185 @@
+#include "TreeModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "Platform.h"
+
+namespace qm {
+
+namespace {
+
+std::string_view DropTrailingDelim(std::string_view Path) {
+  if (!Path.empty() && Path.back() == kPathDelim) Path.remove_suffix(1);
+  return Path;
+}
+
+// Nearest integer, halves to the even neighbour, saturated to 32 bits.
+int32_t RoundToPixel(double V) {
+  const double R = std::nearbyint(V);
+  if (!(R > static_cast<double>(std::numeric_limits<int32_t>::min())))
+    return std::numeric_limits<int32_t>::min();
+  if (R > static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(R);
+}
+
+// The latest item index for each path: open addressing over the items' own paths, which
+// stay put while the table lives.
+class TPathIndex {
+ public:
+  TPathIndex(const std::vector<TTreeItem>& Model, size_t Count) : Items(Model) {
+    size_t Capacity = 16;
+    while (Capacity < 2 * Count) Capacity *= 2;
+    Slots.assign(Capacity, TSlot{0, -1});
+    Mask = Capacity - 1;
+  }
+
+  int32_t Find(std::string_view Path) const {
+    const uint32_t Hash = HashOf(Path);
+    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+      const TSlot& S = Slots[I];
+      if (S.Index < 0) return -1;
+      if (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path) return S.Index;
+    }
+  }
+
+  void Put(int32_t Index) {
+    const std::string& Path = Items[static_cast<size_t>(Index)].Path;
+    const uint32_t Hash = HashOf(Path);
+    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = Slots[I];
+      if (S.Index < 0 || (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path)) {
+        S = TSlot{Hash, Index};
+        return;
+      }
+    }
+  }
+
+ private:
+  // Eight bytes a slot, so that the table stays small in the cache.
+  struct TSlot {
+    uint32_t Hash;
+    int32_t Index;
+  };
+  static uint32_t HashOf(std::string_view Path) {
+    const size_t H = std::hash<std::string_view>()(Path);
+    return static_cast<uint32_t>(H ^ (H >> 32));
+  }
+  const std::vector<TTreeItem>& Items;
+  std::vector<TSlot> Slots;
+  size_t Mask = 0;
+};
+
+}  // namespace
+
+std::string_view ParentPath(std::string_view Path) {
+  const std::string_view Trimmed = DropTrailingDelim(Path);
+  const size_t Pos = Trimmed.rfind(kPathDelim);
+  return Pos == std::string_view::npos ? std::string_view() : Path.substr(0, Pos + 1);
+}
+
+std::string_view ItemName(std::string_view Path) {
+  const std::string_view Trimmed = DropTrailingDelim(Path);
+  const size_t Pos = Trimmed.rfind(kPathDelim);
+  const std::string_view Name = Pos == std::string_view::npos ? Trimmed : Trimmed.substr(Pos + 1);
+  return Name.empty() ? Path : Name;
+}
+
+void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model) {
+  Model.MaxRow = 0;
+  const size_t N = std::min(Files.size(), static_cast<size_t>(std::max(Limit, 0)));
+  // Every field of every item is written below; the strings of a previous model are
+  // reused as buffers.
+  Model.Items.resize(N);
+  // The latest item with each path, and the latest child of each parent (slot 0 for the
+  // parentless ones): the same answers as searching backwards from each item, in one pass.
+  TPathIndex LatestByPath(Model.Items, N);
+  std::vector<int32_t> LastChild(N + 1, -1);
+
+  for (size_t I = 0; I < N; ++I) {
+    const TAllfilesRec& Rec = Files[Files.size() - 1 - I];
+    TTreeItem& Item = Model.Items[I];
+    Item.Path = Rec.Path;
+    Item.Size = Rec.Size;
+    Item.Row = 0;
+    Item.Parent = -1;
+    Item.Offset = 0;
+    Item.Alternate = false;
+
+    if (const int32_t P = LatestByPath.Find(ParentPath(Item.Path)); P >= 0) {
+      const TTreeItem& Parent = Model.Items[static_cast<size_t>(P)];
+      Item.Parent = P;
+      Item.Row = Parent.Row + 1;
+      Item.Offset = Parent.Offset;
+      Item.Alternate = Parent.Alternate;
+      Model.MaxRow = std::max(Model.MaxRow, Item.Row);
+    }
+
+    int32_t& Sibling = LastChild[static_cast<size_t>(Item.Parent + 1)];
+    if (Sibling >= 0) {
+      const TTreeItem& Left = Model.Items[static_cast<size_t>(Sibling)];
+      Item.Offset = Left.Offset + Left.Size;
+      Item.Alternate = !Left.Alternate;
+    }
+    Sibling = static_cast<int32_t>(I);
+    LatestByPath.Put(static_cast<int32_t>(I));
+  }
+
+  Model.TreeWidth = 0;
+  for (const TTreeItem& Item : Model.Items)
+    Model.TreeWidth = std::max(Model.TreeWidth, Item.Offset + Item.Size);
+}
+
+double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth) {
+  return TreeWidth == 0 ? 0.0 : static_cast<double>(SurfaceWidth) / static_cast<double>(TreeWidth);
+}
+
+TRect ItemRect(const TTreeItem& Item, double Scale) {
+  const int32_t Top = Item.Row * kRowHeight;
+  return TRect{RoundToPixel(Scale * static_cast<double>(Item.Offset)), Top,
+               RoundToPixel(Scale * static_cast<double>(Item.Offset + Item.Size)),
+               Top + kRowHeight};
+}
+
+bool TooNarrow(const TTreeItem& Item, double Scale) {
+  return static_cast<double>(Item.Size) * Scale < 1;
+}
+
+TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Color3,
+                 TColor Color4) {
+  if (Item.Row % 2 != 0) return Item.Alternate ? Color1 : Color2;
+  return Item.Alternate ? Color3 : Color4;
+}
+
+bool HasSeparator(const std::vector<TTreeItem>& Items, size_t Index, double Scale) {
+  const TTreeItem& Item = Items[Index];
+  if (static_cast<double>(Item.Size) * Scale >= 40) return true;
+  if (Item.Parent < 0) return false;
+  const TTreeItem& Parent = Items[static_cast<size_t>(Item.Parent)];
+  return static_cast<double>(Parent.Size) * Scale >= 40 && Parent.Offset == Item.Offset;
+}
+
+int32_t LabelX(int32_t W, const TRect& Rect) {
+  if (static_cast<int64_t>(W) < static_cast<int64_t>(Rect.Right) - Rect.Left - 5)
+    return static_cast<int32_t>((static_cast<int64_t>(Rect.Left) + Rect.Right - W) / 2);
+  return Rect.Left + 1;
+}
+
+int32_t ZoomInRange(int32_t Range, int32_t Visible) {
+  const int64_t Next = 3 * static_cast<int64_t>(std::max(Range, Visible)) / 2;
+  return Next > kMaxSurfaceExtent ? Range : static_cast<int32_t>(Next);
+}
+
+int32_t ZoomOutRange(int32_t Range, int32_t Visible) {
+  return std::max(Visible, static_cast<int32_t>(2 * static_cast<int64_t>(Range) / 3));
+}
+
+int32_t VertRangeFor(int32_t MaxRow) {
+  const int64_t Range = (static_cast<int64_t>(MaxRow) + 1) * kRowHeight;
+  return static_cast<int32_t>(std::min<int64_t>(Range, kMaxSurfaceExtent));
+}
+
+}  // namespace qm

@@ -1,0 +1,82 @@
+// The diagram's model and geometry as plain data: blocks in rows, offsets in bytes, and the
+// pixel arithmetic that painting, hit testing and zoom share. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DoSearchU.h"
+
+using TColor = uint32_t;  // red in the low byte, then green, then blue
+
+// Pixel rectangle; Right and Bottom are exclusive.
+struct TRect {
+  int32_t Left, Top, Right, Bottom;
+};
+
+struct TTreeItem {
+  std::string Path;
+  int64_t Size;
+  int64_t Offset;
+  int32_t Row;
+  int32_t Parent;
+  bool Alternate;
+};
+
+namespace qm {
+
+inline constexpr int32_t kRowHeight = 70;
+
+// The largest extent a surface may take: Qt's widget size limit (QWIDGETSIZE_MAX).
+inline constexpr int32_t kMaxSurfaceExtent = 16777215;
+
+// The directory holding Path: one trailing separator dropped, then everything up to and
+// including the last separator; empty when there is none. A prefix of Path.
+std::string_view ParentPath(std::string_view Path);
+
+// The text a block is labelled with: the last component of Path, or the whole Path when that
+// is empty (the root directory).
+std::string_view ItemName(std::string_view Path);
+
+struct TTreeModel {
+  std::vector<TTreeItem> Items;
+  int64_t TreeWidth = 0;
+  int32_t MaxRow = 0;
+};
+
+// Builds the model from a scan result ordered ascending by size, keeping the Limit largest
+// entries. Each entry's parent is the latest earlier item whose path equals its parent path;
+// it is placed right of the latest earlier item with the same parent.
+void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model);
+
+// Pixels per byte for a surface SurfaceWidth pixels wide; 0 for an empty diagram.
+double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth);
+
+// The block's pixel rectangle at Scale, products rounded half to even.
+TRect ItemRect(const TTreeItem& Item, double Scale);
+
+// Whether the item is too narrow to be painted.
+bool TooNarrow(const TTreeItem& Item, double Scale);
+
+// The colour of a block by row parity and alternation flag.
+TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Color3, TColor Color4);
+
+// Whether the item gets the dotted separator line at its left edge.
+bool HasSeparator(const std::vector<TTreeItem>& Items, size_t Index, double Scale);
+
+// Left edge of a label W pixels wide in Rect: centred when it is more than 5 pixels narrower
+// than the block, otherwise 1 pixel in from the left edge.
+int32_t LabelX(int32_t W, const TRect& Rect);
+
+// The horizontal range after "+": one and a half times the larger of range and view, or the
+// range unchanged once that would pass the surface's size limit.
+int32_t ZoomInRange(int32_t Range, int32_t Visible);
+// The horizontal range after "-": two thirds of the range, never below the view.
+int32_t ZoomOutRange(int32_t Range, int32_t Visible);
+
+// The vertical range for a diagram whose deepest row is MaxRow, within the surface limit.
+int32_t VertRangeFor(int32_t MaxRow);
+
+}  // namespace qm

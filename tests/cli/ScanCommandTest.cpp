@@ -1,0 +1,323 @@
+// Runs the built quarrymap2-scan on real temporary trees.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "DoSearchU.h"
+#include "Platform.h"
+#include "ScanReport.h"
+
+extern char** environ;
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int Exit = -1;
+  std::string Out, Err;
+};
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream In(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+  std::vector<std::string> Lines;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
+  return Lines;
+}
+
+// The list part of the output: the lines after the last empty line.
+std::vector<std::string> ListLines(const std::string& Out) {
+  const std::vector<std::string> Lines = SplitLines(Out);
+  size_t First = Lines.size();
+  while (First > 0 && !Lines[First - 1].empty()) --First;
+  return {Lines.begin() + static_cast<std::ptrdiff_t>(First), Lines.end()};
+}
+
+class ScanCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tree = MakeTempDir();
+    Scratch = MakeTempDir();
+    Cluster = VolumeClusterSize(Tree);
+    if (VolumeFileSystem(Tree).find("NTFS") != std::string::npos)
+      GTEST_SKIP() << "the expected sizes assume a volume other than NTFS";
+  }
+  void TearDown() override {
+    fs::remove_all(Tree);
+    fs::remove_all(Scratch);
+  }
+
+  static std::string MakeTempDir() {
+    char Template[] = "/tmp/qm_cli_XXXXXX";
+    EXPECT_NE(mkdtemp(Template), nullptr);
+    return Template;
+  }
+
+  void MakeFile(const std::string& Rel, int64_t Length) {
+    fs::create_directories(fs::path(Tree + "/" + Rel).parent_path());
+    std::ofstream(Tree + "/" + Rel) << "";
+    fs::resize_file(Tree + "/" + Rel, static_cast<uintmax_t>(Length));
+  }
+
+  static std::vector<char*> ArgvOf(std::vector<std::string>& All) {
+    std::vector<char*> Argv;
+    for (std::string& A : All) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    return Argv;
+  }
+
+  // Runs the scanner with stdout and stderr in files (stdout to OutFile when given).
+  RunResult Run(const std::vector<std::string>& Args, const std::string& OutFile = "") {
+    const std::string OutName = OutFile.empty() ? Scratch + "/out" : OutFile;
+    const std::string ErrName = Scratch + "/err";
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addopen(&Actions, 1, OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&Actions, 2, ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    RunResult R = Spawn(Args, &Actions);
+    posix_spawn_file_actions_destroy(&Actions);
+    if (OutFile.empty()) R.Out = ReadFile(OutName);
+    R.Err = ReadFile(ErrName);
+    return R;
+  }
+
+  static RunResult Spawn(const std::vector<std::string>& Args,
+                         const posix_spawn_file_actions_t* Actions) {
+    std::vector<std::string> All = {QM_SCAN_EXE};
+    All.insert(All.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv = ArgvOf(All);
+    pid_t Pid;
+    RunResult R;
+    if (posix_spawn(&Pid, QM_SCAN_EXE, Actions, nullptr, Argv.data(), environ) != 0) return R;
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    return R;
+  }
+
+  // Runs the scanner on a pseudo-terminal, as a user at a terminal would.
+  static RunResult RunOnTerminal(const std::vector<std::string>& Args) {
+    std::vector<std::string> All = {QM_SCAN_EXE};
+    All.insert(All.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv = ArgvOf(All);
+    int Master = -1;
+    RunResult R;
+    const pid_t Pid = forkpty(&Master, nullptr, nullptr, nullptr);
+    if (Pid < 0) return R;
+    if (Pid == 0) {
+      execv(QM_SCAN_EXE, Argv.data());
+      _exit(127);
+    }
+    char Buffer[4096];
+    for (ssize_t Got; (Got = read(Master, Buffer, sizeof Buffer)) > 0;)
+      R.Out.append(Buffer, static_cast<size_t>(Got));
+    close(Master);
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    std::erase(R.Out, '\r');  // the terminal turns each line feed into CR LF
+    return R;
+  }
+
+  std::string Line(int64_t Size, const std::string& Rel) const {
+    return SizeToStr(Size) + "\t" + Tree + "/" + Rel;
+  }
+
+  std::string Tree, Scratch;
+  int64_t Cluster = 0;
+};
+
+TEST_F(ScanCommand, PrintsSummaryThenLargestEntriesFirst) {
+  const int64_t C = Cluster;
+  MakeFile("big", 5 * C);
+  MakeFile("d/mid", 2 * C - 100);
+  fs::create_directory(Tree + "/e");
+  const RunResult R = Run({Tree});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  int64_t Total = 0, Free = 0;
+  VolumeSpace(Tree + "/", Total, Free);
+  const std::vector<std::string> Lines = SplitLines(R.Out);
+  const std::vector<std::string> Expected = {
+      "",
+      "File system: " + VolumeFileSystem(Tree + "/"),
+      "Disk size: " + SizeToStr(Total),
+      "Free space: ",  // changes while the machine works: prefix only
+      "Cluster size: " + SizeToStr(C),
+      "",
+      "Files: 4",
+      "Directories: 3",
+      "Used: " + SizeToStr(10 * C),
+      "",
+      Line(10 * C, ""),
+      Line(5 * C, "big"),
+      Line(3 * C, "d/"),
+      Line(2 * C, "d/mid"),
+      Line(C, "e/"),
+  };
+  ASSERT_EQ(Lines.size(), Expected.size()) << R.Out;
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    if (I == 3)
+      EXPECT_EQ(Lines[I].rfind(Expected[I], 0), 0u) << Lines[I];
+    else
+      EXPECT_EQ(Lines[I], Expected[I]);
+  }
+  // With or without the trailing separator the scan is the same.
+  EXPECT_EQ(ListLines(Run({Tree + "/"}).Out), ListLines(R.Out));
+}
+
+TEST_F(ScanCommand, ListLimitCountsEntriesAndZeroListsOne) {
+  MakeFile("a", Cluster);
+  MakeFile("b", 2 * Cluster);
+  const struct {
+    std::vector<std::string> Args;
+    size_t Lines;
+  } Cases[] = {
+      {{"--list", "0"}, 1},
+      {{"--list", "1"}, 1},
+      {{"--list=2"}, 2},
+      {{"--list", "999999999"}, 3},
+  };
+  for (const auto& Case : Cases) {
+    std::vector<std::string> Args = Case.Args;
+    Args.push_back(Tree);
+    const RunResult R = Run(Args);
+    ASSERT_EQ(R.Exit, 0) << R.Err;
+    const std::vector<std::string> List = ListLines(R.Out);
+    ASSERT_EQ(List.size(), Case.Lines) << Case.Args[0];
+    EXPECT_EQ(List[0], Line(4 * Cluster, ""));
+  }
+}
+
+TEST_F(ScanCommand, DuplicatesListsOnlyEntriesMatchingANeighbour) {
+  const int64_t C = Cluster;
+  MakeFile("a/same.bin", 3 * C - 1);
+  MakeFile("b/same.bin", 3 * C - 1);
+  MakeFile("c/other.bin", 7 * C);
+  // Ascending: the two files (3C), a/ and b/ (4C each), other.bin, c/, the tree itself.
+  const RunResult R = Run({"--duplicates", Tree});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  const std::vector<std::string> List = ListLines(R.Out);
+  ASSERT_EQ(List.size(), 4u) << R.Out;
+  EXPECT_EQ((std::set<std::string>{List[0], List[1]}),
+            (std::set<std::string>{Line(4 * C, "a/"), Line(4 * C, "b/")}));
+  EXPECT_EQ((std::set<std::string>{List[2], List[3]}),
+            (std::set<std::string>{Line(3 * C, "a/same.bin"), Line(3 * C, "b/same.bin")}));
+  const std::vector<std::string> One = ListLines(Run({"--duplicates", "--list", "1", Tree}).Out);
+  ASSERT_EQ(One.size(), 1u);
+  EXPECT_EQ(One[0], List[0]);
+}
+
+TEST_F(ScanCommand, WhatIsNoDirectoryIsRefused) {
+  MakeFile("file", 10);
+  ASSERT_EQ(symlink((Tree + "/gone").c_str(), (Tree + "/dangling").c_str()), 0);
+  for (const std::string& Path :
+       {Tree + "/file", Tree + "/file/", Tree + "/missing", Tree + "/dangling", std::string()}) {
+    const RunResult R = Run({Path});
+    EXPECT_EQ(R.Exit, 1) << Path;
+    EXPECT_EQ(R.Err, std::string(kIncorrectPathText) + "\n") << Path;
+    EXPECT_EQ(R.Out, "") << Path;
+  }
+}
+
+TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
+  const RunResult Version = Run({"--version"});
+  EXPECT_EQ(Version.Exit, 0);
+  EXPECT_EQ(Version.Out, std::string("quarrymap2-scan ") + QM_VERSION + "\n");
+  const RunResult Help = Run({"--help"});
+  EXPECT_EQ(Help.Exit, 0);
+  EXPECT_EQ(Help.Out.rfind("Usage: quarrymap2-scan [--list N] [--duplicates] PATH\n", 0), 0u);
+  const std::vector<std::vector<std::string>> Bad = {
+      {},
+      {"--list"},
+      {"--list", "x", Tree},
+      {"--list", "-1", Tree},
+      {"--list", "1000000000", Tree},
+      {"--list=", Tree},
+      {"--frobnicate", Tree},
+      {Tree, Tree},
+  };
+  for (const auto& Args : Bad) {
+    const RunResult R = Run(Args);
+    EXPECT_EQ(R.Exit, 2) << (Args.empty() ? "(none)" : Args[0]);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err.find("quarrymap2-scan: "), std::string::npos);
+  }
+  // After "--" a name that starts with a dash is a path.
+  fs::create_directory(Tree + "/-dash");
+  const fs::path Before = fs::current_path();
+  fs::current_path(Tree);
+  EXPECT_EQ(Run({"--", "-dash"}).Exit, 0);
+  fs::current_path(Before);
+}
+
+TEST_F(ScanCommand, NamesAreEscapedOnATerminalAndRawInAPipe) {
+  const std::string Evil = "evil\x1B[2J\nname\\";
+  MakeFile(Evil, 1);
+  const RunResult Tty = RunOnTerminal({Tree});
+  ASSERT_EQ(Tty.Exit, 0) << Tty.Out;
+  EXPECT_EQ(Tty.Out.find('\x1B'), std::string::npos);
+  EXPECT_NE(Tty.Out.find("\t" + Tree + "/evil\\x1B[2J\\nname\\\\\n"), std::string::npos) << Tty.Out;
+  const RunResult Pipe = Run({Tree});
+  ASSERT_EQ(Pipe.Exit, 0);
+  EXPECT_NE(Pipe.Out.find("\t" + Tree + "/" + Evil + "\n"), std::string::npos);
+}
+
+TEST_F(ScanCommand, DirectoriesOnOtherVolumesAreListedAsSkipped) {
+  struct stat Dev {
+  }, Pts{};
+  if (stat("/dev", &Dev) != 0 || stat("/dev/pts", &Pts) != 0 || Dev.st_dev == Pts.st_dev)
+    GTEST_SKIP() << "/dev/pts is no mount of its own here";
+  const RunResult R = Run({"--list", "1", "/dev"});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  const std::string Section = "\nSkipped directories\n";
+  const size_t At = R.Out.find(Section);
+  ASSERT_NE(At, std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("\n/dev/pts/ - Invalid cross-device link (error 18)\n", At),
+            std::string::npos)
+      << R.Out;
+  EXPECT_EQ(ListLines(R.Out).size(), 1u);
+}
+
+TEST_F(ScanCommand, WriteFailuresEndWithAnError) {
+  MakeFile("f", 1);
+  const RunResult Full = Run({Tree}, "/dev/full");
+  EXPECT_EQ(Full.Exit, 1);
+  EXPECT_EQ(Full.Err, "quarrymap2-scan: write error: No space left on device\n");
+
+  // A reader that has gone: with SIGPIPE ignored the write fails with EPIPE, quietly.
+  int Fds[2];
+  ASSERT_EQ(pipe(Fds), 0);
+  close(Fds[0]);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Fds[1], 1);
+  const auto Old = std::signal(SIGPIPE, SIG_IGN);  // inherited by the child
+  const RunResult Broken = Spawn({Tree}, &Actions);
+  std::signal(SIGPIPE, Old);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Fds[1]);
+  EXPECT_EQ(Broken.Exit, 1);
+}
+
+}  // namespace
+}  // namespace qm

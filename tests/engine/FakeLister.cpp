@@ -1,0 +1,66 @@
+#include "FakeLister.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+class FakeListing : public qm::DirListing {
+ public:
+  FakeListing(const FakeDir* Dir, std::shared_ptr<FakeStats> Stats)
+      : Dir_(Dir), Stats_(std::move(Stats)) {
+    ++Stats_->Opened;
+    ++Stats_->LiveListings;
+    Stats_->MaxLiveListings = std::max(Stats_->MaxLiveListings, Stats_->LiveListings);
+  }
+  ~FakeListing() override { --Stats_->LiveListings; }
+  FakeListing(const FakeListing&) = delete;
+  FakeListing& operator=(const FakeListing&) = delete;
+
+  int32_t Next(qm::DirEntry& Entry) override {
+    if (Dir_ == nullptr) return ENOENT;
+    if (Dir_->OpenFails) return Dir_->EndCode;
+    const size_t K = Pos_++;
+    if (K < 2) {
+      Entry = qm::DirEntry{K == 0 ? "." : "..", true, 0};
+      return 0;
+    }
+    if (K - 2 >= Dir_->Entries.size()) return Dir_->EndCode;
+    const FakeEntry& E = Dir_->Entries[K - 2];
+    Entry = qm::DirEntry{E.Name, E.IsDir, E.Length};
+    return 0;
+  }
+
+ private:
+  const FakeDir* Dir_;
+  std::shared_ptr<FakeStats> Stats_;
+  size_t Pos_ = 0;
+};
+
+class FakeSession : public qm::DirScanSession {
+ public:
+  FakeSession(const std::map<std::string, FakeDir>& Dirs, std::shared_ptr<FakeStats> Stats)
+      : Dirs_(Dirs), Stats_(std::move(Stats)) {
+    ++Stats_->Sessions;
+    ++Stats_->LiveSessions;
+  }
+  ~FakeSession() override { --Stats_->LiveSessions; }
+  FakeSession(const FakeSession&) = delete;
+  FakeSession& operator=(const FakeSession&) = delete;
+
+  std::unique_ptr<qm::DirListing> Open(const std::string& DirPath) override {
+    Stats_->OpenedPaths.push_back(DirPath);
+    const auto It = Dirs_.find(DirPath);
+    return std::make_unique<FakeListing>(It == Dirs_.end() ? nullptr : &It->second, Stats_);
+  }
+
+ private:
+  const std::map<std::string, FakeDir>& Dirs_;
+  std::shared_ptr<FakeStats> Stats_;
+};
+
+}  // namespace
+
+std::unique_ptr<qm::DirScanSession> FakeLister::BeginScan(const std::string&) {
+  return std::make_unique<FakeSession>(Dirs, Stats);
+}

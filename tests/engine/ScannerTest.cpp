@@ -1,0 +1,238 @@
+// The scanner on real temporary trees with the platform's own lister.
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "ScanHelpers.h"
+#include "TempTree.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+TAllfilesRec Rec(const std::string& Path, int64_t Size, int64_t DataSize) {
+  return TAllfilesRec{Path, Size, DataSize};
+}
+
+TEST(ScannerTest, WorkedExampleOnBothKindsOfVolume) {
+  TempTree T;
+  const std::string D = T.Dir("D");
+  T.File("D/f", 10);
+  T.Dir("D/s");
+
+  TSearchedDrive Drive;
+  // f and s tie; which comes first follows the order the file system lists them in.
+  const TAllfilesArr R = Drive.Search(D, 200, {}, Volume(4096, "ext4"));
+  ASSERT_EQ(R.size(), 3u);
+  EXPECT_THAT(
+      R, UnorderedElementsAre(Rec(D + "f", 4096, 10), Rec(D + "s/", 4096, 0), Rec(D, 12288, 10)));
+  EXPECT_EQ(R.back(), Rec(D, 12288, 10));
+  EXPECT_EQ(Drive.FileCount, 2);
+  EXPECT_EQ(Drive.DirCount, 2);
+  EXPECT_EQ(Drive.TotalSize, 12288);
+  EXPECT_THAT(Drive.Errors, IsEmpty());
+
+  EXPECT_THAT(Drive.Search(D, 200, {}, Volume(4096, "NTFS")),
+              ElementsAre(Rec(D + "s/", 1024, 0), Rec(D + "f", 5120, 10), Rec(D, 7168, 10)));
+  EXPECT_EQ(Drive.TotalSize, 7168);
+}
+
+TEST(ScannerTest, EmptyDirectoryIsOneEntry) {
+  TempTree T;
+  TSearchedDrive Drive;
+  EXPECT_THAT(Drive.Search(T.Root(), 200, {}, Volume(32768, "xfs")),
+              ElementsAre(Rec(T.Root(), 32768, 0)));
+  EXPECT_EQ(Drive.FileCount, 0);
+  EXPECT_EQ(Drive.DirCount, 1);
+  EXPECT_EQ(Drive.TotalSize, 32768);
+}
+
+TEST(ScannerTest, MissingDirectoryIsRecordedAndStillAnEntry) {
+  TempTree T;
+  const std::string Gone = T.Root() + "gone";
+  TSearchedDrive Drive;
+  EXPECT_THAT(Drive.Search(Gone, 200, {}, Volume(4096, "ext4")),
+              ElementsAre(Rec(Gone + "/", 4096, 0)));
+  EXPECT_THAT(Drive.Errors, ElementsAre(Rec(Gone + "/", ENOENT, 0)));
+  EXPECT_EQ(Drive.DirCount, 1);
+}
+
+TEST(ScannerTest, PathWithOrWithoutTrailingSeparatorScansTheSame) {
+  TempTree T;
+  T.Dir("a");
+  T.File("a/x", 5000);
+  TSearchedDrive Drive;
+  const TAllfilesArr With = Drive.Search(T.Root() + "a/", 200, {}, Volume(4096, "ext4"));
+  const TAllfilesArr Without = Drive.Search(T.Root() + "a", 200, {}, Volume(4096, "ext4"));
+  EXPECT_EQ(With, Without);
+  EXPECT_EQ(With.back().Path, T.Root() + "a/");
+}
+
+struct FileSizeCase {
+  int64_t Length;
+  int32_t ClusterSize;
+  const char* FileSystem;
+  int64_t Size;
+};
+
+class FileSizeTest : public testing::TestWithParam<FileSizeCase> {};
+
+TEST_P(FileSizeTest, LengthIsRoundedToClustersPlusTheNtfsRecord) {
+  const FileSizeCase& C = GetParam();
+  TempTree T;
+  T.File("f", C.Length);
+  TSearchedDrive Drive;
+  const TFsInfoRec Info = Volume(C.ClusterSize, C.FileSystem);
+  EXPECT_THAT(Drive.Search(T.Root(), 200, {}, Info),
+              ElementsAre(Rec(T.Root() + "f", C.Size, C.Length),
+                          Rec(T.Root(), C.Size + Info.EntryOverhead, C.Length)));
+}
+
+constexpr int64_t kFiveGiB = int64_t{5} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileSizeTest,
+    testing::Values(FileSizeCase{0, 4096, "ext4", 0}, FileSizeCase{0, 4096, "NTFS", 1024},
+                    FileSizeCase{4096, 4096, "ext4", 4096}, FileSizeCase{4097, 4096, "ext4", 8192},
+                    FileSizeCase{4097, 4096, "fuseNTFS3", 9216},
+                    FileSizeCase{1, 32768, "ntfs", 32768},
+                    FileSizeCase{kFiveGiB, 4096, "ext4", kFiveGiB},
+                    FileSizeCase{kFiveGiB + 1, 32768, "ext4", kFiveGiB + 32768}));
+
+TEST(ScannerTest, OddNamesHiddenEntriesAndLinksAreKeptAsTheyAre) {
+  TempTree T;
+  const std::string Odd1 = "new\nline";
+  const std::string Odd2 = "bad\xff\xfeutf8";
+  const std::string Odd3 = "ctl\x01\x1b[31m\t";
+  T.File(Odd1, 1);
+  T.File(Odd2, 2);
+  T.File(Odd3, 3);
+  T.Dir(".hidden");
+  T.File(".hidden/.h", 4);
+  T.Symlink("/usr", "dirlink");  // never followed: an entry with the link's own length
+  T.Symlink("nowhere", "dangling");
+
+  TSearchedDrive Drive;
+  TAllfilesArr R = Drive.Search(T.Root(), 200, {}, Volume(1, "ext4"));
+  std::sort(R.begin(), R.end(), [](const auto& A, const auto& B) { return A.Path < B.Path; });
+  const std::string Root = T.Root();
+  EXPECT_THAT(
+      R, ElementsAre(Rec(Root, 1 + (1 + 2 + 3) + (1 + 4) + 7 + 4, 1 + 2 + 3 + 4 + 7 + 4),
+                     Rec(Root + ".hidden/", 5, 4), Rec(Root + ".hidden/.h", 4, 4),
+                     Rec(Root + Odd2, 2, 2), Rec(Root + Odd3, 3, 3), Rec(Root + "dangling", 7, 7),
+                     Rec(Root + "dirlink", 4, 4), Rec(Root + Odd1, 1, 1)));
+  EXPECT_EQ(Drive.FileCount, 7);
+  EXPECT_EQ(Drive.DirCount, 2);
+}
+
+// Restores the descriptor limit however the test ends.
+class FdLimit {
+ public:
+  explicit FdLimit(rlim_t Soft) {
+    getrlimit(RLIMIT_NOFILE, &Saved_);
+    rlimit Low = Saved_;
+    Low.rlim_cur = Soft;
+    setrlimit(RLIMIT_NOFILE, &Low);
+  }
+  ~FdLimit() { setrlimit(RLIMIT_NOFILE, &Saved_); }
+  FdLimit(const FdLimit&) = delete;
+  FdLimit& operator=(const FdLimit&) = delete;
+
+ private:
+  rlimit Saved_{};
+};
+
+TEST(ScannerTest, VeryDeepTreeNeedsOneDescriptorAtATime) {
+  constexpr int kDepth = 1200;
+  TempTree T;
+  std::string Rel = "d";
+  for (int K = 0; K < kDepth; ++K) {
+    T.Dir(Rel);
+    Rel += "/d";
+  }
+  T.File(Rel, 100);  // at the bottom
+
+  TSearchedDrive Drive;
+  TAllfilesArr R;
+  {
+    const FdLimit Limit(32);
+    R = Drive.Search(T.Root(), 200, {}, Volume(4096, "ext4"));
+  }
+  EXPECT_THAT(Drive.Errors, IsEmpty());
+  EXPECT_EQ(Drive.DirCount, kDepth + 1);
+  EXPECT_EQ(Drive.FileCount, kDepth + 1);
+  ASSERT_EQ(R.size(), static_cast<size_t>(kDepth + 2));
+  EXPECT_EQ(R.front(), Rec(T.Root() + Rel, 4096, 100));
+  EXPECT_EQ(R.back(), Rec(T.Root(), 4096 * (kDepth + 2), 100));
+}
+
+TEST(ScannerTest, SecondScanLeavesTheFirstResultAlone) {
+  TempTree T;
+  T.Dir("one");
+  T.File("one/a", 10);
+  T.File("one/b", 20000);
+  T.Dir("two");
+  T.File("two/c", 30);
+
+  TSearchedDrive Drive;
+  const TAllfilesArr First = Drive.Search(T.Root() + "one", 200, {}, Volume(4096, "ext4"));
+  const TAllfilesArr FirstCopy = First;
+  EXPECT_THAT(Drive.Items, IsEmpty());
+  EXPECT_EQ(Drive.LastItem, -1);
+
+  bool SawFirstIntact = true;
+  const TAllfilesArr Second = Drive.Search(
+      T.Root() + "two", 0, [&](TSearchedDrive&) { SawFirstIntact &= First == FirstCopy; },
+      Volume(4096, "ext4"));
+  EXPECT_TRUE(SawFirstIntact);
+  EXPECT_EQ(First, FirstCopy);
+  EXPECT_THAT(Second,
+              ElementsAre(Rec(T.Root() + "two/c", 4096, 30), Rec(T.Root() + "two/", 8192, 30)));
+}
+
+// Unmounts however the test ends.
+class Mounted {
+ public:
+  Mounted(const char* Source, const std::string& Target, const char* Type, unsigned long Flags)
+      : Target_(Target), Ok_(mount(Source, Target.c_str(), Type, Flags, nullptr) == 0) {}
+  ~Mounted() {
+    if (Ok_) umount2(Target_.c_str(), MNT_DETACH);
+  }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool Ok() const { return Ok_; }
+
+ private:
+  std::string Target_;
+  bool Ok_;
+};
+
+// A directory on another mount (another file system, or a bind mount of this one) is not
+// entered: it is recorded with EXDEV and counted as an empty directory.
+TEST(ScannerTest, OtherMountsAreRecordedNotEntered) {
+  TempTree T;
+  const std::string Tmpfs = T.Dir("tmpfs");
+  const std::string Bind = T.Dir("bind");
+  const std::string Plain = T.Dir("plain");
+  T.File("plain/p", 10);
+  const Mounted Fs("qm-test", Tmpfs, "tmpfs", 0);
+  if (!Fs.Ok()) GTEST_SKIP() << "mounting needs privileges this machine does not give";
+  const Mounted Bound(Plain.c_str(), Bind, nullptr, MS_BIND);
+  ASSERT_TRUE(Bound.Ok());
+  T.File("tmpfs/inside", 5);
+
+  TSearchedDrive Drive;
+  const TAllfilesArr R = Drive.Search(T.Root(), 200, {}, Volume(4096, "ext4"));
+  std::sort(Drive.Errors.begin(), Drive.Errors.end(),
+            [](const auto& A, const auto& B) { return A.Path < B.Path; });
+  EXPECT_THAT(Drive.Errors, ElementsAre(Rec(Bind, EXDEV, 0), Rec(Tmpfs, EXDEV, 0)));
+  EXPECT_EQ(Drive.DirCount, 4);
+  EXPECT_EQ(Drive.FileCount, 4);
+  EXPECT_EQ(R.back(), Rec(T.Root(), 5 * 4096, 10));
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// A temporary directory tree on the real file system, removed with everything in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  // The tree's root, ending with '/'.
+  const std::string& Root() const { return Root_; }
+  // Creates a directory (parents must exist); Rel is relative to the root. Returns its path with
+  // '/'.
+  std::string Dir(const std::string& Rel) const;
+  // Creates a file of the given length without writing its data (sparse).
+  std::string File(const std::string& Rel, int64_t Length) const;
+  std::string Symlink(const std::string& Target, const std::string& Rel) const;
+
+ private:
+  std::string Root_;
+};

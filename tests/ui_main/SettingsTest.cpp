@@ -1,0 +1,195 @@
+// The seven settings: defaults, loading with clamping, saving on every change, the damaged
+// value, and the colour dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "ColorPanel.h"
+#include "MainWindowFixture.h"
+#include "SpinEdit.h"
+#include "TreeFrU.h"
+
+namespace {
+
+using TValues = std::vector<std::pair<std::string, uint32_t>>;
+
+std::vector<uint32_t> PanelColours(const TMainF& F) {
+  return {F.BackgroundBtn->Color(), F.Color1Btn->Color(), F.Color2Btn->Color(),
+          F.Color3Btn->Color(), F.Color4Btn->Color()};
+}
+
+std::vector<uint32_t> DiagramColours(const TMainF& F) {
+  return {F.TreeFr->BackColor, F.TreeFr->Color1, F.TreeFr->Color2, F.TreeFr->Color3,
+          F.TreeFr->Color4};
+}
+
+std::vector<uint32_t> ColoursOf(const TValues& V) {
+  std::vector<uint32_t> c;
+  for (size_t i = 0; i < 5; ++i) c.push_back(V[i].second);
+  return c;
+}
+
+class SettingsTest : public MainWindowTest {
+ protected:
+  // Clicks into the box's text as a person would and selects all of it.
+  void ClickIntoAndSelectAll(TSpinEdit* Spin) {
+    Window->PageControl1->setCurrentWidget(Window->SettingsTS);
+    const QPoint at(8, Spin->height() / 2);
+    QWidget* target = Spin->childAt(at);
+    QTest::mouseClick(target ? target : Spin, Qt::LeftButton, {},
+                      target ? target->mapFrom(Spin, at) : at);
+    ASSERT_TRUE(Spin->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == Spin);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  }
+  void Type(const char* Keys) { QTest::keyClicks(QApplication::focusWidget(), Keys); }
+  void LeaveWithTab() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, FirstStartShowsDefaultsAndWritesNothingUntilAChange) {
+  TMainF& f = Open();
+  const TValues defaults = Defaults();
+  EXPECT_EQ(PanelColours(f), ColoursOf(defaults));
+  EXPECT_EQ(DiagramColours(f), ColoursOf(defaults));
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("1000"));
+  EXPECT_EQ(f.TreeSpin->Text(), QStringLiteral("3000"));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(RegistryExists());
+
+  ClickIntoAndSelectAll(f.TreeSpin);
+  EXPECT_FALSE(RegistryExists()) << "focusing and selecting is no change";
+  Type("7");
+  EXPECT_EQ(StoredValues(), Defaults(1000, 7)) << "all seven values, in order";
+}
+
+TEST_F(SettingsTest, StoredLimitsAreShownClampedAndStayStoredUntilTheNextSave) {
+  TValues stored = Defaults(-5, 2000000000);
+  stored[0].second = 0x00112233;
+  WriteRegistry(stored);
+  const std::string before = RegistryText();
+
+  TMainF& f = Open();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("0"));
+  EXPECT_EQ(f.TreeSpin->Text(), QStringLiteral("999999999"));
+  EXPECT_EQ(f.BackgroundBtn->Color(), 0x00112233u);
+  EXPECT_EQ(f.TreeFr->BackColor, 0x00112233u);
+  EXPECT_EQ(RegistryText(), before) << "loading writes nothing";
+
+  DialogAnswer = QColorFromRgbValue(f.Color1Btn->Color());  // confirm the panel's own colour
+  f.PageControl1->setCurrentWidget(f.SettingsTS);
+  QTest::mouseClick(f.Color1Btn, Qt::LeftButton);
+  TValues expected = Defaults(0, 999999999);
+  expected[0].second = 0x00112233;
+  EXPECT_EQ(StoredValues(), expected);
+}
+
+TEST_F(SettingsTest, LoadingInRangeLimitsWritesNothing) {
+  WriteRegistry(Defaults(5, 7));
+  const std::string before = RegistryText();
+  TMainF& f = Open();
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("5"));
+  EXPECT_EQ(f.TreeSpin->Text(), QStringLiteral("7"));
+  Close();
+  EXPECT_EQ(RegistryText(), before);
+}
+
+TEST_F(SettingsTest, EveryTypedDigitSavesAtOnce) {
+  TMainF& f = Open();
+  ClickIntoAndSelectAll(f.ListSpin);
+  Type("2");
+  EXPECT_EQ(StoredValues(), Defaults(2, 3000));
+  Type("5");
+  EXPECT_EQ(StoredValues(), Defaults(25, 3000));
+}
+
+TEST_F(SettingsTest, NegativeTextSavesNothingUntilTheFocusLeaves) {
+  TMainF& f = Open();
+  ClickIntoAndSelectAll(f.ListSpin);
+  Type("-");
+  EXPECT_FALSE(RegistryExists());
+  Type("5");
+  EXPECT_FALSE(RegistryExists());
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("-5"));
+  LeaveWithTab();
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("0"));
+  EXPECT_EQ(StoredValues(), Defaults(0, 3000));
+}
+
+TEST_F(SettingsTest, AnEmptiedBoxSavesNothingAndLaterCountsAsZero) {
+  TMainF& f = Open();
+  ClickIntoAndSelectAll(f.ListSpin);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  LeaveWithTab();
+  EXPECT_EQ(f.ListSpin->Text(), QString());
+  EXPECT_FALSE(RegistryExists());
+  ClickIntoAndSelectAll(f.TreeSpin);
+  Type("9");
+  EXPECT_EQ(StoredValues(), Defaults(0, 9));
+}
+
+TEST_F(SettingsTest, DamagedValueStopsTheLoadThereAndIsShownBeforeTheWindow) {
+  const TValues full = Defaults(11, 22);
+  TValues damaged = {{"Color0", 0x00010203}, {"Color1", 0x00040506}};
+  damaged.insert(damaged.end(), full.begin() + 3, full.end());  // Color2 missing
+  WriteRegistry(damaged);
+  const std::string before = RegistryText();
+
+  TMainF& f = Open();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Title, QStringLiteral("Quarrymap2"));
+  // Ends with an apostrophe, which sorts before the full stop: nothing is appended.
+  EXPECT_EQ(Boxes[0].Text, QStringLiteral("Failed to get data for 'Color2'"));
+  EXPECT_FALSE(Boxes[0].WindowVisible);
+  EXPECT_TRUE(f.isVisible()) << "the window opens after the box";
+
+  const TValues defaults = Defaults();
+  EXPECT_EQ(PanelColours(f), (std::vector<uint32_t>{0x00010203, 0x00040506, defaults[2].second,
+                                                    defaults[3].second, defaults[4].second}));
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("1000"));
+  EXPECT_EQ(f.TreeSpin->Text(), QStringLiteral("3000"));
+  EXPECT_EQ(DiagramColours(f), PanelColours(f)) << "the diagram never keeps its initial black";
+  EXPECT_EQ(RegistryText(), before);
+
+  // The handlers are attached again: the next change repairs the key.
+  ClickIntoAndSelectAll(f.ListSpin);
+  Type("3");
+  TValues repaired = Defaults(3, 3000);
+  repaired[0].second = 0x00010203;
+  repaired[1].second = 0x00040506;
+  TValues stored = StoredValues();
+  std::sort(stored.begin(), stored.end());
+  std::sort(repaired.begin(), repaired.end());
+  EXPECT_EQ(stored, repaired);
+}
+
+TEST_F(SettingsTest, ColourDialogOkAppliesAndSavesCancelChangesNothing) {
+  TMainF& f = Open();
+  f.PageControl1->setCurrentWidget(f.SettingsTS);
+  const TValues defaults = Defaults();
+
+  DialogAnswer.reset();
+  QTest::mouseClick(f.Color3Btn, Qt::LeftButton);
+  ASSERT_EQ(DialogSeeds.size(), 1u);
+  EXPECT_EQ(RgbValueFromQColor(DialogSeeds[0]), defaults[3].second) << "seeded with its colour";
+  EXPECT_EQ(PanelColours(f), ColoursOf(defaults));
+  EXPECT_EQ(DiagramColours(f), ColoursOf(defaults));
+  EXPECT_FALSE(RegistryExists());
+
+  DialogAnswer = QColor(1, 2, 3);
+  QTest::mouseClick(f.Color3Btn, Qt::LeftButton);
+  EXPECT_EQ(f.Color3Btn->Color(), 0x00030201u) << "red in the low byte";
+  EXPECT_EQ(f.TreeFr->Color3, 0x00030201u);
+  TValues expected = defaults;
+  expected[3].second = 0x00030201;
+  EXPECT_EQ(StoredValues(), expected);
+
+  DialogAnswer = QColor(255, 0, 0);
+  QTest::mouseClick(f.BackgroundBtn, Qt::LeftButton);
+  EXPECT_EQ(f.TreeFr->BackColor, 0x000000FFu);
+  EXPECT_EQ(StoredValues()[0].second, 0x000000FFu);
+  EXPECT_EQ(DialogSeeds.size(), 3u);
+}
