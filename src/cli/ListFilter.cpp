@@ -5,8 +5,8 @@
 namespace qm {
 
 std::string_view EntryFileName(std::string_view Path) {
-  const size_t Slash = Path.rfind(kPathDelim);
-  return Slash == std::string_view::npos ? Path : Path.substr(Slash + 1);
+  const size_t Delim = LastDelimiterPos(Path);
+  return Delim == std::string_view::npos ? Path : Path.substr(Delim + 1);
 }
 
 namespace {

@@ -1,14 +1,20 @@
 // quarrymap2-scan: scans a directory tree and prints what the window's Search and List pages
 // show, for scripts and for checking the engine from a shell.
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "DoSearchU.h"
 #include "ListFilter.h"
@@ -106,6 +112,24 @@ class PathShower {
   bool Terminal_;
 };
 
+// On Windows a lone backslash names the current drive's root, which is not what was meant.
+bool IsLoneBackslash(const std::string& Path) {
+#ifdef _WIN32
+  return Path == "\\";
+#else
+  (void)Path;
+  return false;
+#endif
+}
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
 int Finish() {
   std::cout.flush();
   if (std::cout) return 0;
@@ -113,20 +137,21 @@ int Finish() {
   // A reader that went away (EPIPE) needs no message; it has all it wanted.
   if (Err != EPIPE)
     std::cerr << kProgram << ": write error: "
-              << (Err != 0 ? qm::SysErrorMessage(Err) : std::string("output failed")) << '\n';
+              << (Err != 0 ? std::generic_category().message(Err) : std::string("output failed"))
+              << '\n';
   return 1;
 }
 
 int Run(const Options& Opt) {
   std::string Path = Opt.Path;
-  if (!Path.empty() && Path.back() != qm::kPathDelim) Path.push_back(qm::kPathDelim);
-  if (Path.empty() || !qm::DirectoryExists(Path)) {
+  if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
+  if (Path.empty() || IsLoneBackslash(Path) || !qm::DirectoryExists(Path)) {
     std::cerr << qm::kIncorrectPathText << '\n';
     return 1;
   }
 
   // Asked before any output: isatty sets errno, which must still tell why a write failed.
-  const PathShower Shown(isatty(STDOUT_FILENO) == 1);
+  const PathShower Shown(StdoutIsTerminal());
   errno = 0;
 
   TFsInfoRec Info;

@@ -33,8 +33,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   LastItem = -1;
   Errors.clear();
   CurrentDir = Path;
-  if (CurrentDir.empty() || CurrentDir.back() != qm::kPathDelim)
-    CurrentDir.push_back(qm::kPathDelim);
+  if (!qm::EndsWithPathDelim(CurrentDir)) CurrentDir.push_back(qm::kPathDelim);
   Cancelled = false;
 
   const std::function<uint32_t()> Tick =

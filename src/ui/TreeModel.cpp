@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 std::string_view DropTrailingDelim(std::string_view Path) {
-  if (!Path.empty() && Path.back() == kPathDelim) Path.remove_suffix(1);
+  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
   return Path;
 }
 
@@ -77,13 +77,13 @@ class TPathIndex {
 
 std::string_view ParentPath(std::string_view Path) {
   const std::string_view Trimmed = DropTrailingDelim(Path);
-  const size_t Pos = Trimmed.rfind(kPathDelim);
+  const size_t Pos = LastDelimiterPos(Trimmed);
   return Pos == std::string_view::npos ? std::string_view() : Path.substr(0, Pos + 1);
 }
 
 std::string_view ItemName(std::string_view Path) {
   const std::string_view Trimmed = DropTrailingDelim(Path);
-  const size_t Pos = Trimmed.rfind(kPathDelim);
+  const size_t Pos = LastDelimiterPos(Trimmed);
   const std::string_view Name = Pos == std::string_view::npos ? Trimmed : Trimmed.substr(Pos + 1);
   return Name.empty() ? Path : Name;
 }

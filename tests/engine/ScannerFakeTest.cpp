@@ -1,5 +1,6 @@
 // The scanner with a scripted lister and a scripted clock: failures part-way through a
 // listing, permission errors, progress throttling, cancel, throwing callbacks and overflow.
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <stdexcept>
@@ -11,6 +12,12 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace {
+
+// A scripted path, written with '/', in this system's separator.
+std::string P(std::string Path) {
+  std::replace(Path.begin(), Path.end(), '/', qm::kPathDelim);
+  return Path;
+}
 
 TAllfilesRec Rec(const std::string& Path, int64_t Size, int64_t DataSize) {
   return TAllfilesRec{Path, Size, DataSize};
@@ -32,9 +39,9 @@ class ScannerFakeTest : public testing::Test {
 
   // /r/ holds a, sub/ (x, deeper/), b.
   void ScriptSmallTree() {
-    Lister->Dirs["/r/"] = FakeDir{{F("a", 100), D("sub"), F("b", 5000)}};
-    Lister->Dirs["/r/sub/"] = FakeDir{{F("x", 1), D("deeper")}};
-    Lister->Dirs["/r/sub/deeper/"] = FakeDir{};
+    Lister->Dirs[P("/r/")] = FakeDir{{F("a", 100), D("sub"), F("b", 5000)}};
+    Lister->Dirs[P("/r/sub/")] = FakeDir{{F("x", 1), D("deeper")}};
+    Lister->Dirs[P("/r/sub/deeper/")] = FakeDir{};
   }
 
   const FakeStats& Stats() const { return *Lister->Stats; }
@@ -57,59 +64,60 @@ TEST_F(ScannerFakeTest, EntriesAreAddedAsTheyAreCompleted) {
   TickStep = 1;
   TAllfilesArr Unsorted;
   const TAllfilesArr R = Drive.Search(
-      "/r", 0,
+      P("/r"), 0,
       [&](TSearchedDrive& S) {
         Unsorted.assign(S.Items.begin(), S.Items.begin() + (S.LastItem + 1));
       },
       Volume(4096, "ext4"));
-  EXPECT_THAT(Unsorted, ElementsAre(Rec("/r/a", 4096, 100), Rec("/r/sub/x", 4096, 1),
-                                    Rec("/r/sub/deeper/", 4096, 0), Rec("/r/sub/", 12288, 1),
-                                    Rec("/r/b", 8192, 5000), Rec("/r/", 28672, 5101)));
-  EXPECT_THAT(R, ElementsAre(Rec("/r/a", 4096, 100), Rec("/r/sub/x", 4096, 1),
-                             Rec("/r/sub/deeper/", 4096, 0), Rec("/r/b", 8192, 5000),
-                             Rec("/r/sub/", 12288, 1), Rec("/r/", 28672, 5101)));
+  EXPECT_THAT(Unsorted, ElementsAre(Rec(P("/r/a"), 4096, 100), Rec(P("/r/sub/x"), 4096, 1),
+                                    Rec(P("/r/sub/deeper/"), 4096, 0), Rec(P("/r/sub/"), 12288, 1),
+                                    Rec(P("/r/b"), 8192, 5000), Rec(P("/r/"), 28672, 5101)));
+  EXPECT_THAT(R, ElementsAre(Rec(P("/r/a"), 4096, 100), Rec(P("/r/sub/x"), 4096, 1),
+                             Rec(P("/r/sub/deeper/"), 4096, 0), Rec(P("/r/b"), 8192, 5000),
+                             Rec(P("/r/sub/"), 12288, 1), Rec(P("/r/"), 28672, 5101)));
   EXPECT_EQ(Drive.FileCount, 5);
   EXPECT_EQ(Drive.DirCount, 3);
   EXPECT_EQ(Drive.TotalSize, 28672);
-  EXPECT_EQ(Drive.CurrentDir, "/r/");
+  EXPECT_EQ(Drive.CurrentDir, P("/r/"));
   EXPECT_EQ(Stats().MaxLiveListings, 3);  // one per depth level
   EXPECT_EQ(Stats().LiveListings, 0);
   EXPECT_EQ(Stats().LiveSessions, 0);
 }
 
 TEST_F(ScannerFakeTest, ListingThatFailsHalfWayKeepsWhatItDelivered) {
-  Lister->Dirs["/r/"] = FakeDir{{F("a", 10), D("bad"), F("z", 10)}};
-  Lister->Dirs["/r/bad/"] = FakeDir{{F("b1", 5000), F("b2", 1)}, EIO};
-  EXPECT_THAT(Drive.Search("/r/", 200, {}, Volume(4096, "ext4")),
-              ElementsAre(Rec("/r/a", 4096, 10), Rec("/r/z", 4096, 10), Rec("/r/bad/b2", 4096, 1),
-                          Rec("/r/bad/b1", 8192, 5000), Rec("/r/bad/", 16384, 5001),
-                          Rec("/r/", 28672, 5021)));
-  EXPECT_THAT(Drive.Errors, ElementsAre(Rec("/r/bad/", EIO, 0)));
+  Lister->Dirs[P("/r/")] = FakeDir{{F("a", 10), D("bad"), F("z", 10)}};
+  Lister->Dirs[P("/r/bad/")] = FakeDir{{F("b1", 5000), F("b2", 1)}, EIO};
+  EXPECT_THAT(Drive.Search(P("/r/"), 200, {}, Volume(4096, "ext4")),
+              ElementsAre(Rec(P("/r/a"), 4096, 10), Rec(P("/r/z"), 4096, 10),
+                          Rec(P("/r/bad/b2"), 4096, 1), Rec(P("/r/bad/b1"), 8192, 5000),
+                          Rec(P("/r/bad/"), 16384, 5001), Rec(P("/r/"), 28672, 5021)));
+  EXPECT_THAT(Drive.Errors, ElementsAre(Rec(P("/r/bad/"), EIO, 0)));
   EXPECT_EQ(Drive.FileCount, 5);
 }
 
 TEST_F(ScannerFakeTest, DirectoriesThatCannotBeOpenedAreRecordedInOrder) {
-  Lister->Dirs["/r/"] = FakeDir{{D("locked"), D("gone"), F("f", 1), D("ok")}};
-  Lister->Dirs["/r/locked/"] = FakeDir{{}, EACCES, true};
-  Lister->Dirs["/r/ok/"] = FakeDir{};
-  const TAllfilesArr R = Drive.Search("/r/", 200, {}, Volume(512, "ext4"));
-  EXPECT_THAT(Drive.Errors, ElementsAre(Rec("/r/locked/", EACCES, 0), Rec("/r/gone/", ENOENT, 0)));
+  Lister->Dirs[P("/r/")] = FakeDir{{D("locked"), D("gone"), F("f", 1), D("ok")}};
+  Lister->Dirs[P("/r/locked/")] = FakeDir{{}, EACCES, true};
+  Lister->Dirs[P("/r/ok/")] = FakeDir{};
+  const TAllfilesArr R = Drive.Search(P("/r/"), 200, {}, Volume(512, "ext4"));
+  EXPECT_THAT(Drive.Errors,
+              ElementsAre(Rec(P("/r/locked/"), EACCES, 0), Rec(P("/r/gone/"), ENOENT, 0)));
   EXPECT_EQ(Drive.DirCount, 4);
-  EXPECT_EQ(R.back(), Rec("/r/", 5 * 512, 1));
+  EXPECT_EQ(R.back(), Rec(P("/r/"), 5 * 512, 1));
   // An error code is widened with its sign.
-  Drive.AddError("/x/", -5);
-  EXPECT_EQ(Drive.Errors.back(), Rec("/x/", -5, 0));
+  Drive.AddError(P("/x/"), -5);
+  EXPECT_EQ(Drive.Errors.back(), Rec(P("/x/"), -5, 0));
 }
 
 TEST_F(ScannerFakeTest, FirstCallComesBeforeAnyListingAndCancelThereEndsAtOnce) {
   ScriptSmallTree();
   int Calls = 0;
   const TAllfilesArr R = Drive.Search(
-      "/r", 200,
+      P("/r"), 200,
       [&](TSearchedDrive& S) {
         ++Calls;
         EXPECT_EQ(S.DirCount, 0);
-        EXPECT_EQ(S.CurrentDir, "/r/");
+        EXPECT_EQ(S.CurrentDir, P("/r/"));
         S.Cancel();
       },
       Volume(4096, "ext4"));
@@ -120,37 +128,37 @@ TEST_F(ScannerFakeTest, FirstCallComesBeforeAnyListingAndCancelThereEndsAtOnce) 
 }
 
 TEST_F(ScannerFakeTest, CancelDuringTheScanKeepsWhatWasGathered) {
-  Lister->Dirs["/r/"] = FakeDir{{D("bad"), D("deep"), F("late", 1)}};
-  Lister->Dirs["/r/bad/"] = FakeDir{{}, EACCES, true};
-  Lister->Dirs["/r/deep/"] = FakeDir{{F("a", 1), F("b", 2), F("c", 3)}};
+  Lister->Dirs[P("/r/")] = FakeDir{{D("bad"), D("deep"), F("late", 1)}};
+  Lister->Dirs[P("/r/bad/")] = FakeDir{{}, EACCES, true};
+  Lister->Dirs[P("/r/deep/")] = FakeDir{{F("a", 1), F("b", 2), F("c", 3)}};
   TickStep = 1;
   Drive.Cancel();  // a cancel outside a scan does not reach the next one
   const TAllfilesArr R = Drive.Search(
-      "/r/", 0,
+      P("/r/"), 0,
       [&](TSearchedDrive& S) {
-        if (S.LastItem >= 0 && S.Items[static_cast<size_t>(S.LastItem)].Path == "/r/deep/b")
+        if (S.LastItem >= 0 && S.Items[static_cast<size_t>(S.LastItem)].Path == P("/r/deep/b"))
           S.Cancel();
       },
       Volume(4096, "ext4"));
   EXPECT_THAT(R, IsEmpty());
   EXPECT_TRUE(Drive.Cancelled);
-  EXPECT_THAT(Drive.Errors, ElementsAre(Rec("/r/bad/", EACCES, 0)));
+  EXPECT_THAT(Drive.Errors, ElementsAre(Rec(P("/r/bad/"), EACCES, 0)));
   EXPECT_EQ(Drive.FileCount, 4);
   EXPECT_EQ(Drive.DirCount, 3);
   EXPECT_EQ(Drive.TotalSize, 5 * 4096);
   EXPECT_EQ(Drive.LastItem, 2);
-  EXPECT_EQ(Drive.CurrentDir, "/r/deep/");
+  EXPECT_EQ(Drive.CurrentDir, P("/r/deep/"));
   EXPECT_EQ(Stats().LiveListings, 0);
   EXPECT_EQ(Stats().LiveSessions, 0);
 }
 
 TEST_F(ScannerFakeTest, ThrowingCallbackLeavesSearchAndClosesEveryListing) {
-  Lister->Dirs["/r/"] = FakeDir{{D("a")}};
-  Lister->Dirs["/r/a/"] = FakeDir{{D("b")}};
-  Lister->Dirs["/r/a/b/"] = FakeDir{{F("f", 1), F("g", 1)}};
+  Lister->Dirs[P("/r/")] = FakeDir{{D("a")}};
+  Lister->Dirs[P("/r/a/")] = FakeDir{{D("b")}};
+  Lister->Dirs[P("/r/a/b/")] = FakeDir{{F("f", 1), F("g", 1)}};
   TickStep = 1;
   EXPECT_THROW(Drive.Search(
-                   "/r/", 0,
+                   P("/r/"), 0,
                    [](TSearchedDrive& S) {
                      if (S.DirCount == 3 && S.FileCount == 3) throw std::runtime_error("stop");
                    },
@@ -162,19 +170,19 @@ TEST_F(ScannerFakeTest, ThrowingCallbackLeavesSearchAndClosesEveryListing) {
 }
 
 TEST_F(ScannerFakeTest, AbsentCallbackAndIntervalZero) {
-  Lister->Dirs["/r/"] = FakeDir{{F("a", 1), F("b", 1)}};
+  Lister->Dirs[P("/r/")] = FakeDir{{F("a", 1), F("b", 1)}};
   // Steps: open ("."), "..", a, b, end: five, each followed by one reading of the clock.
   TickStep = 1;
-  EXPECT_EQ(Drive.Search("/r/", 0, {}, Volume(4096, "ext4")).size(), 3u);
+  EXPECT_EQ(Drive.Search(P("/r/"), 0, {}, Volume(4096, "ext4")).size(), 3u);
 
   int Calls = 0;
   const auto Count = [&](TSearchedDrive&) { ++Calls; };
   TickStep = 1;  // the clock moves on every reading: a call after every step
-  Drive.Search("/r/", 0, Count, Volume(4096, "ext4"));
+  Drive.Search(P("/r/"), 0, Count, Volume(4096, "ext4"));
   EXPECT_EQ(Calls, 1 + 5);
   Calls = 0;
   TickStep = 0;  // the clock stands still: only the first call
-  Drive.Search("/r/", 0, Count, Volume(4096, "ext4"));
+  Drive.Search(P("/r/"), 0, Count, Volume(4096, "ext4"));
   EXPECT_EQ(Calls, 1);
 }
 
@@ -183,17 +191,17 @@ TEST_F(ScannerFakeTest, AbsentCallbackAndIntervalZero) {
 TEST_F(ScannerFakeTest, ThrottlingIgnoresTheCounterWrappingAround) {
   std::vector<FakeEntry> Many;
   for (int K = 0; K < 40; ++K) Many.push_back(F("f" + std::to_string(K), 1));
-  Lister->Dirs["/r/"] = FakeDir{Many};
+  Lister->Dirs[P("/r/")] = FakeDir{Many};
   TickStep = 70;  // one reading per step, so more than 200 ms pass every third step
   std::vector<int64_t> Calls;
   const auto Record = [&](TSearchedDrive& S) { Calls.push_back(S.FileCount); };
   Ticks = 0;
-  Drive.Search("/r/", 200, Record, Volume(4096, "ext4"));
+  Drive.Search(P("/r/"), 200, Record, Volume(4096, "ext4"));
   const std::vector<int64_t> Plain = Calls;
   for (const uint32_t Start : {0xFFFFFF00u, 0xFFFFFFFFu, 0x7FFFFF00u}) {
     Calls.clear();
     Ticks = Start;
-    Drive.Search("/r/", 200, Record, Volume(4096, "ext4"));
+    Drive.Search(P("/r/"), 200, Record, Volume(4096, "ext4"));
     EXPECT_EQ(Calls, Plain) << "starting at " << Start;
   }
   // 43 steps (".", "..", 40 files, the end): the first call, then one after every third step.
@@ -213,10 +221,10 @@ class OverflowTest : public ScannerFakeTest, public testing::WithParamInterface<
 
 TEST_P(OverflowTest, NegativeFileSizeIsAnAssertionFailure) {
   const OverflowCase& C = GetParam();
-  Lister->Dirs["/r/"] = FakeDir{{D("s")}};
-  Lister->Dirs["/r/s/"] = FakeDir{{F("huge", C.Length)}};
+  Lister->Dirs[P("/r/")] = FakeDir{{D("s")}};
+  Lister->Dirs[P("/r/s/")] = FakeDir{{F("huge", C.Length)}};
   try {
-    Drive.Search("/r/", 200, {}, Volume(C.ClusterSize, C.FileSystem));
+    Drive.Search(P("/r/"), 200, {}, Volume(C.ClusterSize, C.FileSystem));
     FAIL() << "no error";
   } catch (const EQmError& E) {
     EXPECT_STREQ(E.what(), "Assertion failure (DoSearchU, line 221)");
@@ -234,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(Table, OverflowTest,
                                          OverflowCase{kMax - 999, 512, "NTFS"}));
 
 TEST_F(ScannerFakeTest, LargestSizesThatDoNotOverflowAreKept) {
-  Lister->Dirs["/r/"] = FakeDir{{F("big", kMax - 1)}};
-  EXPECT_THAT(Drive.Search("/r/", 200, {}, Volume(1, "ext4")),
-              ElementsAre(Rec("/r/big", kMax - 1, kMax - 1), Rec("/r/", kMax, kMax - 1)));
+  Lister->Dirs[P("/r/")] = FakeDir{{F("big", kMax - 1)}};
+  EXPECT_THAT(Drive.Search(P("/r/"), 200, {}, Volume(1, "ext4")),
+              ElementsAre(Rec(P("/r/big"), kMax - 1, kMax - 1), Rec(P("/r/"), kMax, kMax - 1)));
 }
 
 TEST(ScannerItemsTest, ItemsGrowsByDoubleAndAHundred) {

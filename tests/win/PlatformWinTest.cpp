@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -59,8 +58,8 @@ TEST(WinListing, FailureToOpenIsReportedByTheFirstCallAndStays) {
 
 // The script that runs these tests makes this directory unreadable and drops root's override.
 TEST(WinListing, DirectoryWithoutPermissionAnswersAccessDenied) {
-  const char* Locked = std::getenv("QM_WIN_LOCKED_DIR");
-  if (Locked == nullptr || *Locked == '\0') GTEST_SKIP() << "QM_WIN_LOCKED_DIR not set";
+  const std::string Locked = LockedDir();
+  if (Locked.empty()) GTEST_SKIP() << "QM_WIN_LOCKED_DIR not set";
   auto Session = qm::DefaultDirLister()->BeginScan(Locked);
   auto Listing = Session->Open(Locked);
   qm::DirEntry E;

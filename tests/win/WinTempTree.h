@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,3 +50,16 @@ class WinTempTree {
  private:
   std::string root_;
 };
+
+// A directory without read permission inside a readable one, made by scripts/test-windows
+// (which also drops root's override): its path, ending with a backslash, or empty.
+inline std::string LockedDir() {
+  const char* Env = std::getenv("QM_WIN_LOCKED_DIR");
+  return Env == nullptr ? std::string() : std::string(Env);
+}
+
+// The directory that holds a directory path ending with a backslash.
+inline std::string ParentDir(const std::string& Dir) {
+  const std::size_t Delim = Dir.find_last_of('\\', Dir.size() - 2);
+  return Dir.substr(0, Delim + 1);
+}

@@ -1,0 +1,121 @@
+// quarrymap2-scan.exe run as a user would, on real trees in the prefix's drive.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DoSearchU.h"
+#include "Platform.h"
+#include "WinTempTree.h"
+
+namespace {
+
+struct RunResult {
+  DWORD Exit = 0;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadAll(HANDLE H) {
+  std::string Text;
+  char Buffer[4096];
+  DWORD Got = 0;
+  while (ReadFile(H, Buffer, sizeof(Buffer), &Got, nullptr) && Got > 0) Text.append(Buffer, Got);
+  return Text;
+}
+
+// The build names the program by its Unix path under Wine, which drive Z: maps.
+std::string ScanExe() {
+  std::string Exe = QM_SCAN_EXE;
+  if (!Exe.empty() && Exe[0] == '/') Exe = "Z:" + Exe;
+  for (char& C : Exe)
+    if (C == '/') C = '\\';
+  return Exe;
+}
+
+RunResult RunScan(const std::string& Args) {
+  SECURITY_ATTRIBUTES Inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE OutRead = nullptr, OutWrite = nullptr, ErrRead = nullptr, ErrWrite = nullptr;
+  EXPECT_TRUE(CreatePipe(&OutRead, &OutWrite, &Inherit, 0));
+  EXPECT_TRUE(CreatePipe(&ErrRead, &ErrWrite, &Inherit, 0));
+  SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof(Startup);
+  Startup.dwFlags = STARTF_USESTDHANDLES;
+  Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  Startup.hStdOutput = OutWrite;
+  Startup.hStdError = ErrWrite;
+  PROCESS_INFORMATION Process{};
+  std::string Command = "\"" + ScanExe() + "\" " + Args;
+  const BOOL Started = CreateProcessA(nullptr, Command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &Startup, &Process);
+  CloseHandle(OutWrite);
+  CloseHandle(ErrWrite);
+  RunResult R;
+  EXPECT_TRUE(Started) << Command;
+  if (Started) {
+    R.Out = ReadAll(OutRead);
+    R.Err = ReadAll(ErrRead);
+    WaitForSingleObject(Process.hProcess, INFINITE);
+    GetExitCodeProcess(Process.hProcess, &R.Exit);
+    CloseHandle(Process.hProcess);
+    CloseHandle(Process.hThread);
+  }
+  CloseHandle(OutRead);
+  CloseHandle(ErrRead);
+  return R;
+}
+
+// The argument is quoted; a backslash before the closing quote would escape it.
+std::string Quoted(std::string Path) {
+  if (!Path.empty() && Path.back() == '\\') Path.pop_back();
+  return "\"" + Path + "\"";
+}
+
+TEST(WinScanCommand, PrintsSummaryAndLargestEntries) {
+  WinTempTree T;
+  T.Dir("s");
+  T.File("f", 10);
+  T.File("s\\g", 5000);
+  TFsInfoRec Info;
+  GetFsInfo(T.Root(), Info);
+  TSearchedDrive Drive;
+  const TAllfilesArr Expected = Drive.Search(T.Root(), 200, nullptr, Info);
+
+  const RunResult R = RunScan(Quoted(T.Root()));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  EXPECT_NE(R.Out.find("File system: NTFS"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("Files: 3"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("Directories: 2"), std::string::npos) << R.Out;
+  // Largest first, the scanned directory at the top; text mode ends lines with CR LF.
+  std::string Listing;
+  for (auto It = Expected.rbegin(); It != Expected.rend(); ++It)
+    Listing += SizeToStr(It->Size) + "\t" + It->Path + "\r\n";
+  ASSERT_GE(R.Out.size(), Listing.size());
+  EXPECT_EQ(R.Out.substr(R.Out.size() - Listing.size()), Listing) << R.Out;
+}
+
+TEST(WinScanCommand, RefusesWhatIsNotADirectory) {
+  WinTempTree T;
+  T.File("f", 1);
+  for (const std::string& Arg :
+       {Quoted(T.Root() + "f"), Quoted(T.Root() + "missing"), std::string("\\")}) {
+    const RunResult R = RunScan(Arg);
+    EXPECT_EQ(R.Exit, 1u) << Arg;
+    EXPECT_EQ(R.Err, "Incorrect drive or directory, or no disk in drive\r\n") << Arg;
+    EXPECT_EQ(R.Out, "") << Arg;
+  }
+}
+
+TEST(WinScanCommand, ListsADirectoryWithoutPermissionAsSkipped) {
+  const std::string Locked = LockedDir();
+  if (Locked.empty()) GTEST_SKIP() << "QM_WIN_LOCKED_DIR not set";
+  const std::string Parent = ParentDir(Locked);
+  const RunResult R = RunScan(Quoted(Parent));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  const std::string Line = Locked + " - " + qm::SysErrorMessage(5) + " (error 5)\r\n";
+  EXPECT_NE(R.Out.find("\r\nSkipped directories\r\n" + Line), std::string::npos) << R.Out;
+}
+
+}  // namespace
