@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDesktopServices>
+#include <QString>
 #include <utility>
 
 namespace {
@@ -19,8 +20,14 @@ TEntryOpener& CurrentOpener() {
 }  // namespace
 
 QUrl EntryUrl(const std::string& Path) {
+#ifdef Q_OS_WIN
+  // Paths are in the ANSI code page; Qt makes file URLs of drive and UNC paths.
+  return QUrl::fromLocalFile(
+      QString::fromLocal8Bit(Path.data(), static_cast<qsizetype>(Path.size())));
+#else
   const QByteArray Bytes(Path.data(), static_cast<qsizetype>(Path.size()));
   return QUrl::fromEncoded(QByteArray("file://") + Bytes.toPercentEncoding("/"), QUrl::StrictMode);
+#endif
 }
 
 void OpenEntry(const std::string& Path) {

@@ -19,8 +19,13 @@ QColor ToQColor(TColor C) {
 }
 
 QString DisplayText(std::string_view Bytes) {
+#ifdef Q_OS_WIN
+  // Windows paths are in the ANSI code page.
+  return QString::fromLocal8Bit(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+#else
   // Names in no valid encoding still show, with replacement characters.
   return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+#endif
 }
 
 void SetLabel(QLabel* Label, const QString& Text) {
