@@ -217,7 +217,7 @@ void TMainF::FormCreate(QObject* /*Sender*/) {
 
   TreeFr = new TTreeFr(this);
   TreeFr->setParent(TreeTS);
-  if (TreeFr->objectName().isEmpty()) TreeFr->setObjectName(QStringLiteral("TreeFr"));
+  TreeFr->setObjectName(QStringLiteral("TreeFr"));
   FillParent(TreeFr, TreeTS->size());
   TreeFr->show();
 

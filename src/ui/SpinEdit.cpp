@@ -162,6 +162,9 @@ bool TSpinEdit::KeyPress(const QKeyEvent& event) {
     default:
       break;
   }
+  // Ctrl with a key types a control character (Ctrl+A is 0x01), which the box lets through;
+  // some input paths deliver the plain letter as the text instead.
+  if (event.modifiers() & Qt::ControlModifier) return false;
   const QString separator = QLocale().decimalPoint();
   for (QChar c : event.text()) {
     bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;

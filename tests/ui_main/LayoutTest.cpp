@@ -107,7 +107,10 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindCaptionAndPlace) {
   EXPECT_EQ(f.size(), QSize(780, 540));
   for (const TControlRow& row : kControls) {
     SCOPED_TRACE(row.Name);
-    auto* w = f.findChild<QWidget*>(QString::fromLatin1(row.Name));
+    // Names are unique among the window's own controls; the diagram frame has its own Panel1.
+    QWidget* w = nullptr;
+    for (QWidget* c : f.findChildren<QWidget*>(QString::fromLatin1(row.Name)))
+      if (c == f.TreeFr || !f.TreeFr->isAncestorOf(c)) w = c;
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->inherits(row.Kind)) << w->metaObject()->className();
     ASSERT_NE(w->parentWidget(), nullptr);

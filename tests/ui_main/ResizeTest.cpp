@@ -18,6 +18,8 @@ QMap<QString, QRect> Geometries(TMainF& F) {
       F.PageControl2->setCurrentWidget(inner);
       QApplication::processEvents();
       for (QWidget* w : page->findChildren<QWidget*>()) {
+        // The diagram frame's own controls have names of their own (its Panel1 among them).
+        if (w != F.TreeFr && F.TreeFr->isAncestorOf(w)) continue;
         if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")) &&
             w->isVisible())
           g[w->objectName()] = w->geometry();
