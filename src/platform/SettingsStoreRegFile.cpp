@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace qm::regfile {
 namespace {
@@ -259,9 +260,11 @@ void AppendSection(RegFile& file, std::string_view section) {
       file.Entries.push_back({.Raw = std::string(eol)});
     }
   }
-  file.Entries.push_back({.kind = Entry::Kind::Section,
-                          .Raw = "[" + std::string(section) + "]" + std::string(eol),
-                          .Name = std::string(section)});
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about operator+ chains here.
+  std::string raw = "[";
+  raw.append(section).append("]").append(eol);
+  file.Entries.push_back(
+      {.kind = Entry::Kind::Section, .Raw = std::move(raw), .Name = std::string(section)});
 }
 
 std::string DwordText(uint32_t value) {

@@ -39,7 +39,7 @@ std::optional<std::string> SectionOf(std::string_view keyPath) {
     if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
   }
   std::string section(kRoot);
-  if (!keyPath.empty()) section += "\\" + std::string(keyPath);
+  if (!keyPath.empty()) section.append("\\").append(keyPath);
   return section;
 }
 
