@@ -4,12 +4,14 @@ set(CPACK_PACKAGE_VENDOR "The Quarrymap 2 developers")
 set(CPACK_PACKAGE_CONTACT "The Quarrymap 2 developers <quarrymap2@example.org>" CACHE STRING
   "Maintainer of the packages, as \"Name <address>\"")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk-space analyzer showing what takes the space on a disk")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Quarrymap 2 walks a directory tree and estimates the space that every file and directory \
-occupies on the volume. Its window shows a summary of the volume and the scan, the largest \
-entries (optionally only possible duplicates) and a zoomable diagram of rows in which every \
-directory's entries share the row below it in proportion to their size. The command \
-quarrymap2-scan prints the same in a terminal and exports scans for ncdu.")
+# Debian shows the description as written: lines stay under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Quarrymap 2 walks a directory tree and estimates the space that every file
+and directory occupies on the volume. Its window shows a summary of the
+volume and of the scan, the largest entries (optionally only the possible
+duplicates) and a zoomable diagram of rows in which every directory's entries
+share the row below it in proportion to their size. The command
+quarrymap2-scan prints the same in a terminal and exports scans for ncdu.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
