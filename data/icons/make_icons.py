@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon: a small diagram of rows of blocks, as the Treeview page shows.
 
-Writes data/icons/quarrymap2.svg and the 16 and 32 pixel PNGs in src/ui/resources from the
-same rectangles, on a 32-unit grid with even coordinates so that the 16 pixel image stays sharp.
+Writes data/icons/quarrymap2.svg, the 16 and 32 pixel PNGs in src/ui/resources (built into the
+program, and installed for the desktop) and the 48 and 256 pixel PNGs in data/icons (installed
+only) from the same rectangles, on a 32-unit grid with even coordinates so that every size's
+edges fall on whole pixels and the images stay sharp.
 Run from the repository root: python3 data/icons/make_icons.py
 """
 import struct
@@ -38,12 +40,16 @@ def svg():
     return '\n'.join(lines) + '\n'
 
 
+def to_pixels(units, size):
+    assert units * size % 32 == 0, f'{units} units is no whole pixel at {size} px'
+    return units * size // 32
+
+
 def png(size):
-    scale = 32 // size
     px = [[(0, 0, 0, 0)] * size for _ in range(size)]
     for x, y, w, h, (r, g, b) in RECTS:
-        for yy in range(y // scale, (y + h) // scale):
-            for xx in range(x // scale, (x + w) // scale):
+        for yy in range(to_pixels(y, size), to_pixels(y + h, size)):
+            for xx in range(to_pixels(x, size), to_pixels(x + w, size)):
                 px[yy][xx] = (r, g, b, 255)
     raw = b''.join(b'\0' + bytes(c for p in row for c in p) for row in px)
 
@@ -59,3 +65,5 @@ if __name__ == '__main__':
     Path('data/icons/quarrymap2.svg').write_text(svg())
     for size in (16, 32):
         Path(f'src/ui/resources/quarrymap2-{size}.png').write_bytes(png(size))
+    for size in (48, 256):
+        Path(f'data/icons/quarrymap2-{size}.png').write_bytes(png(size))
