@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -42,10 +43,13 @@ TEST_F(EnterKeyTest, EnterInTheDirectoryBoxClicksStartExactlyOnce) {
   ClickIntoDirectoryBox();
   EXPECT_EQ(QApplication::focusWidget(), f.DirectoryCB);
   EXPECT_TRUE(f.StartBtn->isDefault()) << "drawn as the default button";
-  QTest::keyClicks(QApplication::focusWidget(), "/tmp");
+  // A small folder of our own: each Enter really scans it.
+  const QTemporaryDir tree;
+  ASSERT_TRUE(tree.isValid());
+  QTest::keyClicks(QApplication::focusWidget(), tree.path());
   PressEnter();
   EXPECT_EQ(starts.count(), 1);
-  EXPECT_EQ(f.DirectoryCB->currentText(), QStringLiteral("/tmp"));
+  EXPECT_EQ(f.DirectoryCB->currentText(), tree.path());
   EXPECT_EQ(f.DirectoryCB->count(), items) << "Enter adds nothing to the list";
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
