@@ -448,13 +448,15 @@ bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
-        // Opening the drop-down list or switching windows does not leave the box.
+        // Opening the drop-down list or switching windows does not leave the box. Coming
+        // back does enter it, whatever the reason: the focus may reach the box before the
+        // window is activated (a click into an inactive window without a window manager).
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
-        if (Event->type() == QEvent::FocusIn)
+        if (Event->type() == QEvent::FocusIn) {
           RunGuarded([this] { DirectoryCBEnter(DirectoryCB); });
-        else
+        } else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
           RunGuarded([this] { DirectoryCBExit(DirectoryCB); });
+        }
         break;
       }
       case QEvent::KeyPress: {

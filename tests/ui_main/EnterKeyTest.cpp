@@ -89,3 +89,16 @@ TEST_F(EnterKeyTest, EnterOnTheFocusedCancelButtonClicksIt) {
   EXPECT_EQ(cancels.count(), 1);
   EXPECT_TRUE(f.SearchedDrive->Cancelled);
 }
+
+// Switching windows keeps the box's default button; the focus may also reach the box only
+// with the window's activation (a click into an inactive window), which enters it too.
+TEST_F(EnterKeyTest, ActivationKeepsOrMakesStartTheDefault) {
+  TMainF& f = Open();
+  ASSERT_FALSE(f.StartBtn->isDefault());
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(f.DirectoryCB, &in);
+  EXPECT_TRUE(f.StartBtn->isDefault());
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(f.DirectoryCB, &out);
+  EXPECT_TRUE(f.StartBtn->isDefault());
+}
