@@ -1,5 +1,7 @@
 #include "MainU.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QFile>
 #include <QFontDatabase>
@@ -9,12 +11,17 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTabBar>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "EntryOpener.h"
 #include "ErrorBox.h"
 #include "HelpTexts.h"
+#include "ListFilter.h"
+#include "ListModel.h"
 #include "PageControlStyle.h"
+#include "Platform.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
@@ -148,6 +155,8 @@ void TMainF::SetUpControls() {
   DirErrorsGB->hide();
   SearchGauge->setTextVisible(true);
 
+  ListModel = new TListModel(this);
+  ListView->setModel(ListModel);
   ListView->header()->setStretchLastSection(false);
   ListView->header()->setSectionsClickable(false);
   ListView->header()->resizeSection(0, 500);
@@ -173,8 +182,7 @@ void TMainF::SetUpControls() {
 }
 
 void TMainF::ConnectHandlers() {
-  connect(StartBtn, &QPushButton::clicked, this,
-          Guarded([this](bool) { StartBtnClick(StartBtn); }));
+  connect(StartBtn, &QPushButton::clicked, this, [this](bool) { RunStartCommand(); });
   connect(CancelScanBtn, &QPushButton::clicked, this,
           Guarded([this](bool) { CancelScanBtnClick(CancelScanBtn); }));
   connect(DupecheckCB, &QCheckBox::clicked, this,
@@ -239,23 +247,183 @@ void TMainF::showEvent(QShowEvent* Event) {
   }
 }
 
-// ---- Scan command and list (filled in with the scan) ----
+// ---- Scan command ----
 
-void TMainF::StartBtnClick(QObject* /*Sender*/) {}
+namespace {
+
+QString FromBytes(const std::string& Bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(Bytes));
+}
+
+// The memo shows "\r\n" as a line break.
+QString ShownText(const QString& CrLfText) {
+  QString shown = CrLfText;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+// Nearest integer, halves to the even neighbour, whatever the rounding mode happens to be.
+long double RoundHalfEven(long double V) {
+  const long double floor = std::floor(V);
+  const long double fraction = V - floor;
+  if (fraction > 0.5L) return floor + 1;
+  if (fraction < 0.5L) return floor;
+  return std::fmod(floor, 2.0L) == 0 ? floor : floor + 1;
+}
+
+}  // namespace
+
+// The click handler behind the Start button, and the close that was held back while it ran.
+void TMainF::RunStartCommand() {
+  RunGuarded([this] { StartBtnClick(StartBtn); });
+  if (closePending_ && !commandRunning_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void TMainF::SetFsInfoText(const QString& CrLfText) {
+  fsInfoText_ = CrLfText;
+  FsInfoMemo->setPlainText(ShownText(CrLfText));
+}
+
+void TMainF::SetCurrentDirText(const QString& Text) {
+  CurrentDirL->setText(Text);
+  CurrentDirL->adjustSize();
+  // A long path stops short of the Cancel button instead of running under it.
+  const int room = CancelScanBtn->x() - CurrentDirL->x() - 8;
+  if (CurrentDirL->width() > room) CurrentDirL->resize(std::max(room, 0), CurrentDirL->height());
+}
+
+void TMainF::StartBtnClick(QObject* /*Sender*/) {
+  // The scanner holds one scan at a time; a second request while a command runs (served from
+  // the progress call's message processing) is ignored.
+  if (commandRunning_) return;
+
+  const QString typed = DirectoryCB->currentText();
+  std::string path = QFile::encodeName(typed).toStdString();
+  if (path.empty() || path.back() != qm::kPathDelim) path.push_back(qm::kPathDelim);
+  // An empty box would otherwise become the root directory.
+  if (typed.isEmpty() || !qm::DirectoryExists(path)) {
+    SetFsInfoText(QStringLiteral("\r\nIncorrect drive or directory, or no disk in drive"));
+    return;
+  }
+
+  commandRunning_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct TCleanUp {
+    TMainF* Form;
+    ~TCleanUp() {
+      QApplication::restoreOverrideCursor();
+      Form->SearchGB->hide();
+      Form->commandRunning_ = false;
+    }
+  } cleanUp{this};
+
+  SearchGB->show();
+  DirErrorsGB->hide();
+
+  TFsInfoRec info;
+  FsProbe(path, info);
+  SetFsInfoText(
+      QStringLiteral("\r\nFile system: ") + FromBytes(info.FileSystem) +
+      QStringLiteral("\r\nDisk size: ") + QString::fromStdString(SizeToStr(info.TotalBytes)) +
+      QStringLiteral("\r\nFree space: ") + QString::fromStdString(SizeToStr(info.FreeBytes)) +
+      QStringLiteral("\r\nCluster size: ") +
+      QString::fromStdString(SizeToStr(static_cast<int64_t>(info.ClusterSize))) +
+      QStringLiteral("\r\n"));
+  // Two's-complement difference: a volume reporting nonsense must not make this undefined.
+  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(info.TotalBytes) -
+                                   static_cast<uint64_t>(info.FreeBytes));
+
+  TAllfilesArr result = SearchedDrive->Search(
+      path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, info);
+
+  // The list keeps showing the previous result until it is filled again.
+  ListModel->KeepSource(std::move(Files));
+  Files = std::move(result);
+  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + FromBytes(path));
+
+  if (Files.empty()) {
+    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nScan aborted or empty drive"));
+  } else {
+    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nFiles: ") +
+                  QString::number(static_cast<qlonglong>(SearchedDrive->FileCount)) +
+                  QStringLiteral("\r\nDirectories: ") +
+                  QString::number(static_cast<qlonglong>(SearchedDrive->DirCount)) +
+                  QStringLiteral("\r\nUsed: ") +
+                  QString::fromStdString(SizeToStr(SearchedDrive->TotalSize)) +
+                  QStringLiteral("\r\n"));
+    if (!SearchedDrive->Errors.empty()) DirErrorsGB->show();
+    PublishErrors();
+  }
+
+  SetCurrentDirText(QStringLiteral("Updating List..."));
+  QApplication::processEvents();
+  FillList();
+  SetCurrentDirText(QStringLiteral("Updating Treeview..."));
+  QApplication::processEvents();
+  TreeFr->LoadTree(Files, TreeSpin->Value());
+}
+
+// One line per skipped directory: path, the system's text for the code, the code.
+void TMainF::PublishErrors() {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
+  for (const TAllfilesRec& error : SearchedDrive->Errors) {
+    const auto code =
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(error.Size)));
+    lines.append(FromBytes(error.Path) + QStringLiteral(" - ") +
+                 FromBytes(qm::SysErrorMessage(code)) + QStringLiteral(" (error ") +
+                 QString::number(static_cast<qlonglong>(error.Size)) + QStringLiteral(")"));
+  }
+  DirErrorsMemo->setPlainText(lines.join(QLatin1Char('\n')));
+}
 
 void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
   if (SearchedDrive) SearchedDrive->Cancel();
 }
 
-void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {}
+void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {
+  SetCurrentDirText(QStringLiteral("Current directory: ") + FromBytes(SearchedDrive->CurrentDir));
+  if (UsedBytes > 0) {
+    const long double share = static_cast<long double>(SearchedDrive->TotalSize) * 100000.0L /
+                              static_cast<long double>(UsedBytes);
+    const long double position = std::clamp(RoundHalfEven(share), 0.0L, 100000.0L);
+    SearchGauge->setValue(static_cast<int>(position));
+  }
+  QApplication::processEvents();
+}
 
-void TMainF::FillList() {}
+// A close asked for while the scan command runs (from the progress call's message processing)
+// waits until the command has returned: the window and its scanner are still in use.
+void TMainF::closeEvent(QCloseEvent* Event) {
+  if (commandRunning_) {
+    closePending_ = true;
+    Event->ignore();
+    return;
+  }
+  QWidget::closeEvent(Event);
+}
+
+// ---- Largest-entries list ----
+
+void TMainF::FillList() {
+  const bool duplicatesOnly = DupecheckCB->isChecked();
+  const int32_t limit = ListSpin->Value();
+  ListModel->Fill(Files, qm::LargestEntries(Files, limit, duplicatesOnly));
+}
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
   FillList();
 }
 
-void TMainF::ListViewDblClick(QObject* /*Sender*/) {}
+// Opens the selected entry, wherever the double-click landed.
+void TMainF::ListViewDblClick(QObject* /*Sender*/) {
+  const QModelIndexList selected = ListView->selectionModel()->selectedRows();
+  if (selected.isEmpty()) return;
+  OpenEntry(ListModel->PathAt(selected.first().row()));
+}
 
 // ---- Enter in the directory box ----
 
@@ -280,13 +448,15 @@ bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
       case QEvent::FocusIn:
       case QEvent::FocusOut: {
-        // Opening the drop-down list or switching windows does not leave the box.
+        // Opening the drop-down list or switching windows does not leave the box. Coming
+        // back does enter it, whatever the reason: the focus may reach the box before the
+        // window is activated (a click into an inactive window without a window manager).
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
-        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
-        if (Event->type() == QEvent::FocusIn)
+        if (Event->type() == QEvent::FocusIn) {
           RunGuarded([this] { DirectoryCBEnter(DirectoryCB); });
-        else
+        } else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
           RunGuarded([this] { DirectoryCBExit(DirectoryCB); });
+        }
         break;
       }
       case QEvent::KeyPress: {

@@ -8,11 +8,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "DoSearchU.h"
 #include "ui_MainU.h"
 
 class TTreeFr;
+class TListModel;
+class QCloseEvent;
 
 class TMainF : public QWidget, public Ui::TMainFLayout {
   Q_OBJECT
@@ -25,6 +28,10 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   TAllfilesArr Files;
   int64_t UsedBytes = 0;
   std::unique_ptr<TSearchedDrive> SearchedDrive;
+  // The volume probe of the scan command; tests put a failing one in its place.
+  std::function<void(const std::string& Path, TFsInfoRec& Info)> FsProbe = GetFsInfo;
+  // The rows of ListView.
+  TListModel* ListModel = nullptr;
 
   void FormCreate(QObject* Sender);
   void StartBtnClick(QObject* Sender);
@@ -43,10 +50,17 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void ApplyTreeColors();
   void FillList();
 
+  // The summary as the scan command built it, lines ending with "\r\n"; the memo shows the
+  // same lines.
+  const QString& FsInfoMemoText() const { return fsInfoText_; }
+  // Whether the scan command is running (between its validation and its clean-up).
+  bool CommandRunning() const { return commandRunning_; }
+
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void SetUpControls();
@@ -55,11 +69,18 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void DetachSpinHandlers();
   void DirectoryCBReturnPressed();
   void ArrangeChildren(QWidget* Parent);
+  void RunStartCommand();
+  void SetFsInfoText(const QString& CrLfText);
+  void SetCurrentDirText(const QString& Text);
+  void PublishErrors();
 
   QMetaObject::Connection listSpinChange_;
   QMetaObject::Connection treeSpinChange_;
   Qt::KeyboardModifiers directoryEnterModifiers_;
   bool centred_ = false;
+  QString fsInfoText_;
+  bool commandRunning_ = false;
+  bool closePending_ = false;
 };
 
 // The window; set when it is allocated, before FormCreate runs.

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -42,10 +43,13 @@ TEST_F(EnterKeyTest, EnterInTheDirectoryBoxClicksStartExactlyOnce) {
   ClickIntoDirectoryBox();
   EXPECT_EQ(QApplication::focusWidget(), f.DirectoryCB);
   EXPECT_TRUE(f.StartBtn->isDefault()) << "drawn as the default button";
-  QTest::keyClicks(QApplication::focusWidget(), "/tmp");
+  // A small folder of our own: each Enter really scans it.
+  const QTemporaryDir tree;
+  ASSERT_TRUE(tree.isValid());
+  QTest::keyClicks(QApplication::focusWidget(), tree.path());
   PressEnter();
   EXPECT_EQ(starts.count(), 1);
-  EXPECT_EQ(f.DirectoryCB->currentText(), QStringLiteral("/tmp"));
+  EXPECT_EQ(f.DirectoryCB->currentText(), tree.path());
   EXPECT_EQ(f.DirectoryCB->count(), items) << "Enter adds nothing to the list";
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
@@ -84,4 +88,17 @@ TEST_F(EnterKeyTest, EnterOnTheFocusedCancelButtonClicksIt) {
   PressEnter();
   EXPECT_EQ(cancels.count(), 1);
   EXPECT_TRUE(f.SearchedDrive->Cancelled);
+}
+
+// Switching windows keeps the box's default button; the focus may also reach the box only
+// with the window's activation (a click into an inactive window), which enters it too.
+TEST_F(EnterKeyTest, ActivationKeepsOrMakesStartTheDefault) {
+  TMainF& f = Open();
+  ASSERT_FALSE(f.StartBtn->isDefault());
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(f.DirectoryCB, &in);
+  EXPECT_TRUE(f.StartBtn->isDefault());
+  QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(f.DirectoryCB, &out);
+  EXPECT_TRUE(f.StartBtn->isDefault());
 }

@@ -9,16 +9,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <string>
 #include <vector>
 
 #include "ColorPanel.h"
 #include "DoSearchU.h"
+#include "Gauge.h"
 #include "MainWindowFixture.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
@@ -43,7 +43,7 @@ const TControlRow kControls[] = {
     {"GroupBox1", "QGroupBox", "SearchTS", "File system summary", 16, 136, 185, 209},
     {"FsInfoMemo", "QPlainTextEdit", "GroupBox1", "", 2, 15, 181, 192},
     {"SearchGB", "QGroupBox", "SearchTS", "Scanning, please wait", 0, 439, 772, 73},
-    {"SearchGauge", "QProgressBar", "SearchGB", nullptr, 2, 48, 768, 23},
+    {"SearchGauge", "TGauge", "SearchGB", nullptr, 2, 48, 768, 23},
     {"CurrentDirL", "QLabel", "SearchGB", "CurrentDirL", 8, 24, -1, -1},
     {"CancelScanBtn", "QPushButton", "SearchGB", "Cancel", 685, 16, 75, 25},
     {"DirErrorsGB", "QGroupBox", "SearchTS", "Skipped directories", 216, 136, 545, 209},
@@ -51,7 +51,7 @@ const TControlRow kControls[] = {
     {"ListTS", "QWidget", "qt_tabwidget_stackedwidget", "List", -1, -1, 772, 512},
     {"Panel1", "QFrame", "ListTS", nullptr, 0, 0, 772, 33},
     {"DupecheckCB", "QCheckBox", "Panel1", "Show only possible duplicates", 8, 8, 193, 17},
-    {"ListView", "QTreeWidget", "ListTS", nullptr, 0, 33, 772, 479},
+    {"ListView", "QTreeView", "ListTS", nullptr, 0, 33, 772, 479},
     {"TreeTS", "QWidget", "qt_tabwidget_stackedwidget", "Treeview", -1, -1, 772, 512},
     {"TreeFr", "TTreeFr", "TreeTS", nullptr, 0, 0, 772, 512},
     {"SettingsTS", "QWidget", "qt_tabwidget_stackedwidget", "Settings", -1, -1, 772, 512},
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   EXPECT_TRUE(f.DirErrorsGB->isHidden());
   EXPECT_FALSE(f.DupecheckCB->isChecked());
   EXPECT_TRUE(f.FsInfoMemo->toPlainText().isEmpty());
-  EXPECT_EQ(f.ListView->topLevelItemCount(), 0);
+  EXPECT_EQ(f.ListView->model()->rowCount(), 0);
 
   std::vector<std::string> drives;
   GetDriveList(drives);
@@ -169,9 +169,12 @@ TEST_F(MainWindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   EXPECT_EQ(f.SearchGauge->maximum(), 100000);
   EXPECT_EQ(f.SearchGauge->value(), 0);
 
-  ASSERT_EQ(f.ListView->columnCount(), 2);
-  EXPECT_EQ(f.ListView->headerItem()->text(0), QStringLiteral("Name"));
-  EXPECT_EQ(f.ListView->headerItem()->text(1), QStringLiteral("Size"));
+  const QAbstractItemModel* rows = f.ListView->model();
+  ASSERT_EQ(rows->columnCount(), 2);
+  EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+  EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
+  EXPECT_FALSE(f.ListView->header()->sectionsClickable()) << "no sorting on header clicks";
+  EXPECT_FALSE(f.ListView->isSortingEnabled());
   EXPECT_EQ(f.ListView->header()->sectionSize(0), 500);
   EXPECT_EQ(f.ListView->header()->sectionSize(1), 80);
   EXPECT_EQ(f.ListView->selectionMode(), QAbstractItemView::SingleSelection);

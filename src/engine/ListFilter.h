@@ -1,4 +1,5 @@
-// Which entries of a scan result the largest-entries list shows, and in which order.
+// Which entries of a scan result the largest-entries list shows, and in which order; shared by
+// the window and the command-line scanner.
 #pragma once
 
 #include <cstddef>

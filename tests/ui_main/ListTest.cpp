@@ -1,0 +1,247 @@
+// The largest-entries list: the walk from the largest entry with the limit, the duplicate
+// filter on crafted results, the columns, and opening the selected entry.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EntryOpener.h"
+#include "ListModel.h"
+#include "ScanFixture.h"
+
+namespace {
+
+class ListTest : public ScanTest {
+ protected:
+  void TearDown() override {
+    SetEntryOpener({});
+    ScanTest::TearDown();
+  }
+  // Indexes into Files of the rows, checked against what each row shows.
+  std::vector<size_t> ShownIndexes() const {
+    std::vector<size_t> shown;
+    const TAllfilesArr& files = Window->Files;
+    const auto rows = ListRows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const std::string& path = Window->ListModel->PathAt(static_cast<int>(r));
+      size_t i = 0;
+      while (i < files.size() && &files[i].Path != &path) ++i;
+      EXPECT_LT(i, files.size()) << "row " << r << " shows an entry of the result";
+      if (i == files.size()) continue;
+      EXPECT_EQ(rows[r].first, QFile::decodeName(QByteArray::fromStdString(path)));
+      EXPECT_EQ(rows[r].second, QString::fromStdString(SizeToStr(files[i].Size)));
+      shown.push_back(i);
+    }
+    return shown;
+  }
+  void SetChecked(bool Checked) {
+    if (Window->DupecheckCB->isChecked() != Checked)
+      QTest::mouseClick(Window->DupecheckCB, Qt::LeftButton, {}, QPoint(5, 8));
+    ASSERT_EQ(Window->DupecheckCB->isChecked(), Checked);
+  }
+  QPoint RowPoint(int Row, int Column) const {
+    const QModelIndex index = Window->ListModel->index(Row, Column);
+    return Window->ListView->visualRect(index).center();
+  }
+  // Opens the window on the List page showing Files; openings are recorded.
+  TMainF& ShowList(TAllfilesArr Files) {
+    TMainF& f = Open();
+    RecordOpens();
+    f.Files = std::move(Files);
+    f.FillList();
+    f.PageControl1->setCurrentWidget(f.ListTS);
+    QApplication::processEvents();
+    return f;
+  }
+  // A person's double-click: a click, then the double-click event.
+  void DoubleClick(QPoint At) {
+    QTest::mouseClick(Window->ListView->viewport(), Qt::LeftButton, {}, At);
+    QTest::mouseDClick(Window->ListView->viewport(), Qt::LeftButton, {}, At);
+  }
+  std::vector<std::string> Opened;
+  void RecordOpens() {
+    SetEntryOpener([this](const std::string& Path) { Opened.push_back(Path); });
+  }
+};
+
+struct TFilterCase {
+  const char* What;
+  TAllfilesArr Files;  // ascending by Size, as a scan leaves them
+  int32_t Limit;
+  bool DuplicatesOnly;
+  std::vector<size_t> Shown;  // indexes into Files, in row order
+};
+
+const std::vector<TFilterCase>& FilterCases() {
+  // Three pairs of alike entries with single entries between them.
+  const TAllfilesArr pairsAndLoners = {{"/t/a/p", 10, 1}, {"/t/b/p", 10, 1}, {"/t/l1", 20, 2},
+                                       {"/t/a/q", 30, 3}, {"/t/b/q", 30, 3}, {"/t/l2", 40, 4},
+                                       {"/t/a/r", 50, 5}, {"/t/b/r", 50, 5}, {"/t/", 60, 6}};
+  static const std::vector<TFilterCase> cases = {
+      {"limit 0 lists one entry", {{"/t/a", 1, 1}, {"/t/b", 2, 2}, {"/t/", 7, 3}}, 0, false, {2}},
+      {"limit 1 lists one entry", {{"/t/a", 1, 1}, {"/t/b", 2, 2}, {"/t/", 7, 3}}, 1, false, {2}},
+      {"limit 2 lists two", {{"/t/a", 1, 1}, {"/t/b", 2, 2}, {"/t/", 7, 3}}, 2, false, {2, 1}},
+      {"one entry, unfiltered", {{"/t/", 4096, 0}}, 1000, false, {0}},
+      {"one entry has no neighbour", {{"/t/", 4096, 0}}, 1000, true, {}},
+      {"two alike neighbours",
+       {{"/t/a/f", 4096, 10}, {"/t/b/f", 4096, 10}, {"/t/", 20480, 20}},
+       1000,
+       true,
+       {1, 0}},
+      {"three alike in a row",
+       {{"/t/a/f", 4096, 10}, {"/t/b/f", 4096, 10}, {"/t/c/f", 4096, 10}, {"/t/", 32768, 30}},
+       1000,
+       true,
+       {2, 1, 0}},
+      {"separated by another name",
+       {{"/t/a/f", 4096, 10}, {"/t/g", 4096, 10}, {"/t/b/f", 4096, 10}, {"/t/", 28672, 30}},
+       1000,
+       true,
+       {}},
+      {"names differing in case",
+       {{"/t/a/F", 4096, 10}, {"/t/b/f", 4096, 10}, {"/t/", 20480, 20}},
+       1000,
+       true,
+       {}},
+      {"data sizes differ",
+       {{"/t/a/f", 4096, 10}, {"/t/b/f", 4096, 11}, {"/t/", 20480, 21}},
+       1000,
+       true,
+       {}},
+      {"neighbouring empty directories",
+       {{"/t/a/", 4096, 0}, {"/t/b/", 4096, 0}, {"/t/", 12288, 0}},
+       1000,
+       true,
+       {1, 0}},
+      {"a file and a directory of equal sizes",
+       {{"/t/a/", 4096, 0}, {"/t/x", 4096, 0}, {"/t/", 12288, 0}},
+       1000,
+       true,
+       {}},
+      {"names compared as bytes",
+       {{"/t/a/\xFF", 4096, 9}, {"/t/b/\xFE", 4096, 9}, {"/t/c/\xFE", 4096, 9}, {"/t/", 16384, 27}},
+       1000,
+       true,
+       {2, 1}},
+      {"filtered entries do not use up the limit", pairsAndLoners, 3, true, {7, 6, 4}},
+      {"the walk goes on to the first entry", pairsAndLoners, 100, true, {7, 6, 4, 3, 1, 0}},
+      {"limit 0 with the filter lists one duplicate",
+       {{"/t/a/p", 10, 1}, {"/t/b/p", 10, 1}, {"/t/l1", 20, 2}},
+       0,
+       true,
+       {1}},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
+  TMainF& f = Open();
+  for (const TFilterCase& c : FilterCases()) {
+    SCOPED_TRACE(c.What);
+    f.Files = c.Files;
+    f.ListSpin->SetValue(c.Limit);
+    if (c.DuplicatesOnly) {
+      SetChecked(false);
+      SetChecked(true);  // the click fills the list
+    } else {
+      SetChecked(false);
+      f.FillList();
+    }
+    EXPECT_EQ(ShownIndexes(), c.Shown);
+  }
+}
+
+TEST_F(ListTest, DefaultLimitListsTheThousandLargestAndTheLimitAppliesAtTheNextFill) {
+  TMainF& f = Open();
+  for (int i = 0; i < 5000; ++i)
+    f.Files.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
+  f.FillList();
+  const std::vector<size_t> shown = ShownIndexes();
+  ASSERT_EQ(shown.size(), 1000u);
+  for (size_t r = 0; r < shown.size(); ++r) EXPECT_EQ(shown[r], 4999 - r);
+
+  f.ListSpin->SetValue(10);
+  EXPECT_EQ(f.ListModel->rowCount(), 1000) << "a new limit does not refill";
+  SetChecked(true);
+  EXPECT_EQ(f.ListModel->rowCount(), 0) << "no two entries alike";
+  SetChecked(false);
+  EXPECT_EQ(f.ListModel->rowCount(), 10);
+}
+
+TEST_F(ListTest, ColumnsKeepTheirWidthsAndNeitherSortNorEdit) {
+  TMainF& f = ShowList({{"/t/b", 10, 10}, {"/t/a", 20, 20}, {"/t/", 30, 30}});
+  EXPECT_EQ(f.ListView->header()->sectionSize(0), 500);
+  EXPECT_EQ(f.ListView->header()->sectionSize(1), 80);
+
+  QHeaderView* header = f.ListView->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionPosition(0) + 20, header->height() / 2));
+  EXPECT_EQ(ShownIndexes(), (std::vector<size_t>{2, 1, 0})) << "a header click does not sort";
+
+  DoubleClick(RowPoint(1, 0));
+  QTest::keyClick(f.ListView, Qt::Key_F2);
+  EXPECT_EQ(f.ListView->viewport()->findChild<QLineEdit*>(), nullptr) << "no editor opened";
+  EXPECT_FALSE(f.ListModel->flags(f.ListModel->index(1, 0)) & Qt::ItemIsEditable);
+  EXPECT_EQ(f.ListView->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(ListTest, DoubleClickOpensTheSelectedEntryByItsBytes) {
+  TMainF& f = ShowList({{"/t/plain", 10, 10}, {"/t/caf\xE9-latin1", 20, 20}, {"/t/", 30, 30}});
+
+  DoubleClick(RowPoint(1, 1));
+  EXPECT_EQ(Opened, std::vector<std::string>{"/t/caf\xE9-latin1"}) << "landed on the size";
+
+  DoubleClick(RowPoint(2, 0));
+  EXPECT_EQ(Opened.back(), "/t/plain");
+
+  Opened.clear();
+  f.ListView->clearSelection();
+  f.ListViewDblClick(f.ListView);
+  EXPECT_TRUE(Opened.empty()) << "nothing selected, nothing opened";
+  f.Files.clear();
+  f.FillList();
+  DoubleClick(QPoint(40, 40));
+  EXPECT_TRUE(Opened.empty());
+}
+
+// While the command publishes a new result, the list still shows and opens the previous one.
+TEST_F(ListTest, DuringTheCommandTheListWorksOnThePreviousResult) {
+  MakeSampleTree();
+  TMainF& f = Open();
+  RecordOpens();
+  f.Files = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
+  f.FillList();
+  f.PageControl1->setCurrentWidget(f.ListTS);
+  QApplication::processEvents();
+  QTest::mouseClick(f.ListView->viewport(), Qt::LeftButton, {}, RowPoint(1, 0));
+
+  QTimer poll;
+  poll.setInterval(0);
+  std::vector<QString> phases;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const QString phase = f.CurrentDirL->text();
+    if (!phases.empty() && phases.back() == phase) return;
+    phases.push_back(phase);
+    f.ListView->viewport()->repaint();
+    DoubleClick(RowPoint(1, 0));
+  });
+  poll.start();
+  ScanTree();
+  poll.stop();
+
+  ASSERT_GE(phases.size(), 2u);
+  EXPECT_TRUE(phases.front().startsWith(QStringLiteral("Current directory: ")));
+  EXPECT_EQ(phases[phases.size() - 2], QStringLiteral("Updating List..."));
+  ASSERT_EQ(Opened.size(), phases.size());
+  for (size_t i = 0; i + 1 < phases.size(); ++i) EXPECT_EQ(Opened[i], "/old/small");
+  EXPECT_EQ(ListRows().size(), 7u);
+}
