@@ -302,9 +302,15 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
 
   const QString typed = DirectoryCB->currentText();
   std::string path = QFile::encodeName(typed).toStdString();
-  if (path.empty() || path.back() != qm::kPathDelim) path.push_back(qm::kPathDelim);
-  // An empty box would otherwise become the root directory.
-  if (typed.isEmpty() || !qm::DirectoryExists(path)) {
+  if (!qm::EndsWithPathDelim(path)) path.push_back(qm::kPathDelim);
+  // An empty box would otherwise become the root directory. On Windows a lone backslash would
+  // name the root of whatever drive is current, so it is refused too; on Linux "/" is the root.
+#ifdef _WIN32
+  const bool loneDelim = path.size() == 1;
+#else
+  const bool loneDelim = false;
+#endif
+  if (typed.isEmpty() || loneDelim || !qm::DirectoryExists(path)) {
     SetFsInfoText(QStringLiteral("\r\nIncorrect drive or directory, or no disk in drive"));
     return;
   }
