@@ -1,0 +1,263 @@
+// The prefetching lister: worker threads read directories ahead of the walk, each whole and with
+// every file measured (see DirReader), while the scanning thread consumes the listings in its
+// own depth-first order. Workers take directories from a stack with the first child on top, so
+// they move through the tree in nearly the order the walk will ask for it.
+//
+// The walk always makes progress: a directory it asks for is taken ready, waited for while a
+// worker reads it (that reading never waits on anything), or read by the scanning thread itself
+// when no worker has started it. Workers start no new directory while the listings held ready
+// exceed the read-ahead bound, so a huge tree is never read wholly into memory ahead of the
+// walk. Each reader holds one descriptor while it reads, so a scan keeps at most one per worker
+// plus one open whatever the depth.
+#include <time.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "DirReader.h"
+
+namespace qm {
+
+namespace {
+
+std::atomic<int> LiveWorkers{0};
+
+constexpr size_t kDefaultReadAhead = size_t{8} << 20;
+
+// How many listings' timings decide whether reading waits on the device.
+constexpr int kTimingWindow = 32;
+
+int64_t Nanoseconds(clockid_t Clock) {
+  timespec Ts{};
+  clock_gettime(Clock, &Ts);
+  return static_cast<int64_t>(Ts.tv_sec) * 1000000000 + Ts.tv_nsec;
+}
+
+bool IsDotName(std::string_view Name) {
+  return Name == "." || Name == "..";
+}
+
+struct Job {
+  enum class State { Queued, Working, Done, Claimed };
+  std::string Path;
+  State St = State::Queued;
+  ListingBuffers Buffers;
+  int32_t EndCode = 0;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+// The subdirectories of a listing as jobs, the last one first, so that pushing them in this
+// order leaves the first one on top of the stack.
+std::vector<JobPtr> ChildJobs(const std::string& DirPath, const ListingBuffers& B) {
+  std::vector<JobPtr> Out;
+  for (auto It = B.Entries.rbegin(); It != B.Entries.rend(); ++It) {
+    if (!It->IsDir) continue;
+    const std::string_view Name = B.NameOf(*It);
+    if (IsDotName(Name)) continue;
+    auto J = std::make_shared<Job>();
+    J->Path.reserve(DirPath.size() + Name.size() + 1);
+    J->Path.append(DirPath).append(Name).push_back('/');
+    Out.push_back(std::move(J));
+  }
+  return Out;
+}
+
+class PrefetchSession final : public DirScanSession {
+ public:
+  PrefetchSession(const std::string& RootPath, BeforeOpenHook Hook, unsigned BaseThreads,
+                  unsigned MaxThreads, size_t ReadAhead)
+      : RootPath_(RootPath),
+        Hook_(std::move(Hook)),
+        Own_(RootPath, Hook_),
+        ReadAhead_(ReadAhead),
+        BaseThreads_(BaseThreads),
+        MaxThreads_(MaxThreads),
+        Active_(BaseThreads) {
+    try {
+      Workers_.reserve(MaxThreads);
+      for (unsigned K = 0; K < MaxThreads; ++K) Workers_.emplace_back([this, K] { Work(K); });
+    } catch (...) {
+      // Fewer workers (or none) only means the scanning thread reads more itself.
+      StopWorkers();
+      Workers_.clear();
+    }
+  }
+
+  ~PrefetchSession() override { StopWorkers(); }
+  PrefetchSession(const PrefetchSession&) = delete;
+  PrefetchSession& operator=(const PrefetchSession&) = delete;
+
+  std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
+    {
+      std::unique_lock Lock(M_);
+      const auto It = Jobs_.find(DirPath);
+      if (It != Jobs_.end()) {
+        const JobPtr J = It->second;
+        Jobs_.erase(It);
+        if (J->St == Job::State::Queued) {
+          J->St = Job::State::Claimed;  // nobody has started it: read it here, below
+        } else {
+          DoneCv_.wait(Lock, [&] { return J->St == Job::State::Done; });
+          const bool WasFull = ReadyBytes_ >= ReadAhead_;
+          ReadyBytes_ -= J->Buffers.Bytes();
+          Lock.unlock();
+          if (WasFull) WorkCv_.notify_all();
+          return std::make_unique<BufferedListing>(std::move(J->Buffers), J->EndCode);
+        }
+      }
+    }
+    ListingBuffers Buffers;
+    const int32_t EndCode = Own_.Read(DirPath, Buffers);
+    Publish(ChildJobs(DirPath, Buffers));
+    return std::make_unique<BufferedListing>(std::move(Buffers), EndCode);
+  }
+
+ private:
+  void StopWorkers() {
+    {
+      std::lock_guard Lock(M_);
+      Stop_.store(true);
+    }
+    WorkCv_.notify_all();
+    for (std::thread& T : Workers_) {
+      if (T.joinable()) T.join();
+    }
+  }
+
+  // Makes the subdirectories of a listing known to the walk and to the workers.
+  void Publish(std::vector<JobPtr>&& Children) {
+    if (Children.empty()) return;
+    {
+      std::lock_guard Lock(M_);
+      AddJobs(std::move(Children));
+    }
+    WorkCv_.notify_all();
+  }
+
+  void AddJobs(std::vector<JobPtr>&& Children) {
+    for (JobPtr& J : Children) {
+      if (Jobs_.emplace(std::string_view(J->Path), J).second) Stack_.push_back(std::move(J));
+    }
+  }
+
+  bool CanStart(unsigned Index) const {
+    return !Stack_.empty() && ReadyBytes_ < ReadAhead_ && Index < Active_;
+  }
+
+  void Work(unsigned Index) {
+    LiveWorkers.fetch_add(1);
+    DirReader Reader(RootPath_, Hook_);
+    std::unique_lock Lock(M_);
+    for (;;) {
+      WorkCv_.wait(Lock, [&] { return Stop_.load() || CanStart(Index); });
+      if (Stop_.load()) break;
+      const JobPtr J = std::move(Stack_.back());
+      Stack_.pop_back();
+      if (J->St != Job::State::Queued) continue;  // the walk reads it itself
+      J->St = Job::State::Working;
+      Lock.unlock();
+
+      const int64_t Wall0 = Nanoseconds(CLOCK_MONOTONIC);
+      const int64_t Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+      ListingBuffers Buffers;
+      const int32_t EndCode = Reader.Read(J->Path, Buffers, &Stop_);
+      std::vector<JobPtr> Children = ChildJobs(J->Path, Buffers);
+      const int64_t Cpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - Cpu0;
+      const int64_t Wall = Nanoseconds(CLOCK_MONOTONIC) - Wall0;
+
+      Lock.lock();
+      J->Buffers = std::move(Buffers);
+      J->EndCode = EndCode;
+      J->St = Job::State::Done;
+      ReadyBytes_ += J->Buffers.Bytes();
+      const bool More = !Children.empty();
+      AddJobs(std::move(Children));
+      const bool Widened = Adapt(Wall, Cpu);
+      DoneCv_.notify_all();
+      if (More || Widened) WorkCv_.notify_all();
+    }
+    Lock.unlock();
+    LiveWorkers.fetch_sub(1);
+  }
+
+  // Reading that mostly waits (a cold cache, a slow device) gets more requests in flight; reading
+  // that mostly computes gets one worker per core, as more would only take turns. Returns whether
+  // more workers may start.
+  bool Adapt(int64_t Wall, int64_t Cpu) {
+    if (BaseThreads_ == MaxThreads_) return false;
+    WallSum_ += Wall;
+    CpuSum_ += Cpu;
+    if (++Timed_ < kTimingWindow) return false;
+    const unsigned Before = Active_;
+    if (WallSum_ > 3 * CpuSum_) {
+      Active_ = MaxThreads_;
+    } else if (WallSum_ < 2 * CpuSum_) {
+      Active_ = BaseThreads_;
+    }
+    WallSum_ = CpuSum_ = 0;
+    Timed_ = 0;
+    return Active_ > Before;
+  }
+
+  const std::string RootPath_;
+  const BeforeOpenHook Hook_;
+  DirReader Own_;  // the scanning thread's own reader
+  const size_t ReadAhead_;
+  const unsigned BaseThreads_;
+  const unsigned MaxThreads_;
+
+  std::mutex M_;
+  std::condition_variable WorkCv_;  // workers: a job to start, or stop
+  std::condition_variable DoneCv_;  // the walk: a job it waits for is done
+  std::atomic<bool> Stop_{false};
+  // Directories known and not yet handed to the walk, by path (the key views the job's path).
+  std::unordered_map<std::string_view, JobPtr> Jobs_;
+  std::vector<JobPtr> Stack_;  // jobs not yet started, the next on top
+  size_t ReadyBytes_ = 0;
+  unsigned Active_;
+  int64_t WallSum_ = 0;
+  int64_t CpuSum_ = 0;
+  int Timed_ = 0;
+
+  std::vector<std::thread> Workers_;  // last: started when everything above exists
+};
+
+class PrefetchLister final : public DirLister {
+ public:
+  PrefetchLister(unsigned Threads, BeforeOpenHook Hook, size_t ReadAhead)
+      : Hook_(std::move(Hook)), ReadAhead_(ReadAhead != 0 ? ReadAhead : kDefaultReadAhead) {
+    if (Threads != 0) {
+      Base_ = Max_ = Threads;
+    } else {
+      const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+      Base_ = std::max(2u, Cores);
+      Max_ = std::max(8u, 4 * Cores);
+    }
+  }
+
+  std::unique_ptr<DirScanSession> BeginScan(const std::string& RootPath) override {
+    return std::make_unique<PrefetchSession>(RootPath, Hook_, Base_, Max_, ReadAhead_);
+  }
+
+ private:
+  BeforeOpenHook Hook_;
+  size_t ReadAhead_;
+  unsigned Base_ = 2;
+  unsigned Max_ = 2;
+};
+
+}  // namespace
+
+std::shared_ptr<DirLister> MakePrefetchLister(unsigned Threads, BeforeOpenHook Hook,
+                                              size_t ReadAheadBytes) {
+  return std::make_shared<PrefetchLister>(Threads, std::move(Hook), ReadAheadBytes);
+}
+
+int LivePrefetchWorkers() {
+  return LiveWorkers.load();
+}
+
+}  // namespace qm
