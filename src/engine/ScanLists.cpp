@@ -4,7 +4,13 @@
 // old length * 2 + 100 so that a scan of millions of entries reallocates only a few times.
 TAllfilesRec& TSearchedDrive::NextItem() {
   ++LastItem;
-  if (static_cast<size_t>(LastItem) >= Items.size()) Items.resize(Items.size() * 2 + 100);
+  if (static_cast<size_t>(LastItem) >= Items.size()) {
+    // The filled part moves into the new storage and the old storage goes before the new empty
+    // elements are made, so the two arrays never both hold a full length at once.
+    const size_t Length = Items.size() * 2 + 100;
+    Items.reserve(Length);
+    Items.resize(Length);
+  }
   return Items[static_cast<size_t>(LastItem)];
 }
 

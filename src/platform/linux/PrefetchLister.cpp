@@ -25,7 +25,7 @@ namespace {
 
 std::atomic<int> LiveWorkers{0};
 
-constexpr size_t kDefaultReadAhead = size_t{8} << 20;
+constexpr size_t kDefaultReadAhead = size_t{2} << 20;
 
 // How many listings' timings decide whether reading waits on the device.
 constexpr int kTimingWindow = 32;
