@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Interleaved timing of quarrymap2-scan against du, ncdu and gdu (run by compare.sh).
+
+Each round runs every tool once, in a rotating order, so that drift in the machine's load
+touches all of them alike; the table shows medians. Peak memory is the child's maximum
+resident set (getrusage). Cold rounds drop the page cache before every single run.
+"""
+import argparse
+import datetime
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+def drop_caches():
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def run_once(cmd, cold):
+    if cold:
+        drop_caches()
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, stdout=null, stderr=null, stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        raise SystemExit("%s failed: %s" % (cmd[0], status))
+    return wall, usage.ru_maxrss * 1024
+
+
+def tools(scan, tree):
+    return [
+        ("quarrymap2-scan", [scan, tree]),
+        ("du -s", ["du", "-s", tree]),
+        ("ncdu -x -o /dev/null", ["ncdu", "-0", "-x", "-o", "/dev/null", tree]),
+        ("gdu -n", ["gdu", "-n", tree]),
+    ]
+
+
+def count_entries(scan, tree):
+    out = subprocess.run([scan, "--list", "0", tree], capture_output=True, text=True,
+                         errors="replace", check=True).stdout
+    return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
+
+
+def measure(scan, tree, runs, cold):
+    todo = tools(scan, tree)
+    if not cold:
+        for _, cmd in todo:  # warm the cache and the programs
+            run_once(cmd, False)
+    results = {name: [] for name, _ in todo}
+    for r in range(runs):
+        order = todo[r % len(todo):] + todo[:r % len(todo)]
+        for name, cmd in order:
+            results[name].append(run_once(cmd, cold))
+    return results
+
+
+def table(tree, entries, cache, results):
+    lines = ["### %s tree, %s cache (%d entries)" % (tree, cache, entries), "",
+             "| tool | median wall | min wall | entries/s | peak RSS | bytes/entry "
+             "| quarrymap2-scan time ratio |", "|---|---|---|---|---|---|---|"]
+    med = {n: statistics.median(w for w, _ in v) for n, v in results.items()}
+    ours = med["quarrymap2-scan"]
+    for name, v in results.items():
+        rss = max(m for _, m in v)
+        ratio = "" if name == "quarrymap2-scan" else "%.2f" % (ours / med[name])
+        lines.append("| %s | %.2f s | %.2f s | %s | %.1f MiB | %.0f | %s |" % (
+            name, med[name], min(w for w, _ in v), format(int(entries / med[name]), ","),
+            rss / 2**20, rss / entries, ratio))
+    fastest = min((med[n], n) for n in med if n != "quarrymap2-scan")
+    lines += ["", "Against the fastest peer (%s): **%.2f**." % (fastest[1], ours / fastest[0]),
+              ""]
+    return lines
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    return "%s, %d cores, %.0f GiB RAM, Linux %s" % (model, os.cpu_count(), mem,
+                                                     platform.release())
+
+
+def version(cmd):
+    try:
+        out = subprocess.run(cmd, capture_output=True, text=True).stdout.strip()
+        return out.splitlines()[0] if out else "?"
+    except OSError:
+        return "?"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--trees-dir", required=True)
+    ap.add_argument("--command", default="bench/scripts/compare.sh")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--cold-runs", type=int, default=3)
+    ap.add_argument("--trees", default="wide huge")
+    ap.add_argument("--cold-trees", default="wide")
+    ap.add_argument("--no-cold", action="store_true")
+    ap.add_argument("--no-check", action="store_true")
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
+                                                  "docs", "PERFORMANCE.md"))
+    a = ap.parse_args()
+    scan = os.path.join(a.build, "src", "cli", "quarrymap2-scan")
+    check = os.path.join(a.build, "bench", "engine", "qm_scan_check")
+    cold_ok = not a.no_cold and os.geteuid() == 0
+    load_before = os.getloadavg()
+
+    check_lines = []
+    if not a.no_check:
+        paths = [os.path.join(a.trees_dir, t) for t in ("wide", "deep", "huge")] + ["/usr"]
+        out = subprocess.run([check] + paths, capture_output=True, text=True, errors="replace")
+        print(out.stdout, end="")
+        check_lines = ["## Same scan through both listers", "",
+                       "`qm_scan_check` scans each tree through the plain and the prefetching "
+                       "lister and compares the entries in order, their sizes, the counters and "
+                       "the skipped directories:", "", "```"] + out.stdout.splitlines() + [
+                       "```", ""]
+        if out.returncode != 0:
+            print("the listers disagree", file=sys.stderr)
+            return 1
+
+    body = []
+    for tree in a.trees.split():
+        path = os.path.join(a.trees_dir, tree)
+        entries = count_entries(scan, path)
+        caches = ["warm"] + (["cold"] if cold_ok and tree in a.cold_trees.split() else [])
+        for cache in caches:
+            print("measuring %s, %s cache" % (tree, cache), flush=True)
+            res = measure(scan, path, a.runs if cache == "warm" else a.cold_runs,
+                          cache == "cold")
+            t = table(tree, entries, cache, res)
+            print("\n".join(t))
+            body += t
+    load_after = os.getloadavg()
+
+    doc = ["# Performance", "",
+           "Scan speed and memory of `quarrymap2-scan` against du, ncdu and gdu, measured by "
+           "`bench/scripts/compare.sh` on the benchmark trees of `bench/scripts/make-trees.py` "
+           "(wide: 400,000 files in 20,000 directories; huge: 2,000,000 files in 100,000 "
+           "directories; deep: a chain of 1,500 directories). Each round runs every tool once "
+           "in a rotating order; times are medians of %d warm rounds (after one warm-up run "
+           "each) and %d cold rounds (page cache dropped before every run). Peak RSS is the "
+           "largest maximum resident set over the runs; bytes/entry divides it by the tree's "
+           "entries (files and directories)." % (a.runs, a.cold_runs), "",
+           "- Run: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+           "- Machine: %s" % machine(),
+           "- Load average (1, 5, 15 min) before: %.2f %.2f %.2f; after: %.2f %.2f %.2f" % (
+               load_before + load_after),
+           "- Peers: %s; %s; %s" % (version(["du", "--version"]), version(["ncdu", "-v"]),
+                                    version(["gdu", "--version"])),
+           "- Reproduce: `%s`" % a.command, ""]
+    if not cold_ok:
+        doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
+    doc += body + check_lines
+    with open(a.out, "w") as f:
+        f.write("\n".join(doc))
+    print("wrote", os.path.normpath(a.out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
