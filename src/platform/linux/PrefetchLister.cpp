@@ -100,7 +100,9 @@ class PrefetchSession final : public DirScanSession {
         if (J->St == Job::State::Queued) {
           J->St = Job::State::Claimed;  // nobody has started it: read it here, below
         } else {
+          WaitingFor_ = J.get();
           DoneCv_.wait(Lock, [&] { return J->St == Job::State::Done; });
+          WaitingFor_ = nullptr;
           const bool WasFull = ReadyBytes_ >= ReadAhead_;
           ReadyBytes_ -= J->Buffers.Bytes();
           Lock.unlock();
@@ -122,6 +124,7 @@ class PrefetchSession final : public DirScanSession {
       Stop_.store(true);
     }
     WorkCv_.notify_all();
+    ParkCv_.notify_all();
     for (std::thread& T : Workers_) {
       if (T.joinable()) T.join();
     }
@@ -130,21 +133,21 @@ class PrefetchSession final : public DirScanSession {
   // Makes the subdirectories of a listing known to the walk and to the workers.
   void Publish(std::vector<JobPtr>&& Children) {
     if (Children.empty()) return;
-    {
-      std::lock_guard Lock(M_);
-      AddJobs(std::move(Children));
-    }
-    WorkCv_.notify_all();
+    std::lock_guard Lock(M_);
+    AddJobs(std::move(Children));
   }
 
+  // Called with the lock held. Wakes only as many idle workers as there are new jobs: waking
+  // every worker for every directory would cost more than the reading itself.
   void AddJobs(std::vector<JobPtr>&& Children) {
+    size_t Added = 0;
     for (JobPtr& J : Children) {
-      if (Jobs_.emplace(std::string_view(J->Path), J).second) Stack_.push_back(std::move(J));
+      if (Jobs_.emplace(std::string_view(J->Path), J).second) {
+        Stack_.push_back(std::move(J));
+        ++Added;
+      }
     }
-  }
-
-  bool CanStart(unsigned Index) const {
-    return !Stack_.empty() && ReadyBytes_ < ReadAhead_ && Index < Active_;
+    for (size_t K = std::min(Added, Idle_); K > 0; --K) WorkCv_.notify_one();
   }
 
   void Work(unsigned Index) {
@@ -152,8 +155,17 @@ class PrefetchSession final : public DirScanSession {
     DirReader Reader(RootPath_, Hook_);
     std::unique_lock Lock(M_);
     for (;;) {
-      WorkCv_.wait(Lock, [&] { return Stop_.load() || CanStart(Index); });
       if (Stop_.load()) break;
+      if (Index >= Active_) {
+        ParkCv_.wait(Lock);
+        continue;
+      }
+      if (Stack_.empty() || ReadyBytes_ >= ReadAhead_) {
+        ++Idle_;
+        WorkCv_.wait(Lock);
+        --Idle_;
+        continue;
+      }
       const JobPtr J = std::move(Stack_.back());
       Stack_.pop_back();
       if (J->St != Job::State::Queued) continue;  // the walk reads it itself
@@ -173,11 +185,9 @@ class PrefetchSession final : public DirScanSession {
       J->EndCode = EndCode;
       J->St = Job::State::Done;
       ReadyBytes_ += J->Buffers.Bytes();
-      const bool More = !Children.empty();
       AddJobs(std::move(Children));
-      const bool Widened = Adapt(Wall, Cpu);
-      DoneCv_.notify_all();
-      if (More || Widened) WorkCv_.notify_all();
+      if (Adapt(Wall, Cpu)) ParkCv_.notify_all();
+      if (WaitingFor_ == J.get()) DoneCv_.notify_one();
     }
     Lock.unlock();
     LiveWorkers.fetch_sub(1);
@@ -210,8 +220,11 @@ class PrefetchSession final : public DirScanSession {
   const unsigned MaxThreads_;
 
   std::mutex M_;
-  std::condition_variable WorkCv_;  // workers: a job to start, or stop
-  std::condition_variable DoneCv_;  // the walk: a job it waits for is done
+  std::condition_variable WorkCv_;  // active workers: a job to start, or stop
+  std::condition_variable ParkCv_;  // workers beyond the active count: more may start, or stop
+  std::condition_variable DoneCv_;  // the walk: the job it waits for is done
+  const Job* WaitingFor_ = nullptr;
+  size_t Idle_ = 0;  // active workers waiting for a job
   std::atomic<bool> Stop_{false};
   // Directories known and not yet handed to the walk, by path (the key views the job's path).
   std::unordered_map<std::string_view, JobPtr> Jobs_;
