@@ -16,6 +16,24 @@ import sys
 import time
 
 
+MEMORY_NOTES = """## Where the memory goes
+
+Per entry of the scan, at the moment of the highest use:
+
+- the result array: 48 bytes an element (the path string's 32 plus two 64-bit sizes). It grows
+  to old length x 2 + 100 with every element made, so between 1x and 2x of it is resident:
+  for the wide tree (420,001 entries in 819,100 elements) 94 bytes an entry;
+- the path itself: one heap block of its length + 1, which the allocator rounds up to 16 bytes
+  with 8 for its header: 112 bytes for the wide tree's paths of 85-95 bytes (paths of up to
+  15 bytes live inside the element);
+- growing the array moves the filled part into the new storage and frees the old one before
+  the new empty elements are made, so old and new never both hold a full length; the result is
+  moved to the caller, neither copied nor shrunk (shrinking would briefly hold two arrays);
+- listings read ahead of the walk: at most 2 MiB, plus the listings of the directories on the
+  walk's path.
+""".splitlines()
+
+
 def drop_caches():
     subprocess.run(["sync"], check=True)
     with open("/proc/sys/vm/drop_caches", "w") as f:
@@ -166,7 +184,7 @@ def main():
            "- Reproduce: `%s`" % a.command, ""]
     if not cold_ok:
         doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
-    doc += body + check_lines
+    doc += body + check_lines + MEMORY_NOTES
     with open(a.out, "w") as f:
         f.write("\n".join(doc))
     print("wrote", os.path.normpath(a.out))
