@@ -13,6 +13,7 @@ import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -41,16 +42,19 @@ def drop_caches():
 
 
 def run_once(cmd, cold):
+    """Wall time and peak RSS of one run. The peak comes from GNU time, whose small process
+    forks the tool: a child forked from Python would count Python's pages as its own."""
     if cold:
         drop_caches()
-    with open(os.devnull, "wb") as null:
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as rss:
         start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdout=null, stderr=null, stdin=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
+        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd, stdout=null,
+                               stderr=null, stdin=subprocess.DEVNULL)
         wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        raise SystemExit("%s failed: %s" % (cmd[0], status))
-    return wall, usage.ru_maxrss * 1024
+        peak = int(rss.read().split()[-1]) * 1024
+    if code not in (0, 1):
+        raise SystemExit("%s failed: %s" % (cmd[0], code))
+    return wall, peak
 
 
 def tools(scan, tree):

@@ -11,7 +11,7 @@
 # runs drop the page cache before every run and need root.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
-qm_install "${QM_PACKAGES[@]}" ncdu gdu hyperfine
+qm_install "${QM_PACKAGES[@]}" ncdu gdu hyperfine time
 build="$QM_ROOT/build-bench"
 cmake -S "$QM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_UI=OFF \
   -DQM_BUILD_TESTS=OFF >/dev/null

@@ -1,7 +1,9 @@
 // The prefetching lister: worker threads read directories ahead of the walk, each whole and with
 // every file measured (see DirReader), while the scanning thread consumes the listings in its
-// own depth-first order. Workers take directories from a stack with the first child on top, so
-// they move through the tree in nearly the order the walk will ask for it.
+// own depth-first order. Workers always take the waiting directory that comes first in the walk
+// (each directory's place is the list of its ancestors' and its own positions among their
+// siblings, compared like a word), so what is read ahead is what the walk needs next, even when
+// several workers finish in another order than they started.
 //
 // The walk always makes progress: a directory it asks for is taken ready, waited for while a
 // worker reads it (that reading never waits on anything), or read by the scanning thread itself
@@ -43,23 +45,35 @@ bool IsDotName(std::string_view Name) {
 struct Job {
   enum class State { Queued, Working, Done, Claimed };
   std::string Path;
+  std::string Order;  // its place in the walk: 4 big-endian bytes per level
   State St = State::Queued;
   ListingBuffers Buffers;
   int32_t EndCode = 0;
 };
 using JobPtr = std::shared_ptr<Job>;
 
-// The subdirectories of a listing as jobs, the last one first, so that pushing them in this
-// order leaves the first one on top of the stack.
-std::vector<JobPtr> ChildJobs(const std::string& DirPath, const ListingBuffers& B) {
+// Orders the queue so that its front is the job that comes first in the walk.
+bool ComesLater(const JobPtr& A, const JobPtr& B) {
+  return A->Order > B->Order;
+}
+
+// The subdirectories of a listing as jobs, in listing order.
+std::vector<JobPtr> ChildJobs(const std::string& DirPath, const std::string& DirOrder,
+                              const ListingBuffers& B) {
   std::vector<JobPtr> Out;
-  for (auto It = B.Entries.rbegin(); It != B.Entries.rend(); ++It) {
-    if (!It->IsDir) continue;
-    const std::string_view Name = B.NameOf(*It);
+  uint32_t Position = 0;
+  for (const EntryRec& E : B.Entries) {
+    if (!E.IsDir) continue;
+    const std::string_view Name = B.NameOf(E);
     if (IsDotName(Name)) continue;
     auto J = std::make_shared<Job>();
     J->Path.reserve(DirPath.size() + Name.size() + 1);
     J->Path.append(DirPath).append(Name).push_back('/');
+    J->Order.reserve(DirOrder.size() + 4);
+    J->Order.append(DirOrder);
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+      J->Order.push_back(static_cast<char>((Position >> Shift) & 0xFF));
+    ++Position;
     Out.push_back(std::move(J));
   }
   return Out;
@@ -91,6 +105,7 @@ class PrefetchSession final : public DirScanSession {
   PrefetchSession& operator=(const PrefetchSession&) = delete;
 
   std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
+    std::string Order;  // of a directory no worker knows (the root): the walk's start
     {
       std::unique_lock Lock(M_);
       const auto It = Jobs_.find(DirPath);
@@ -99,6 +114,7 @@ class PrefetchSession final : public DirScanSession {
         Jobs_.erase(It);
         if (J->St == Job::State::Queued) {
           J->St = Job::State::Claimed;  // nobody has started it: read it here, below
+          Order = std::move(J->Order);
         } else {
           WaitingFor_ = J.get();
           DoneCv_.wait(Lock, [&] { return J->St == Job::State::Done; });
@@ -113,7 +129,7 @@ class PrefetchSession final : public DirScanSession {
     }
     ListingBuffers Buffers;
     const int32_t EndCode = Own_.Read(DirPath, Buffers);
-    Publish(ChildJobs(DirPath, Buffers));
+    Publish(ChildJobs(DirPath, Order, Buffers));
     return std::make_unique<BufferedListing>(std::move(Buffers), EndCode);
   }
 
@@ -143,7 +159,8 @@ class PrefetchSession final : public DirScanSession {
     size_t Added = 0;
     for (JobPtr& J : Children) {
       if (Jobs_.emplace(std::string_view(J->Path), J).second) {
-        Stack_.push_back(std::move(J));
+        Queue_.push_back(std::move(J));
+        std::push_heap(Queue_.begin(), Queue_.end(), ComesLater);
         ++Added;
       }
     }
@@ -160,14 +177,15 @@ class PrefetchSession final : public DirScanSession {
         ParkCv_.wait(Lock);
         continue;
       }
-      if (Stack_.empty() || ReadyBytes_ >= ReadAhead_) {
+      if (Queue_.empty() || ReadyBytes_ >= ReadAhead_) {
         ++Idle_;
         WorkCv_.wait(Lock);
         --Idle_;
         continue;
       }
-      const JobPtr J = std::move(Stack_.back());
-      Stack_.pop_back();
+      std::pop_heap(Queue_.begin(), Queue_.end(), ComesLater);
+      const JobPtr J = std::move(Queue_.back());
+      Queue_.pop_back();
       if (J->St != Job::State::Queued) continue;  // the walk reads it itself
       J->St = Job::State::Working;
       Lock.unlock();
@@ -176,7 +194,7 @@ class PrefetchSession final : public DirScanSession {
       const int64_t Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
       ListingBuffers Buffers;
       const int32_t EndCode = Reader.Read(J->Path, Buffers, &Stop_);
-      std::vector<JobPtr> Children = ChildJobs(J->Path, Buffers);
+      std::vector<JobPtr> Children = ChildJobs(J->Path, J->Order, Buffers);
       const int64_t Cpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - Cpu0;
       const int64_t Wall = Nanoseconds(CLOCK_MONOTONIC) - Wall0;
 
@@ -228,7 +246,7 @@ class PrefetchSession final : public DirScanSession {
   std::atomic<bool> Stop_{false};
   // Directories known and not yet handed to the walk, by path (the key views the job's path).
   std::unordered_map<std::string_view, JobPtr> Jobs_;
-  std::vector<JobPtr> Stack_;  // jobs not yet started, the next on top
+  std::vector<JobPtr> Queue_;  // jobs not yet started, a heap with the first in the walk in front
   size_t ReadyBytes_ = 0;
   unsigned Active_;
   int64_t WallSum_ = 0;
