@@ -64,6 +64,11 @@ std::shared_ptr<DirLister> PlainDirLister();
 // are the plain lister's. Where the platform has none, this is the plain lister.
 std::shared_ptr<DirLister> PrefetchDirLister(unsigned Threads = 0);
 
+// A hint that the freshly allocated block at Data is about to be filled: where the system
+// gives large pages on request (Linux), the block gets them, which saves most of its page
+// faults. Does nothing elsewhere.
+void AdviseLargeBlock(void* Data, size_t Bytes);
+
 // Error code recorded for a directory on another volume (EXDEV on Linux).
 extern const int32_t kCrossVolumeCode;
 
