@@ -118,9 +118,11 @@ def machine():
 def version(cmd):
     try:
         out = subprocess.run(cmd, capture_output=True, text=True).stdout.strip()
-        return out.splitlines()[0] if out else "?"
     except OSError:
         return "?"
+    first = out.splitlines()[0] if out else "?"
+    # gdu prints "Version:\t v5.22.0..." on its first line
+    return re.sub(r"^Version:\s*", cmd[0] + " ", first)
 
 
 def main():
@@ -185,7 +187,9 @@ def main():
                load_before + load_after),
            "- Peers: %s; %s; %s" % (version(["du", "--version"]), version(["ncdu", "-v"]),
                                     version(["gdu", "--version"])),
-           "- Reproduce: `%s`" % a.command, ""]
+           "- Reproduce: `%s`" % a.command.strip(), "",
+           "du and `ncdu -o` stream what they find and keep no tree; gdu and quarrymap2-scan "
+           "hold every entry of the tree in memory, as a browser of the result must.", ""]
     if not cold_ok:
         doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
     doc += body + check_lines + MEMORY_NOTES

@@ -19,4 +19,4 @@ cmake --build "$build" --parallel "$(nproc)" --target quarrymap2-scan qm_scan_ch
 trees="${QM_BENCH_TREES:-$QM_ROOT/out/bench-trees}"
 python3 "$QM_ROOT/bench/scripts/make-trees.py" "$trees" wide deep huge
 exec python3 "$QM_ROOT/bench/scripts/compare.py" --build "$build" --trees-dir "$trees" \
-  --command "bench/scripts/compare.sh $*" "$@"
+  --command "${QM_BENCH_TREES:+QM_BENCH_TREES=$QM_BENCH_TREES }bench/scripts/compare.sh $*" "$@"
