@@ -5,6 +5,7 @@
 #include <random>
 
 #include "DoSearchU.h"
+#include "Platform.h"
 
 namespace {
 
@@ -51,14 +52,18 @@ void BM_SizeToStr(benchmark::State& State) {
 }
 BENCHMARK(BM_SizeToStr);
 
-// A whole scan with the platform's lister (warm cache after the first run). The tree is
-// $QM_BENCH_TREE, /usr by default.
-void BM_ScanTree(benchmark::State& State) {
-  const char* Env = std::getenv("QM_BENCH_TREE");
-  const std::string Tree = Env != nullptr ? Env : "/usr";
+// A whole scan of $QM_BENCH_TREE (the wide benchmark tree of bench/scripts/make-trees.py) through
+// the plain and the prefetching lister, warm cache after the first run; skipped when unset.
+void ScanTree(benchmark::State& State, const std::shared_ptr<qm::DirLister>& Lister) {
+  const char* Tree = std::getenv("QM_BENCH_TREE");
+  if (Tree == nullptr || *Tree == '\0') {
+    State.SkipWithError("QM_BENCH_TREE is not set");
+    return;
+  }
   TFsInfoRec Info;
   GetFsInfo(Tree, Info);
   TSearchedDrive Drive;
+  Drive.Lister = Lister;
   size_t Entries = 0;
   for (auto _ : State) {
     const TAllfilesArr Result = Drive.Search(Tree, 200, {}, Info);
@@ -69,7 +74,16 @@ void BM_ScanTree(benchmark::State& State) {
       benchmark::Counter(static_cast<double>(Entries) * static_cast<double>(State.iterations()),
                          benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ScanTreePlain(benchmark::State& State) {
+  ScanTree(State, qm::PlainDirLister());
+}
+BENCHMARK(BM_ScanTreePlain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ScanTreePrefetch(benchmark::State& State) {
+  ScanTree(State, qm::PrefetchDirLister());
+}
+BENCHMARK(BM_ScanTreePrefetch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -10,15 +10,20 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 #include "DoSearchU.h"
 #include "ListFilter.h"
+#include "NcduExport.h"
 #include "Platform.h"
+#include "ProgressLine.h"
 #include "ScanReport.h"
 #include "TerminalText.h"
 
@@ -34,7 +39,7 @@ constexpr int64_t kMaxLimit = 999999999;
 constexpr uint32_t kProgressInterval = 200;
 
 constexpr std::string_view kUsage =
-    "Usage: quarrymap2-scan [--list N] [--duplicates] PATH\n"
+    "Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n"
     "Scans the directory tree below PATH and prints the volume summary, the directories\n"
     "that had to be skipped and the largest entries, largest first, with the space each\n"
     "takes on the volume.\n"
@@ -42,12 +47,16 @@ constexpr std::string_view kUsage =
     "  --list N       list at most N entries (0 to 999999999, default 1000; 0 lists one)\n"
     "  --duplicates   list only possible duplicates: entries next to an entry of the same\n"
     "                 size, data size and file name in size order\n"
+    "  --export FILE  also write the whole scan to FILE in ncdu's JSON export format\n"
+    "                 (browse it with ncdu -f FILE); - writes it to standard output\n"
+    "                 instead of the summary and the list\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n";
 
 struct Options {
   int64_t Limit = kDefaultLimit;
   bool DuplicatesOnly = false;
+  std::optional<std::string> ExportFile;
   std::string Path;
 };
 
@@ -87,6 +96,14 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
       }
       if (!ParseLimit(Value, Opt.Limit))
         return UsageError("--list needs a number from 0 to 999999999");
+    } else if (!OptionsEnded && (Arg == "--export" || Arg.starts_with("--export="))) {
+      if (Arg == "--export") {
+        if (++I == Argc) return UsageError("--export needs a file name");
+        Opt.ExportFile = Argv[I];
+      } else {
+        Opt.ExportFile = std::string(Arg.substr(9));
+      }
+      if (Opt.ExportFile->empty()) return UsageError("--export needs a file name");
     } else if (!OptionsEnded && Arg.size() > 1 && Arg[0] == '-') {
       return UsageError("unknown option '" + std::string(Arg) + "'");
     } else if (HavePath) {
@@ -122,11 +139,11 @@ bool IsLoneBackslash(const std::string& Path) {
 #endif
 }
 
-bool StdoutIsTerminal() {
+bool IsTerminal(std::FILE* Stream) {
 #ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
+  return _isatty(_fileno(Stream)) != 0;
 #else
-  return isatty(STDOUT_FILENO) == 1;
+  return isatty(fileno(Stream)) == 1;
 #endif
 }
 
@@ -142,6 +159,23 @@ int Finish() {
   return 1;
 }
 
+// Writes the export; returns false after telling why it failed.
+bool Export(const std::string& Name, const TAllfilesArr& Files, const TAllfilesArr& Errors) {
+  const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+  if (Name == "-") {
+    qm::WriteNcduExport(std::cout, Files, Errors, QM_VERSION, Now);
+    return true;  // standard output's failures are reported by Finish
+  }
+  std::ofstream File(Name, std::ios::binary | std::ios::trunc);
+  if (File) qm::WriteNcduExport(File, Files, Errors, QM_VERSION, Now);
+  if (File) File.close();
+  if (File) return true;
+  const int Err = errno;
+  std::cerr << kProgram << ": cannot write " << qm::EscapeForTerminal(Name) << ": "
+            << (Err != 0 ? qm::SysErrorMessage(Err) : std::string("output failed")) << '\n';
+  return false;
+}
+
 int Run(const Options& Opt) {
   std::string Path = Opt.Path;
   if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
@@ -151,7 +185,9 @@ int Run(const Options& Opt) {
   }
 
   // Asked before any output: isatty sets errno, which must still tell why a write failed.
-  const PathShower Shown(StdoutIsTerminal());
+  const PathShower Shown(IsTerminal(stdout));
+  const bool Progress = IsTerminal(stderr);
+  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
   errno = 0;
 
   TFsInfoRec Info;
@@ -159,13 +195,22 @@ int Run(const Options& Opt) {
   TAllfilesArr Files;
   try {
     GetFsInfo(Path, Info);
-    std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
-    Files = Drive.Search(Path, kProgressInterval, TScanProgressEvent(), Info);
+    if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
+    std::optional<qm::ProgressLine> Line;
+    TScanProgressEvent OnProgress;
+    if (Progress) {
+      Line.emplace(STDERR_FILENO, Info.TotalBytes - Info.FreeBytes);
+      OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
+    }
+    Files = Drive.Search(Path, kProgressInterval, OnProgress, Info);
   } catch (const std::exception& E) {
     std::cout.flush();
     std::cerr << qm::ToUnixLines(E.what()) << '\n';
     return 1;
   }
+
+  if (Opt.ExportFile && !Export(*Opt.ExportFile, Files, Drive.Errors)) return 1;
+  if (!Report) return Finish();
 
   std::cout << qm::ToUnixLines(qm::ScanSummaryText(Drive, Files.empty()));
   if (Files.empty()) {

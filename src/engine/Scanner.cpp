@@ -123,11 +123,12 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
 
   // Hand the entries over without copying a single path: Items is cut to its filled part,
   // ordered and moved into the result, which is then the caller's alone. Items is left empty
-  // (LastItem -1), so the next scan grows a fresh array and cannot touch this result.
+  // (LastItem -1), so the next scan grows a fresh array and cannot touch this result. The
+  // storage is not shrunk: that would hold a second array while the first still exists, the
+  // highest memory of the whole scan.
   Items.resize(static_cast<size_t>(LastItem) + 1);
   SortItems(0, LastItem, 0, Items[static_cast<size_t>(LastItem)].Size);
   TAllfilesArr Result = std::move(Items);
-  Result.shrink_to_fit();
   Items.clear();
   LastItem = -1;
   return Result;

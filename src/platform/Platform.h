@@ -57,6 +57,19 @@ class DirLister {
 // The platform's default lister (shared, stateless between scans).
 std::shared_ptr<DirLister> DefaultDirLister();
 
+// The plain lister: each directory is read by the scanning thread when the walk opens it.
+std::shared_ptr<DirLister> PlainDirLister();
+
+// A lister that reads directories ahead of the walk on background threads (Threads 0 picks a
+// count for the machine) and hands them out in the order the walk asks for them; the entries
+// are the plain lister's. Where the platform has none, this is the plain lister.
+std::shared_ptr<DirLister> PrefetchDirLister(unsigned Threads = 0);
+
+// A hint that the freshly allocated block at Data is about to be filled: where the system
+// gives large pages on request (Linux), the block gets them, which saves most of its page
+// faults. Does nothing elsewhere.
+void AdviseLargeBlock(void* Data, size_t Bytes);
+
 // Error code recorded for a directory on another volume (EXDEV on Linux).
 extern const int32_t kCrossVolumeCode;
 

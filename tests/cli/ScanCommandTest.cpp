@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "DoSearchU.h"
+#include "JsonReader.h"
 #include "Platform.h"
 #include "ScanReport.h"
 
@@ -245,7 +246,9 @@ TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
   EXPECT_EQ(Version.Out, std::string("quarrymap2-scan ") + QM_VERSION + "\n");
   const RunResult Help = Run({"--help"});
   EXPECT_EQ(Help.Exit, 0);
-  EXPECT_EQ(Help.Out.rfind("Usage: quarrymap2-scan [--list N] [--duplicates] PATH\n", 0), 0u);
+  EXPECT_EQ(
+      Help.Out.rfind("Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n", 0),
+      0u);
   const std::vector<std::vector<std::string>> Bad = {
       {},
       {"--list"},
@@ -254,6 +257,8 @@ TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
       {"--list", "1000000000", Tree},
       {"--list=", Tree},
       {"--frobnicate", Tree},
+      {"--export"},
+      {"--export=", Tree},
       {Tree, Tree},
   };
   for (const auto& Args : Bad) {
@@ -317,6 +322,52 @@ TEST_F(ScanCommand, WriteFailuresEndWithAnError) {
   posix_spawn_file_actions_destroy(&Actions);
   close(Fds[1]);
   EXPECT_EQ(Broken.Exit, 1);
+}
+
+TEST_F(ScanCommand, ExportWritesNcduJsonBesideTheReportOrAloneToStandardOutput) {
+  MakeFile("d/f\x01\xff", 3 * Cluster - 1);
+  const std::string File = Scratch + "/scan.json";
+  const RunResult ToFile = Run({"--export", File, Tree});
+  ASSERT_EQ(ToFile.Exit, 0) << ToFile.Err;
+  EXPECT_EQ(ListLines(ToFile.Out).front(), Line(5 * Cluster, ""));
+  const std::string Json = ReadFile(File);
+  const JsonValue Doc = JsonReader(Json).ReadDocument();
+  ASSERT_EQ(Doc.A.size(), 4u);
+  EXPECT_EQ(Doc.A[2].O.at("progver").S, QM_VERSION);
+  const JsonValue& Root = Doc.A[3];
+  EXPECT_EQ(Root.A.at(0).O.at("name").S, Tree);
+  const JsonValue& D = Root.A.at(1);
+  EXPECT_EQ(D.A.at(0).O.at("name").S, "d");
+  EXPECT_EQ(D.A.at(1).O.at("name").S, "f\x01\xff");
+  EXPECT_EQ(D.A.at(1).O.at("asize").N, 3 * Cluster - 1);
+  EXPECT_EQ(D.A.at(1).O.at("dsize").N, 3 * Cluster);
+
+  const RunResult ToStdout = Run({"--export=-", Tree});
+  ASSERT_EQ(ToStdout.Exit, 0) << ToStdout.Err;
+  const JsonValue Again = JsonReader(ToStdout.Out).ReadDocument();
+  EXPECT_EQ(Again.A.at(3).A.size(), Root.A.size());
+
+  const RunResult Bad = Run({"--export", Scratch + "/no/such/dir/x.json", Tree});
+  EXPECT_EQ(Bad.Exit, 1);
+  EXPECT_NE(Bad.Err.find("cannot write " + Scratch + "/no/such/dir/x.json: No such file"),
+            std::string::npos)
+      << Bad.Err;
+  EXPECT_EQ(Run({"--export", Tree}).Exit, 2);
+}
+
+TEST_F(ScanCommand, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
+  MakeFile("f", 1);
+  const RunResult Tty = RunOnTerminal({"--list", "1", Tree});
+  ASSERT_EQ(Tty.Exit, 0) << Tty.Out;
+  const std::string Shown = "% Current directory: " + Tree + "/";
+  const size_t At = Tty.Out.rfind(Shown);
+  ASSERT_NE(At, std::string::npos) << Tty.Out;
+  // The line is blanked before the report: spaces only up to the first report line.
+  const size_t Blank = At + Shown.size();
+  const size_t Report = Tty.Out.find("\nFile system: ");
+  ASSERT_NE(Report, std::string::npos);
+  EXPECT_EQ(Tty.Out.find_first_not_of(' ', Blank), Report) << Tty.Out;
+  EXPECT_EQ(Run({Tree}).Err, "");
 }
 
 }  // namespace

@@ -76,6 +76,15 @@ std::shared_ptr<DirLister> DefaultDirLister() {
   return Lister;
 }
 
+std::shared_ptr<DirLister> PlainDirLister() {
+  return DefaultDirLister();
+}
+
+// FindFirstFile listings stay on the scanning thread here; reading ahead is Linux's for now.
+std::shared_ptr<DirLister> PrefetchDirLister(unsigned /*Threads*/) {
+  return DefaultDirLister();
+}
+
 uint32_t TickCount() {
   return GetTickCount();
 }

@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Interleaved timing of quarrymap2-scan against du, ncdu and gdu (run by compare.sh).
+
+Each round runs every tool once, in a rotating order, so that drift in the machine's load
+touches all of them alike; the table shows medians. Peak memory is the child's maximum
+resident set (getrusage). Cold rounds drop the page cache before every single run.
+"""
+import argparse
+import datetime
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+MEMORY_NOTES = """## Where the memory goes
+
+Per entry of the scan, at the moment of the highest use:
+
+- the result array: 48 bytes an element (the path string's 32 plus two 64-bit sizes). It grows
+  to old length x 2 + 100 with every element made, so between 1x and 2x of it is resident:
+  for the wide tree (420,001 entries in 819,100 elements) 94 bytes an entry;
+- the path itself: one heap block of its length + 1, which the allocator rounds up to 16 bytes
+  with 8 for its header: 112 bytes for the wide tree's paths of 85-95 bytes (paths of up to
+  15 bytes live inside the element);
+- growing the array moves the filled part into the new storage and frees the old one before
+  the new empty elements are made, so old and new never both hold a full length; the result is
+  moved to the caller, neither copied nor shrunk (shrinking would briefly hold two arrays);
+- listings read ahead of the walk: at most 2 MiB, plus the listings of the directories on the
+  walk's path.
+""".splitlines()
+
+
+def drop_caches():
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def run_once(cmd, cold):
+    """Wall time and peak RSS of one run. The peak comes from GNU time, whose small process
+    forks the tool: a child forked from Python would count Python's pages as its own."""
+    if cold:
+        drop_caches()
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as rss:
+        start = time.perf_counter()
+        code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd, stdout=null,
+                               stderr=null, stdin=subprocess.DEVNULL)
+        wall = time.perf_counter() - start
+        peak = int(rss.read().split()[-1]) * 1024
+    if code not in (0, 1):
+        raise SystemExit("%s failed: %s" % (cmd[0], code))
+    return wall, peak
+
+
+def tools(scan, tree):
+    return [
+        ("quarrymap2-scan", [scan, tree]),
+        ("du -s", ["du", "-s", tree]),
+        ("ncdu -x -o /dev/null", ["ncdu", "-0", "-x", "-o", "/dev/null", tree]),
+        ("gdu -n", ["gdu", "-n", tree]),
+    ]
+
+
+def count_entries(scan, tree):
+    out = subprocess.run([scan, "--list", "0", tree], capture_output=True, text=True,
+                         errors="replace", check=True).stdout
+    return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
+
+
+def measure(scan, tree, runs, cold):
+    todo = tools(scan, tree)
+    if not cold:
+        for _, cmd in todo:  # warm the cache and the programs
+            run_once(cmd, False)
+    results = {name: [] for name, _ in todo}
+    for r in range(runs):
+        order = todo[r % len(todo):] + todo[:r % len(todo)]
+        for name, cmd in order:
+            results[name].append(run_once(cmd, cold))
+    return results
+
+
+def table(tree, entries, cache, results):
+    lines = ["### %s tree, %s cache (%d entries)" % (tree, cache, entries), "",
+             "| tool | median wall | min wall | entries/s | peak RSS | bytes/entry "
+             "| quarrymap2-scan time ratio |", "|---|---|---|---|---|---|---|"]
+    med = {n: statistics.median(w for w, _ in v) for n, v in results.items()}
+    ours = med["quarrymap2-scan"]
+    for name, v in results.items():
+        rss = max(m for _, m in v)
+        ratio = "" if name == "quarrymap2-scan" else "%.2f" % (ours / med[name])
+        lines.append("| %s | %.2f s | %.2f s | %s | %.1f MiB | %.0f | %s |" % (
+            name, med[name], min(w for w, _ in v), format(int(entries / med[name]), ","),
+            rss / 2**20, rss / entries, ratio))
+    fastest = min((med[n], n) for n in med if n != "quarrymap2-scan")
+    lines += ["", "Against the fastest peer (%s): **%.2f**." % (fastest[1], ours / fastest[0]),
+              ""]
+    return lines
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    return "%s, %d cores, %.0f GiB RAM, Linux %s" % (model, os.cpu_count(), mem,
+                                                     platform.release())
+
+
+def version(cmd):
+    try:
+        out = subprocess.run(cmd, capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return "?"
+    first = out.splitlines()[0] if out else "?"
+    # gdu prints "Version:\t v5.22.0..." on its first line
+    return re.sub(r"^Version:\s*", cmd[0] + " ", first)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--trees-dir", required=True)
+    ap.add_argument("--command", default="bench/scripts/compare.sh")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--cold-runs", type=int, default=3)
+    ap.add_argument("--trees", default="wide huge")
+    ap.add_argument("--cold-trees", default="wide")
+    ap.add_argument("--no-cold", action="store_true")
+    ap.add_argument("--no-check", action="store_true")
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
+                                                  "docs", "PERFORMANCE.md"))
+    a = ap.parse_args()
+    scan = os.path.join(a.build, "src", "cli", "quarrymap2-scan")
+    check = os.path.join(a.build, "bench", "engine", "qm_scan_check")
+    cold_ok = not a.no_cold and os.geteuid() == 0
+    load_before = os.getloadavg()
+
+    check_lines = []
+    if not a.no_check:
+        paths = [os.path.join(a.trees_dir, t) for t in ("wide", "deep", "huge")] + ["/usr"]
+        out = subprocess.run([check] + paths, capture_output=True, text=True, errors="replace")
+        print(out.stdout, end="")
+        check_lines = ["## Same scan through both listers", "",
+                       "`qm_scan_check` scans each tree through the plain and the prefetching "
+                       "lister and compares the entries in order, their sizes, the counters and "
+                       "the skipped directories:", "", "```"] + out.stdout.splitlines() + [
+                       "```", ""]
+        if out.returncode != 0:
+            print("the listers disagree", file=sys.stderr)
+            return 1
+
+    body = []
+    for tree in a.trees.split():
+        path = os.path.join(a.trees_dir, tree)
+        entries = count_entries(scan, path)
+        caches = ["warm"] + (["cold"] if cold_ok and tree in a.cold_trees.split() else [])
+        for cache in caches:
+            print("measuring %s, %s cache" % (tree, cache), flush=True)
+            res = measure(scan, path, a.runs if cache == "warm" else a.cold_runs,
+                          cache == "cold")
+            t = table(tree, entries, cache, res)
+            print("\n".join(t))
+            body += t
+    load_after = os.getloadavg()
+
+    doc = ["# Performance", "",
+           "Scan speed and memory of `quarrymap2-scan` against du, ncdu and gdu, measured by "
+           "`bench/scripts/compare.sh` on the benchmark trees of `bench/scripts/make-trees.py` "
+           "(wide: 400,000 files in 20,000 directories; huge: 2,000,000 files in 100,000 "
+           "directories; deep: a chain of 1,500 directories). Each round runs every tool once "
+           "in a rotating order; times are medians of %d warm rounds (after one warm-up run "
+           "each) and %d cold rounds (page cache dropped before every run). Peak RSS is the "
+           "largest maximum resident set over the runs; bytes/entry divides it by the tree's "
+           "entries (files and directories)." % (a.runs, a.cold_runs), "",
+           "- Run: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+           "- Machine: %s" % machine(),
+           "- Load average (1, 5, 15 min) before: %.2f %.2f %.2f; after: %.2f %.2f %.2f" % (
+               load_before + load_after),
+           "- Peers: %s; %s; %s" % (version(["du", "--version"]), version(["ncdu", "-v"]),
+                                    version(["gdu", "--version"])),
+           "- Reproduce: `%s`" % a.command.strip(), "",
+           "du and `ncdu -o` stream what they find and keep no tree; gdu and quarrymap2-scan "
+           "hold every entry of the tree in memory, as a browser of the result must.", ""]
+    if not cold_ok:
+        doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
+    doc += body + check_lines + MEMORY_NOTES
+    with open(a.out, "w") as f:
+        f.write("\n".join(doc))
+    print("wrote", os.path.normpath(a.out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,80 @@
+#include "ProgressLine.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "TerminalText.h"
+
+namespace qm {
+
+namespace {
+
+constexpr std::string_view kCurrentDir = "Current directory: ";
+constexpr std::string_view kCut = "...";
+
+size_t TerminalWidth(int Fd) {
+  winsize Ws{};
+  if (ioctl(Fd, TIOCGWINSZ, &Ws) == 0 && Ws.ws_col > 0) return Ws.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+int32_t GaugeValue(int64_t TotalSize, int64_t UsedBytes) {
+  if (UsedBytes <= 0) return -1;
+  // Rounded to the nearest, halves to even (the default rounding mode), then clamped.
+  const long double V = std::nearbyint(static_cast<long double>(TotalSize) * 100000.0L /
+                                       static_cast<long double>(UsedBytes));
+  if (V <= 0) return 0;
+  if (V >= 100000) return 100000;
+  return static_cast<int32_t>(V);
+}
+
+std::string ProgressText(std::string_view Dir, int32_t Gauge, size_t Width) {
+  std::string Text;
+  if (Gauge >= 0) Text.append(std::to_string(Gauge * 100 / 100000)).append("% ");
+  Text.append(kCurrentDir);
+  const std::string Shown = EscapeForTerminal(Dir);
+  const size_t Room = Width > Text.size() ? Width - Text.size() : 0;
+  if (Shown.size() <= Room) return Text.append(Shown);
+  if (Room <= kCut.size()) return Text.substr(0, Width);
+  // Keep the end of the path, which names where the scan is; start on a character boundary.
+  size_t From = Shown.size() - (Room - kCut.size());
+  while (From < Shown.size() && (static_cast<unsigned char>(Shown[From]) & 0xC0) == 0x80) ++From;
+  return Text.append(kCut).append(Shown, From);
+}
+
+ProgressLine::ProgressLine(int Fd, int64_t UsedBytes) : Fd_(Fd), UsedBytes_(UsedBytes) {}
+
+void ProgressLine::Show(const TSearchedDrive& Drive) {
+  // One column is kept free so that the terminal never wraps the line.
+  const size_t Width = TerminalWidth(Fd_);
+  const std::string Text =
+      ProgressText(Drive.CurrentDir, GaugeValue(Drive.TotalSize, UsedBytes_), Width - 1);
+  std::string Out(1, '\r');
+  Out.append(Text);
+  if (Text.size() < Shown_) Out.append(Shown_ - Text.size(), ' ');
+  Write(Out);
+  Shown_ = Text.size();
+}
+
+void ProgressLine::Clear() {
+  if (Shown_ == 0) return;
+  std::string Out(1, '\r');
+  Out.append(Shown_, ' ').push_back('\r');
+  Write(Out);
+  Shown_ = 0;
+}
+
+void ProgressLine::Write(const std::string& Text) {
+  // Progress is a courtesy: a terminal that refuses it changes nothing about the scan.
+  for (size_t Done = 0; Done < Text.size();) {
+    const ssize_t N = ::write(Fd_, Text.data() + Done, Text.size() - Done);
+    if (N <= 0) return;
+    Done += static_cast<size_t>(N);
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,111 @@
+// Reading one directory whole on Linux, shared by the plain and the prefetching lister: the
+// names come from getdents64 in large batches, each non-directory's length from one statx
+// relative to the open descriptor, and the descriptor is closed before anything is handed out.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform.h"
+
+namespace qm {
+
+// Which mounted file system a directory lies on: the mount id where the kernel reports one (it
+// also tells bind mounts apart), else the device.
+struct MountKey {
+  bool HasMountId = false;
+  uint64_t MountId = 0;
+  uint64_t Dev = 0;
+};
+
+// A test seam: called with a directory's path just before it is opened; a non-zero return is
+// taken as the errno of a failed open. May be called from several threads at once.
+using BeforeOpenHook = std::function<int32_t(const std::string& DirPath)>;
+
+struct EntryRec {
+  uint32_t NameOffset;
+  uint32_t NameLength;
+  bool IsDir;
+  int64_t Length;
+};
+
+// Every entry of one directory: the names back to back, and a record per entry.
+struct ListingBuffers {
+  std::string Names;
+  std::vector<EntryRec> Entries;
+
+  size_t Bytes() const { return Names.capacity() + Entries.capacity() * sizeof(EntryRec); }
+  std::string_view NameOf(const EntryRec& R) const {
+    return std::string_view(Names).substr(R.NameOffset, R.NameLength);
+  }
+};
+
+// Reads directories below one scanned root. One reader per thread: it keeps its own buffers.
+class DirReader {
+ public:
+  DirReader(std::string RootPath, BeforeOpenHook Hook);
+
+  // Fills Out with every entry of DirPath (ending with '/') and returns how the listing ends:
+  // kNoMoreFiles, or the errno of the failure after the entries read before it, or
+  // kCrossVolumeCode for a directory on another file system than the root's. When Stop becomes
+  // true the reading ends early with ECANCELED.
+  int32_t Read(const std::string& DirPath, ListingBuffers& Out,
+               const std::atomic<bool>* Stop = nullptr);
+
+ private:
+  int32_t AddEntry(int DirFd, const char* Name, unsigned char Type, ListingBuffers& Out);
+
+  std::string RootPath_;
+  BeforeOpenHook Hook_;
+  bool HasRootMount_ = false;
+  MountKey RootMount_;
+  std::string PathBuf_;
+  std::vector<char> DentBuf_;
+};
+
+// A listing handed out from buffers read beforehand.
+class BufferedListing final : public DirListing {
+ public:
+  // Release gets the buffers back when the listing is destroyed (may be empty).
+  using ReleaseFn = std::function<void(ListingBuffers&&)>;
+  BufferedListing(ListingBuffers&& Buffers, int32_t EndCode, ReleaseFn Release = {})
+      : Buffers_(std::move(Buffers)), EndCode_(EndCode), Release_(std::move(Release)) {}
+  ~BufferedListing() override {
+    if (Release_) Release_(std::move(Buffers_));
+  }
+  BufferedListing(const BufferedListing&) = delete;
+  BufferedListing& operator=(const BufferedListing&) = delete;
+
+  int32_t Next(DirEntry& Entry) override {
+    if (Pos_ >= Buffers_.Entries.size()) return EndCode_;
+    const EntryRec& R = Buffers_.Entries[Pos_++];
+    Entry.Name = Buffers_.NameOf(R);
+    Entry.IsDir = R.IsDir;
+    Entry.Length = R.Length;
+    return 0;
+  }
+
+ private:
+  ListingBuffers Buffers_;
+  int32_t EndCode_;
+  ReleaseFn Release_;
+  size_t Pos_ = 0;
+};
+
+// Listers with a test seam, for the tests of this layer.
+std::shared_ptr<DirLister> MakePlainLister(BeforeOpenHook Hook);
+// Threads 0 picks a count for the machine. ReadAheadBytes bounds the listings held ready ahead
+// of the walk (0 picks the default).
+std::shared_ptr<DirLister> MakePrefetchLister(unsigned Threads, BeforeOpenHook Hook,
+                                              size_t ReadAheadBytes = 0);
+
+// Worker threads of prefetching sessions still running, for tests that check none outlives
+// its scan.
+int LivePrefetchWorkers();
+
+}  // namespace qm

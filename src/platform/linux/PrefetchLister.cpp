@@ -1,0 +1,294 @@
+// The prefetching lister: worker threads read directories ahead of the walk, each whole and with
+// every file measured (see DirReader), while the scanning thread consumes the listings in its
+// own depth-first order. Workers always take the waiting directory that comes first in the walk
+// (each directory's place is the list of its ancestors' and its own positions among their
+// siblings, compared like a word), so what is read ahead is what the walk needs next, even when
+// several workers finish in another order than they started.
+//
+// The walk always makes progress: a directory it asks for is taken ready, waited for while a
+// worker reads it (that reading never waits on anything), or read by the scanning thread itself
+// when no worker has started it. Workers start no new directory while the listings held ready
+// exceed the read-ahead bound, so a huge tree is never read wholly into memory ahead of the
+// walk. Each reader holds one descriptor while it reads, so a scan keeps at most one per worker
+// plus one open whatever the depth.
+#include <time.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "DirReader.h"
+
+namespace qm {
+
+namespace {
+
+std::atomic<int> LiveWorkers{0};
+
+constexpr size_t kDefaultReadAhead = size_t{2} << 20;
+
+// How many listings' timings decide whether reading waits on the device.
+constexpr int kTimingWindow = 32;
+
+int64_t Nanoseconds(clockid_t Clock) {
+  timespec Ts{};
+  clock_gettime(Clock, &Ts);
+  return static_cast<int64_t>(Ts.tv_sec) * 1000000000 + Ts.tv_nsec;
+}
+
+bool IsDotName(std::string_view Name) {
+  return Name == "." || Name == "..";
+}
+
+struct Job {
+  enum class State { Queued, Working, Done, Claimed };
+  std::string Path;
+  std::string Order;  // its place in the walk: 4 big-endian bytes per level
+  State St = State::Queued;
+  ListingBuffers Buffers;
+  int32_t EndCode = 0;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+// Orders the queue so that its front is the job that comes first in the walk.
+bool ComesLater(const JobPtr& A, const JobPtr& B) {
+  return A->Order > B->Order;
+}
+
+// The subdirectories of a listing as jobs, in listing order.
+std::vector<JobPtr> ChildJobs(const std::string& DirPath, const std::string& DirOrder,
+                              const ListingBuffers& B) {
+  std::vector<JobPtr> Out;
+  uint32_t Position = 0;
+  for (const EntryRec& E : B.Entries) {
+    if (!E.IsDir) continue;
+    const std::string_view Name = B.NameOf(E);
+    if (IsDotName(Name)) continue;
+    auto J = std::make_shared<Job>();
+    J->Path.reserve(DirPath.size() + Name.size() + 1);
+    J->Path.append(DirPath).append(Name).push_back('/');
+    J->Order.reserve(DirOrder.size() + 4);
+    J->Order.append(DirOrder);
+    for (int Shift = 24; Shift >= 0; Shift -= 8)
+      J->Order.push_back(static_cast<char>((Position >> Shift) & 0xFF));
+    ++Position;
+    Out.push_back(std::move(J));
+  }
+  return Out;
+}
+
+class PrefetchSession final : public DirScanSession {
+ public:
+  PrefetchSession(const std::string& RootPath, BeforeOpenHook Hook, unsigned BaseThreads,
+                  unsigned MaxThreads, size_t ReadAhead)
+      : RootPath_(RootPath),
+        Hook_(std::move(Hook)),
+        Own_(RootPath, Hook_),
+        ReadAhead_(ReadAhead),
+        BaseThreads_(BaseThreads),
+        MaxThreads_(MaxThreads),
+        Active_(BaseThreads) {
+    try {
+      Workers_.reserve(MaxThreads);
+      for (unsigned K = 0; K < MaxThreads; ++K) Workers_.emplace_back([this, K] { Work(K); });
+    } catch (...) {
+      // Fewer workers (or none) only means the scanning thread reads more itself.
+      StopWorkers();
+      Workers_.clear();
+    }
+  }
+
+  ~PrefetchSession() override { StopWorkers(); }
+  PrefetchSession(const PrefetchSession&) = delete;
+  PrefetchSession& operator=(const PrefetchSession&) = delete;
+
+  std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
+    std::string Order;  // of a directory no worker knows (the root): the walk's start
+    {
+      std::unique_lock Lock(M_);
+      const auto It = Jobs_.find(DirPath);
+      if (It != Jobs_.end()) {
+        const JobPtr J = It->second;
+        Jobs_.erase(It);
+        if (J->St == Job::State::Queued) {
+          J->St = Job::State::Claimed;  // nobody has started it: read it here, below
+          Order = std::move(J->Order);
+        } else {
+          WaitingFor_ = J.get();
+          DoneCv_.wait(Lock, [&] { return J->St == Job::State::Done; });
+          WaitingFor_ = nullptr;
+          const bool WasFull = ReadyBytes_ >= ReadAhead_;
+          ReadyBytes_ -= J->Buffers.Bytes();
+          Lock.unlock();
+          if (WasFull) WorkCv_.notify_all();
+          return std::make_unique<BufferedListing>(std::move(J->Buffers), J->EndCode);
+        }
+      }
+    }
+    ListingBuffers Buffers;
+    const int32_t EndCode = Own_.Read(DirPath, Buffers);
+    Publish(ChildJobs(DirPath, Order, Buffers));
+    return std::make_unique<BufferedListing>(std::move(Buffers), EndCode);
+  }
+
+ private:
+  void StopWorkers() {
+    {
+      std::lock_guard Lock(M_);
+      Stop_.store(true);
+    }
+    WorkCv_.notify_all();
+    ParkCv_.notify_all();
+    for (std::thread& T : Workers_) {
+      if (T.joinable()) T.join();
+    }
+  }
+
+  // Makes the subdirectories of a listing known to the walk and to the workers.
+  void Publish(std::vector<JobPtr>&& Children) {
+    if (Children.empty()) return;
+    std::lock_guard Lock(M_);
+    AddJobs(std::move(Children));
+  }
+
+  // Called with the lock held. Wakes only as many idle workers as there are new jobs: waking
+  // every worker for every directory would cost more than the reading itself.
+  void AddJobs(std::vector<JobPtr>&& Children) {
+    size_t Added = 0;
+    for (JobPtr& J : Children) {
+      if (Jobs_.emplace(std::string_view(J->Path), J).second) {
+        Queue_.push_back(std::move(J));
+        std::push_heap(Queue_.begin(), Queue_.end(), ComesLater);
+        ++Added;
+      }
+    }
+    for (size_t K = std::min(Added, Idle_); K > 0; --K) WorkCv_.notify_one();
+  }
+
+  void Work(unsigned Index) {
+    LiveWorkers.fetch_add(1);
+    DirReader Reader(RootPath_, Hook_);
+    std::unique_lock Lock(M_);
+    for (;;) {
+      if (Stop_.load()) break;
+      if (Index >= Active_) {
+        ParkCv_.wait(Lock);
+        continue;
+      }
+      if (Queue_.empty() || ReadyBytes_ >= ReadAhead_) {
+        ++Idle_;
+        WorkCv_.wait(Lock);
+        --Idle_;
+        continue;
+      }
+      std::pop_heap(Queue_.begin(), Queue_.end(), ComesLater);
+      const JobPtr J = std::move(Queue_.back());
+      Queue_.pop_back();
+      if (J->St != Job::State::Queued) continue;  // the walk reads it itself
+      J->St = Job::State::Working;
+      Lock.unlock();
+
+      const int64_t Wall0 = Nanoseconds(CLOCK_MONOTONIC);
+      const int64_t Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+      ListingBuffers Buffers;
+      const int32_t EndCode = Reader.Read(J->Path, Buffers, &Stop_);
+      std::vector<JobPtr> Children = ChildJobs(J->Path, J->Order, Buffers);
+      const int64_t Cpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - Cpu0;
+      const int64_t Wall = Nanoseconds(CLOCK_MONOTONIC) - Wall0;
+
+      Lock.lock();
+      J->Buffers = std::move(Buffers);
+      J->EndCode = EndCode;
+      J->St = Job::State::Done;
+      ReadyBytes_ += J->Buffers.Bytes();
+      AddJobs(std::move(Children));
+      if (Adapt(Wall, Cpu)) ParkCv_.notify_all();
+      if (WaitingFor_ == J.get()) DoneCv_.notify_one();
+    }
+    Lock.unlock();
+    LiveWorkers.fetch_sub(1);
+  }
+
+  // Reading that mostly waits (a cold cache, a slow device) gets more requests in flight; reading
+  // that mostly computes gets one worker per core, as more would only take turns. Returns whether
+  // more workers may start.
+  bool Adapt(int64_t Wall, int64_t Cpu) {
+    if (BaseThreads_ == MaxThreads_) return false;
+    WallSum_ += Wall;
+    CpuSum_ += Cpu;
+    if (++Timed_ < kTimingWindow) return false;
+    const unsigned Before = Active_;
+    if (WallSum_ > 3 * CpuSum_) {
+      Active_ = MaxThreads_;
+    } else if (WallSum_ < 2 * CpuSum_) {
+      Active_ = BaseThreads_;
+    }
+    WallSum_ = CpuSum_ = 0;
+    Timed_ = 0;
+    return Active_ > Before;
+  }
+
+  const std::string RootPath_;
+  const BeforeOpenHook Hook_;
+  DirReader Own_;  // the scanning thread's own reader
+  const size_t ReadAhead_;
+  const unsigned BaseThreads_;
+  const unsigned MaxThreads_;
+
+  std::mutex M_;
+  std::condition_variable WorkCv_;  // active workers: a job to start, or stop
+  std::condition_variable ParkCv_;  // workers beyond the active count: more may start, or stop
+  std::condition_variable DoneCv_;  // the walk: the job it waits for is done
+  const Job* WaitingFor_ = nullptr;
+  size_t Idle_ = 0;  // active workers waiting for a job
+  std::atomic<bool> Stop_{false};
+  // Directories known and not yet handed to the walk, by path (the key views the job's path).
+  std::unordered_map<std::string_view, JobPtr> Jobs_;
+  std::vector<JobPtr> Queue_;  // jobs not yet started, a heap with the first in the walk in front
+  size_t ReadyBytes_ = 0;
+  unsigned Active_;
+  int64_t WallSum_ = 0;
+  int64_t CpuSum_ = 0;
+  int Timed_ = 0;
+
+  std::vector<std::thread> Workers_;  // last: started when everything above exists
+};
+
+class PrefetchLister final : public DirLister {
+ public:
+  PrefetchLister(unsigned Threads, BeforeOpenHook Hook, size_t ReadAhead)
+      : Hook_(std::move(Hook)), ReadAhead_(ReadAhead != 0 ? ReadAhead : kDefaultReadAhead) {
+    if (Threads != 0) {
+      Base_ = Max_ = Threads;
+    } else {
+      const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+      Base_ = std::max(2u, Cores);
+      Max_ = std::max(8u, 4 * Cores);
+    }
+  }
+
+  std::unique_ptr<DirScanSession> BeginScan(const std::string& RootPath) override {
+    return std::make_unique<PrefetchSession>(RootPath, Hook_, Base_, Max_, ReadAhead_);
+  }
+
+ private:
+  BeforeOpenHook Hook_;
+  size_t ReadAhead_;
+  unsigned Base_ = 2;
+  unsigned Max_ = 2;
+};
+
+}  // namespace
+
+std::shared_ptr<DirLister> MakePrefetchLister(unsigned Threads, BeforeOpenHook Hook,
+                                              size_t ReadAheadBytes) {
+  return std::make_shared<PrefetchLister>(Threads, std::move(Hook), ReadAheadBytes);
+}
+
+int LivePrefetchWorkers() {
+  return LiveWorkers.load();
+}
+
+}  // namespace qm
