@@ -1,7 +1,11 @@
 #include "ProgressLine.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 
@@ -14,10 +18,21 @@ namespace {
 constexpr std::string_view kCurrentDir = "Current directory: ";
 constexpr std::string_view kCut = "...";
 
-size_t TerminalWidth(int Fd) {
+size_t TerminalWidth([[maybe_unused]] int Fd) {
+#ifndef _WIN32
   winsize Ws{};
   if (ioctl(Fd, TIOCGWINSZ, &Ws) == 0 && Ws.ws_col > 0) return Ws.ws_col;
+#endif
   return 80;
+}
+
+// Writes what it can of Data; returns the count written, or <= 0 on failure.
+long long WriteSome(int Fd, const char* Data, size_t Size) {
+#ifdef _WIN32
+  return _write(Fd, Data, static_cast<unsigned>(Size));
+#else
+  return ::write(Fd, Data, Size);
+#endif
 }
 
 }  // namespace
@@ -71,7 +86,7 @@ void ProgressLine::Clear() {
 void ProgressLine::Write(const std::string& Text) {
   // Progress is a courtesy: a terminal that refuses it changes nothing about the scan.
   for (size_t Done = 0; Done < Text.size();) {
-    const ssize_t N = ::write(Fd_, Text.data() + Done, Text.size() - Done);
+    const long long N = WriteSome(Fd_, Text.data() + Done, Text.size() - Done);
     if (N <= 0) return;
     Done += static_cast<size_t>(N);
   }

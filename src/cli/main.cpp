@@ -199,7 +199,7 @@ int Run(const Options& Opt) {
     std::optional<qm::ProgressLine> Line;
     TScanProgressEvent OnProgress;
     if (Progress) {
-      Line.emplace(STDERR_FILENO, Info.TotalBytes - Info.FreeBytes);
+      Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
       OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
     }
     Files = Drive.Search(Path, kProgressInterval, OnProgress, Info);
