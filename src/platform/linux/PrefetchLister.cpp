@@ -232,9 +232,9 @@ class PrefetchSession final : public DirScanSession {
   }
 
   // Reading that mostly waits (a cold cache, a slow device) gets more requests in flight; reading
-  // that mostly computes gets one worker per core, as more would only take turns. Returns whether
-  // more workers may start.
-  // Called with the lock held, once per window of one worker's listings.
+  // that mostly computes gets the base count (about one worker per core), as more would only take
+  // turns. Returns whether more workers may start. Called with the lock held, once per window of
+  // one worker's listings.
   bool Adapt(int64_t Wall, int64_t Cpu) {
     const unsigned Before = Active_;
     if (Wall > 3 * Cpu) {
@@ -276,7 +276,11 @@ class PrefetchLister final : public DirLister {
       Base_ = Max_ = Threads;
     } else {
       const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-      Base_ = std::max(2u, Cores);
+      // One reader more than there are cores: the walk itself needs little of a core, and with
+      // one reader per core it keeps catching up with them, so that nearly every directory it
+      // takes costs a sleep and a wake-up (measured: ten times the context switches and 15 %
+      // more CPU time for the whole scan).
+      Base_ = std::max(2u, Cores + 1);
       Max_ = std::max(8u, 4 * Cores);
     }
   }
