@@ -31,7 +31,10 @@ Per entry of the scan, at the moment of the highest use:
   the new empty elements are made, so old and new never both hold a full length; the result is
   moved to the caller, neither copied nor shrunk (shrinking would briefly hold two arrays);
 - listings read ahead of the walk: at most 2 MiB, plus the listings of the directories on the
-  walk's path.
+  walk's path;
+- quarrymap2-scan's heap is on 2 MiB pages (it restarts itself once with glibc's
+  `glibc.malloc.hugetlb=1`), which saves about 11,000 page faults on the wide tree and rounds
+  each heap up to whole large pages: about 5 bytes an entry more on the wide tree.
 """.splitlines()
 
 

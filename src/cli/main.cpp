@@ -234,6 +234,9 @@ int Run(const Options& Opt) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  // A scan allocates a path per entry: on large pages that costs a few hundred page faults
+  // instead of tens of thousands.
+  qm::RestartWithLargeHeapPages(Argv);
   std::ios::sync_with_stdio(false);
   Options Opt;
   if (const int Code = ParseArgs(Argc, Argv, Opt); Code >= 0) return Code == 0 ? Finish() : Code;

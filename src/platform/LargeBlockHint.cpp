@@ -3,9 +3,13 @@
 #include "Platform.h"
 
 #ifdef __linux__
+#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #endif
 
 namespace qm {
@@ -21,6 +25,31 @@ void AdviseLargeBlock(void* Data, size_t Bytes) {
 #else
   (void)Data;
   (void)Bytes;
+#endif
+}
+
+void RestartWithLargeHeapPages(char** Argv) {
+#if defined(__linux__) && defined(__GLIBC__)
+  // A privileged start drops the setting, which would restart the program endlessly.
+  if (getauxval(AT_SECURE) != 0) return;
+  constexpr const char* kSetting = "glibc.malloc.hugetlb=1";
+  const char* Old = std::getenv("GLIBC_TUNABLES");
+  std::string Tunables = kSetting;
+  if (Old != nullptr && *Old != '\0') {
+    if (std::string(Old).find("glibc.malloc.hugetlb") != std::string::npos) return;
+    Tunables = std::string(Old) + ':' + kSetting;
+  }
+  const std::string Saved = Old != nullptr ? Old : "";
+  if (setenv("GLIBC_TUNABLES", Tunables.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", Argv);
+  // Not restarted: go on as started, with the environment as it was.
+  if (Old != nullptr) {
+    setenv("GLIBC_TUNABLES", Saved.c_str(), 1);
+  } else {
+    unsetenv("GLIBC_TUNABLES");
+  }
+#else
+  (void)Argv;
 #endif
 }
 

@@ -70,6 +70,12 @@ std::shared_ptr<DirLister> PrefetchDirLister(unsigned Threads = 0);
 // faults. Does nothing elsewhere.
 void AdviseLargeBlock(void* Data, size_t Bytes);
 
+// For a program that allocates a small block per entry of a scan: where the C library gives its
+// heap large pages only when told so in the environment at start (glibc on Linux), starts the
+// program again with that setting added, the same arguments and nothing else changed; returns
+// only where that is not done (already set, another system, or the restart failed).
+void RestartWithLargeHeapPages(char** Argv);
+
 // Error code recorded for a directory on another volume (EXDEV on Linux).
 extern const int32_t kCrossVolumeCode;
 

@@ -29,8 +29,17 @@ std::atomic<int> LiveWorkers{0};
 
 constexpr size_t kDefaultReadAhead = size_t{2} << 20;
 
-// How many listings' timings decide whether reading waits on the device.
+// How many of a worker's listings decide whether reading waits on the device.
 constexpr int kTimingWindow = 32;
+
+// One worker's reading time over its latest listings (wall time of the reading only; CPU time
+// of the whole window, which includes little else, since waiting for work takes none).
+struct TimingWindow {
+  int Listings = 0;
+  int64_t Wall = 0;
+  int64_t Cpu0 = 0;
+  int64_t Cpu = 0;
+};
 
 int64_t Nanoseconds(clockid_t Clock) {
   timespec Ts{};
@@ -170,6 +179,8 @@ class PrefetchSession final : public DirScanSession {
   void Work(unsigned Index) {
     LiveWorkers.fetch_add(1);
     DirReader Reader(RootPath_, Hook_);
+    const bool Timing = BaseThreads_ != MaxThreads_;
+    TimingWindow Window;
     std::unique_lock Lock(M_);
     for (;;) {
       if (Stop_.load()) break;
@@ -190,13 +201,19 @@ class PrefetchSession final : public DirScanSession {
       J->St = Job::State::Working;
       Lock.unlock();
 
-      const int64_t Wall0 = Nanoseconds(CLOCK_MONOTONIC);
-      const int64_t Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+      // The thread's CPU clock is a system call, the wall clock is not: the first is read once
+      // per window, the second around every listing.
+      if (Timing && Window.Listings == 0) Window.Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+      const int64_t Wall0 = Timing ? Nanoseconds(CLOCK_MONOTONIC) : 0;
       ListingBuffers Buffers;
       const int32_t EndCode = Reader.Read(J->Path, Buffers, &Stop_);
       std::vector<JobPtr> Children = ChildJobs(J->Path, J->Order, Buffers);
-      const int64_t Cpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - Cpu0;
-      const int64_t Wall = Nanoseconds(CLOCK_MONOTONIC) - Wall0;
+      bool WindowFull = false;
+      if (Timing) {
+        Window.Wall += Nanoseconds(CLOCK_MONOTONIC) - Wall0;
+        WindowFull = ++Window.Listings == kTimingWindow;
+        if (WindowFull) Window.Cpu = Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - Window.Cpu0;
+      }
 
       Lock.lock();
       J->Buffers = std::move(Buffers);
@@ -204,7 +221,10 @@ class PrefetchSession final : public DirScanSession {
       J->St = Job::State::Done;
       ReadyBytes_ += J->Buffers.Bytes();
       AddJobs(std::move(Children));
-      if (Adapt(Wall, Cpu)) ParkCv_.notify_all();
+      if (WindowFull) {
+        if (Adapt(Window.Wall, Window.Cpu)) ParkCv_.notify_all();
+        Window = TimingWindow{};
+      }
       if (WaitingFor_ == J.get()) DoneCv_.notify_one();
     }
     Lock.unlock();
@@ -212,21 +232,16 @@ class PrefetchSession final : public DirScanSession {
   }
 
   // Reading that mostly waits (a cold cache, a slow device) gets more requests in flight; reading
-  // that mostly computes gets one worker per core, as more would only take turns. Returns whether
-  // more workers may start.
+  // that mostly computes gets the base count (about one worker per core), as more would only take
+  // turns. Returns whether more workers may start. Called with the lock held, once per window of
+  // one worker's listings.
   bool Adapt(int64_t Wall, int64_t Cpu) {
-    if (BaseThreads_ == MaxThreads_) return false;
-    WallSum_ += Wall;
-    CpuSum_ += Cpu;
-    if (++Timed_ < kTimingWindow) return false;
     const unsigned Before = Active_;
-    if (WallSum_ > 3 * CpuSum_) {
+    if (Wall > 3 * Cpu) {
       Active_ = MaxThreads_;
-    } else if (WallSum_ < 2 * CpuSum_) {
+    } else if (Wall < 2 * Cpu) {
       Active_ = BaseThreads_;
     }
-    WallSum_ = CpuSum_ = 0;
-    Timed_ = 0;
     return Active_ > Before;
   }
 
@@ -249,9 +264,6 @@ class PrefetchSession final : public DirScanSession {
   std::vector<JobPtr> Queue_;  // jobs not yet started, a heap with the first in the walk in front
   size_t ReadyBytes_ = 0;
   unsigned Active_;
-  int64_t WallSum_ = 0;
-  int64_t CpuSum_ = 0;
-  int Timed_ = 0;
 
   std::vector<std::thread> Workers_;  // last: started when everything above exists
 };
@@ -264,7 +276,11 @@ class PrefetchLister final : public DirLister {
       Base_ = Max_ = Threads;
     } else {
       const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-      Base_ = std::max(2u, Cores);
+      // One reader more than there are cores: the walk itself needs little of a core, and with
+      // one reader per core it keeps catching up with them, so that nearly every directory it
+      // takes costs a sleep and a wake-up (measured: ten times the context switches and 15 %
+      // more CPU time for the whole scan).
+      Base_ = std::max(2u, Cores + 1);
       Max_ = std::max(8u, 4 * Cores);
     }
   }
