@@ -30,7 +30,13 @@ void AdviseLargeBlock(void* Data, size_t Bytes) {
 
 void RestartWithLargeHeapPages(char** Argv) {
 #if defined(__linux__) && defined(__GLIBC__)
-  // A privileged start drops the setting, which would restart the program endlessly.
+  // A privileged start drops the setting, which would restart the program endlessly; the
+  // marker makes sure of one restart at most whatever the C library does with the setting.
+  constexpr const char* kMarker = "QUARRYMAP2_RESTARTED";
+  if (std::getenv(kMarker) != nullptr) {
+    unsetenv(kMarker);
+    return;
+  }
   if (getauxval(AT_SECURE) != 0) return;
   constexpr const char* kSetting = "glibc.malloc.hugetlb=1";
   const char* Old = std::getenv("GLIBC_TUNABLES");
@@ -41,7 +47,9 @@ void RestartWithLargeHeapPages(char** Argv) {
   }
   const std::string Saved = Old != nullptr ? Old : "";
   if (setenv("GLIBC_TUNABLES", Tunables.c_str(), 1) != 0) return;
+  if (setenv(kMarker, "1", 1) != 0) return;
   execv("/proc/self/exe", Argv);
+  unsetenv(kMarker);
   // Not restarted: go on as started, with the environment as it was.
   if (Old != nullptr) {
     setenv("GLIBC_TUNABLES", Saved.c_str(), 1);
