@@ -131,12 +131,3 @@ void BM_HoverMiss(benchmark::State& State) {
 BENCHMARK(BM_HoverMiss)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int Argc, char** Argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(Argc, Argv);
-  benchmark::Initialize(&Argc, Argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -78,12 +78,3 @@ void BM_ScrollPage(benchmark::State& State) {
 BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int Argc, char** Argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication App(Argc, Argv);
-  benchmark::Initialize(&Argc, Argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
