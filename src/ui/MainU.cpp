@@ -25,6 +25,7 @@
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
+#include "WindowFont.h"
 
 TMainF* MainF = nullptr;
 
@@ -40,43 +41,6 @@ constexpr uint32_t kDefaultColor3 = 6993303;
 constexpr uint32_t kDefaultColor4 = 8702617;
 constexpr int32_t kDefaultListFiles = 1000;
 constexpr int32_t kDefaultTreeFiles = 3000;
-
-// A font that really draws text: without a usable font the offscreen platform paints boxes.
-bool DrawsText(const QFont& Font) {
-  return QFontMetrics(Font).inFont(QLatin1Char('A'));
-}
-
-// Wanted where it is installed, else the system's font of that kind, else a spare family in the
-// system font's size: the first of them that draws.
-QFont UsableFont(const QFont& Wanted, const QFont& System,
-                 std::initializer_list<const char*> Spares) {
-  if (QFontInfo(Wanted).family().compare(Wanted.family(), Qt::CaseInsensitive) == 0 &&
-      DrawsText(Wanted))
-    return Wanted;
-  if (DrawsText(System)) return System;
-  for (const char* family : Spares) {
-    QFont spare(System);
-    spare.setFamily(QString::fromLatin1(family));
-    if (DrawsText(spare)) return spare;
-  }
-  return System;
-}
-
-QFont WindowFont() {
-  QFont classic(QStringLiteral("MS Sans Serif"));
-  classic.setPixelSize(11);
-  QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  sans.setPointSize(8);
-  return UsableFont(classic, sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
-}
-
-QFont HelpFont() {
-  QFont classic(QStringLiteral("Courier New"));
-  classic.setPixelSize(16);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(16);
-  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"});
-}
 
 TColorDialogHook& ColorDialogHook() {
   static TColorDialogHook hook;
@@ -303,8 +267,8 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   const QString typed = DirectoryCB->currentText();
   std::string path = QFile::encodeName(typed).toStdString();
   if (!qm::EndsWithPathDelim(path)) path.push_back(qm::kPathDelim);
-  // An empty box would otherwise become the root directory. On Windows a lone backslash would
-  // name the root of whatever drive is current, so it is refused too; on Linux "/" is the root.
+    // An empty box would otherwise become the root directory. On Windows a lone backslash would
+    // name the root of whatever drive is current, so it is refused too; on Linux "/" is the root.
 #ifdef _WIN32
   const bool loneDelim = path.size() == 1;
 #else

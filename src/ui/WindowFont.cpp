@@ -1,18 +1,46 @@
 #include "WindowFont.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
-#include <QStringList>
+#include <initializer_list>
+
+namespace {
+
+bool DrawsText(const QFont& Font) {
+  return QFontMetrics(Font).inFont(QLatin1Char('A'));
+}
+
+// Wanted where it is installed, else the system's font of that kind, else a spare family in the
+// system font's size: the first of them that draws.
+QFont UsableFont(const QFont& Wanted, const QFont& System,
+                 std::initializer_list<const char*> Spares) {
+  if (QFontInfo(Wanted).family().compare(Wanted.family(), Qt::CaseInsensitive) == 0 &&
+      DrawsText(Wanted))
+    return Wanted;
+  if (DrawsText(System)) return System;
+  for (const char* family : Spares) {
+    QFont spare(System);
+    spare.setFamily(QString::fromLatin1(family));
+    if (DrawsText(spare)) return spare;
+  }
+  return System;
+}
+
+}  // namespace
 
 QFont WindowFont() {
-  if (QFontDatabase::families().contains(QStringLiteral("MS Sans Serif")))
-    return QFont(QStringLiteral("MS Sans Serif"), 8);
-  QFont Font(QStringLiteral("Sans Serif"), 8);
-  Font.setStyleHint(QFont::SansSerif);
-  // Without a usable face the text would come out as boxes; take the general font then.
-  if (!QFontMetrics(Font).inFont(QLatin1Char('A'))) {
-    Font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    Font.setPointSize(8);
-  }
-  return Font;
+  QFont classic(QStringLiteral("MS Sans Serif"));
+  classic.setPixelSize(11);
+  QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  sans.setPointSize(8);
+  return UsableFont(classic, sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
+}
+
+QFont HelpFont() {
+  QFont classic(QStringLiteral("Courier New"));
+  classic.setPixelSize(16);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(16);
+  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"});
 }
