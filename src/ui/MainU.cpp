@@ -33,6 +33,14 @@ namespace {
 
 const std::string kSettingsKey = "\\Software\\Quarrymap2";
 
+// On Windows a lone backslash would name the root of whatever drive is current, so it is
+// refused; on Linux "/" is the root itself.
+#ifdef _WIN32
+constexpr bool kRefuseLoneDelim = true;
+#else
+constexpr bool kRefuseLoneDelim = false;
+#endif
+
 // Default colours of the diagram, 0x00BBGGRR.
 constexpr uint32_t kDefaultBackground = 8421504;
 constexpr uint32_t kDefaultColor1 = 9039832;
@@ -267,13 +275,8 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   const QString typed = DirectoryCB->currentText();
   std::string path = QFile::encodeName(typed).toStdString();
   if (!qm::EndsWithPathDelim(path)) path.push_back(qm::kPathDelim);
-    // An empty box would otherwise become the root directory. On Windows a lone backslash would
-    // name the root of whatever drive is current, so it is refused too; on Linux "/" is the root.
-#ifdef _WIN32
-  const bool loneDelim = path.size() == 1;
-#else
-  const bool loneDelim = false;
-#endif
+  // An empty box would otherwise become the root directory.
+  const bool loneDelim = kRefuseLoneDelim && path.size() == 1;
   if (typed.isEmpty() || loneDelim || !qm::DirectoryExists(path)) {
     SetFsInfoText(QStringLiteral("\r\nIncorrect drive or directory, or no disk in drive"));
     return;
