@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "UniqueFd.h"
+
 namespace qm {
 
 namespace {
@@ -26,20 +28,6 @@ bool SameMount(const MountKey& A, const MountKey& B) {
   if (A.HasMountId && B.HasMountId) return A.MountId == B.MountId;
   return A.Dev == B.Dev;
 }
-
-class FdGuard {
- public:
-  explicit FdGuard(int Fd) : Fd_(Fd) {}
-  ~FdGuard() {
-    if (Fd_ >= 0) ::close(Fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int Get() const { return Fd_; }
-
- private:
-  int Fd_;
-};
 
 // How many entries are measured between two looks at the stop flag.
 constexpr size_t kStopCheckEvery = 64;
@@ -70,7 +58,7 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
     PathBuf_.assign(DirPath, 0, DirPath.size() > 1 ? DirPath.size() - 1 : DirPath.size());
     OpenPath = PathBuf_.c_str();
   }
-  FdGuard Fd(::open(OpenPath, Flags));
+  UniqueFd Fd(::open(OpenPath, Flags));
   if (Fd.Get() < 0) return errno;
   if (HasRootMount_ && !IsRoot) {
     MountKey Key;

@@ -14,6 +14,7 @@
 
 #include "SettingsStore.h"
 #include "SettingsStoreRegFile.h"
+#include "UniqueFd.h"
 
 namespace qm {
 namespace {
@@ -43,35 +44,15 @@ std::optional<std::string> SectionOf(std::string_view keyPath) {
   return section;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting whether the close succeeded (it can report a late write error).
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 enum class ReadStatus { Ok, Missing, Failed };
 
 ReadStatus ReadWhole(const std::string& path, std::string& out) {
   out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   char buf[8192];
   while (true) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ReadStatus::Failed;
     if (n == 0) return ReadStatus::Ok;
@@ -101,18 +82,18 @@ bool MakeDirs(const std::string& path) {
 bool ReplaceFile(const std::string& dir, const std::string& path, std::string_view text) {
   std::string tmp = path + ".tmp";
   ::unlink(tmp.c_str());  // a leftover of a crash; we hold the lock, so it is no one else's
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return false;
+  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return false;
   struct stat st {};
-  bool ok = (::stat(path.c_str(), &st) != 0 || ::fchmod(fd.get(), st.st_mode & 07777) == 0) &&
-            WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+  bool ok = (::stat(path.c_str(), &st) != 0 || ::fchmod(fd.Get(), st.st_mode & 07777) == 0) &&
+            WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
   ok = fd.Close() && ok;
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
     return false;
   }
-  if (Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.get() >= 0) {
-    ::fsync(d.get());  // makes the rename itself durable; the data is already in place
+  if (UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.Get() >= 0) {
+    ::fsync(d.Get());  // makes the rename itself durable; the data is already in place
   }
   return true;
 }
@@ -123,8 +104,8 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path)
       : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    while (fd_.get() >= 0 && !locked_) {
-      if (::flock(fd_.get(), LOCK_EX) == 0) {
+    while (fd_.Get() >= 0 && !locked_) {
+      if (::flock(fd_.Get(), LOCK_EX) == 0) {
         locked_ = true;
       } else if (errno != EINTR) {
         break;
@@ -134,7 +115,7 @@ class FileLock {
   bool Locked() const { return locked_; }  // released when fd_ closes
 
  private:
-  Fd fd_;
+  UniqueFd fd_;
   bool locked_ = false;
 };
 

@@ -1,0 +1,28 @@
+// A file descriptor closed when it goes out of scope.
+#pragma once
+
+#include <unistd.h>
+
+namespace qm {
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int Fd) : Fd_(Fd) {}
+  ~UniqueFd() {
+    if (Fd_ >= 0) ::close(Fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int Get() const { return Fd_; }
+  // Closes now and says whether the close succeeded (it can report a late write error).
+  bool Close() {
+    const int Fd = Fd_;
+    Fd_ = -1;
+    return Fd < 0 || ::close(Fd) == 0;
+  }
+
+ private:
+  int Fd_;
+};
+
+}  // namespace qm
