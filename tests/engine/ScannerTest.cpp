@@ -1,10 +1,10 @@
 // The scanner on real temporary trees with the platform's own lister.
-#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "Mounted.h"
 #include "ScanHelpers.h"
 #include "TempTree.h"
 
@@ -193,23 +193,6 @@ TEST(ScannerTest, SecondScanLeavesTheFirstResultAlone) {
   EXPECT_THAT(Second,
               ElementsAre(Rec(T.Root() + "two/c", 4096, 30), Rec(T.Root() + "two/", 8192, 30)));
 }
-
-// Unmounts however the test ends.
-class Mounted {
- public:
-  Mounted(const char* Source, const std::string& Target, const char* Type, unsigned long Flags)
-      : Target_(Target), Ok_(mount(Source, Target.c_str(), Type, Flags, nullptr) == 0) {}
-  ~Mounted() {
-    if (Ok_) umount2(Target_.c_str(), MNT_DETACH);
-  }
-  Mounted(const Mounted&) = delete;
-  Mounted& operator=(const Mounted&) = delete;
-  bool Ok() const { return Ok_; }
-
- private:
-  std::string Target_;
-  bool Ok_;
-};
 
 // A directory on another mount (another file system, or a bind mount of this one) is not
 // entered: it is recorded with EXDEV and counted as an empty directory.

@@ -1,5 +1,5 @@
 // Directory listings on Linux, the plain way: each directory is read whole by the scanning
-// thread when the walk opens it (see DirReader), so at most one descriptor is open at a time
+// thread when the walk opens it (see DirReader), so at most two descriptors are open at a time
 // and a tree of any depth fits under the lowest descriptor limit.
 #include <time.h>
 
@@ -43,7 +43,7 @@ class BufferPool {
 class PlainScanSession final : public DirScanSession {
  public:
   PlainScanSession(const std::string& RootPath, BeforeOpenHook Hook)
-      : Reader_(RootPath, std::move(Hook)) {}
+      : Root_(RootPath), Reader_(Root_, std::move(Hook)) {}
 
   std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
     ListingBuffers Buffers = Pool_->Take();
@@ -54,6 +54,7 @@ class PlainScanSession final : public DirScanSession {
   }
 
  private:
+  ScanRoot Root_;
   DirReader Reader_;
   std::shared_ptr<BufferPool> Pool_ = std::make_shared<BufferPool>();
 };

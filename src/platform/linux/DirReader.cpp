@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "UniqueFd.h"
@@ -34,10 +37,50 @@ constexpr size_t kStopCheckEvery = 64;
 
 }  // namespace
 
-DirReader::DirReader(std::string RootPath, BeforeOpenHook Hook)
-    : RootPath_(std::move(RootPath)), Hook_(std::move(Hook)) {
-  HasRootMount_ = ReadMountKey(AT_FDCWD, RootPath_.c_str(), 0, RootMount_);
+ScanRoot::ScanRoot(std::string Path, bool RelativeOpens) : Path_(std::move(Path)) {
+  HasMount_ = ReadMountKey(AT_FDCWD, Path_.c_str(), 0, Mount_);
+  if (RelativeOpens) Fd_ = ::open(Path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (Fd_ < 0) Relative_.store(false);
 }
+
+ScanRoot::~ScanRoot() {
+  if (Fd_ >= 0) ::close(Fd_);
+}
+
+int ScanRoot::OpenBelow(const std::string& DirPath, std::string& PathBuf) const {
+  // The limit is the full path's, as for any other use of the path the scan reports.
+  if (DirPath.size() - 1 >= PATH_MAX) return -ENAMETOOLONG;
+  if (Relative_.load(std::memory_order_relaxed)) {
+    PathBuf.assign(DirPath, Path_.size(), DirPath.size() - Path_.size() - 1);
+    open_how How{};
+    How.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    How.resolve = RESOLVE_NO_XDEV;
+    const long Fd = ::syscall(SYS_openat2, Fd_, PathBuf.c_str(), &How, sizeof How);
+    if (Fd >= 0) return static_cast<int>(Fd);
+    if (errno == EXDEV) return -kCrossVolumeCode;
+    // Kernels before 5.6, and sandboxes that forbid the call, get the lookup of the mount.
+    if (errno != ENOSYS && errno != EPERM) return -errno;
+    if (errno == ENOSYS) Relative_.store(false, std::memory_order_relaxed);
+  }
+  return OpenByPath(DirPath, PathBuf);
+}
+
+int ScanRoot::OpenByPath(const std::string& DirPath, std::string& PathBuf) const {
+  PathBuf.assign(DirPath, 0, DirPath.size() - 1);
+  const int Fd = ::open(PathBuf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (Fd < 0) return -errno;
+  UniqueFd Owned(Fd);
+  if (HasMount_) {
+    MountKey Key;
+    if (!ReadMountKey(Fd, "", AT_EMPTY_PATH, Key)) return -errno;
+    if (!SameMount(Key, Mount_)) return -kCrossVolumeCode;
+  }
+  Owned.Release();
+  return Fd;
+}
+
+DirReader::DirReader(const ScanRoot& Root, BeforeOpenHook Hook)
+    : Root_(Root), Hook_(std::move(Hook)) {}
 
 int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
                         const std::atomic<bool>* Stop) {
@@ -46,25 +89,17 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
   if (Hook_) {
     if (const int32_t Code = Hook_(DirPath); Code != 0) return Code;
   }
-  // The scanned directory may be a link the user typed; below it links are never followed. A
-  // trailing '/' would make the kernel follow a link, so it is dropped for O_NOFOLLOW. Opening
-  // by the full path keeps one descriptor per reader whatever the depth, and a path past the
-  // system's limit fails here with ENAMETOOLONG.
-  const bool IsRoot = DirPath == RootPath_;
-  const char* OpenPath = DirPath.c_str();
-  int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  if (!IsRoot) {
-    Flags |= O_NOFOLLOW;
-    PathBuf_.assign(DirPath, 0, DirPath.size() > 1 ? DirPath.size() - 1 : DirPath.size());
-    OpenPath = PathBuf_.c_str();
+  // The scanned directory may be a link the user typed; below it links are never followed.
+  // Each reader holds one descriptor at a time (besides the root's), whatever the depth.
+  int RawFd = -1;
+  if (DirPath == Root_.Path()) {
+    RawFd = ::open(DirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (RawFd < 0) return errno;
+  } else {
+    RawFd = Root_.OpenBelow(DirPath, PathBuf_);
+    if (RawFd < 0) return -RawFd;
   }
-  UniqueFd Fd(::open(OpenPath, Flags));
-  if (Fd.Get() < 0) return errno;
-  if (HasRootMount_ && !IsRoot) {
-    MountKey Key;
-    if (!ReadMountKey(Fd.Get(), "", AT_EMPTY_PATH, Key)) return errno;
-    if (!SameMount(Key, RootMount_)) return kCrossVolumeCode;
-  }
+  UniqueFd Fd(RawFd);
   if (DentBuf_.empty()) DentBuf_.resize(32 * 1024);
   for (;;) {
     const ssize_t N = ::getdents64(Fd.Get(), DentBuf_.data(), DentBuf_.size());

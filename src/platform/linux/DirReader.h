@@ -45,10 +45,37 @@ struct ListingBuffers {
   }
 };
 
+// The scanned directory, opened once per scan and shared by its readers: the directories below
+// it are opened relative to it, with the kernel refusing to cross into another mount on the
+// way, which spares a mount lookup for every directory.
+class ScanRoot {
+ public:
+  // RelativeOpens false opens every directory by its full path and compares its mount with the
+  // root's instead, as on kernels without openat2 (for tests of that way).
+  explicit ScanRoot(std::string Path, bool RelativeOpens = true);
+  ~ScanRoot();
+  ScanRoot(const ScanRoot&) = delete;
+  ScanRoot& operator=(const ScanRoot&) = delete;
+
+  const std::string& Path() const { return Path_; }
+  // Opens DirPath, a directory below the root (ending with '/'), without following a link in
+  // its last part; returns the descriptor or -errno, -kCrossVolumeCode for another file system.
+  int OpenBelow(const std::string& DirPath, std::string& PathBuf) const;
+
+ private:
+  int OpenByPath(const std::string& DirPath, std::string& PathBuf) const;
+
+  std::string Path_;
+  int Fd_ = -1;  // a path-only descriptor of the root, -1 when it could not be had
+  mutable std::atomic<bool> Relative_{true};  // whether the kernel opens relative to Fd_
+  bool HasMount_ = false;
+  MountKey Mount_;
+};
+
 // Reads directories below one scanned root. One reader per thread: it keeps its own buffers.
 class DirReader {
  public:
-  DirReader(std::string RootPath, BeforeOpenHook Hook);
+  DirReader(const ScanRoot& Root, BeforeOpenHook Hook);
 
   // Fills Out with every entry of DirPath (ending with '/') and returns how the listing ends:
   // kNoMoreFiles, or the errno of the failure after the entries read before it, or
@@ -60,10 +87,8 @@ class DirReader {
  private:
   int32_t AddEntry(int DirFd, const char* Name, unsigned char Type, ListingBuffers& Out);
 
-  std::string RootPath_;
+  const ScanRoot& Root_;
   BeforeOpenHook Hook_;
-  bool HasRootMount_ = false;
-  MountKey RootMount_;
   std::string PathBuf_;
   std::vector<char> DentBuf_;
 };

@@ -10,7 +10,7 @@
 // when no worker has started it. Workers start no new directory while the listings held ready
 // exceed the read-ahead bound, so a huge tree is never read wholly into memory ahead of the
 // walk. Each reader holds one descriptor while it reads, so a scan keeps at most one per worker
-// plus one open whatever the depth.
+// plus one open whatever the depth, and the root's.
 #include <time.h>
 
 #include <algorithm>
@@ -92,9 +92,9 @@ class PrefetchSession final : public DirScanSession {
  public:
   PrefetchSession(const std::string& RootPath, BeforeOpenHook Hook, unsigned BaseThreads,
                   unsigned MaxThreads, size_t ReadAhead)
-      : RootPath_(RootPath),
+      : Root_(RootPath),
         Hook_(std::move(Hook)),
-        Own_(RootPath, Hook_),
+        Own_(Root_, Hook_),
         ReadAhead_(ReadAhead),
         BaseThreads_(BaseThreads),
         MaxThreads_(MaxThreads),
@@ -178,7 +178,7 @@ class PrefetchSession final : public DirScanSession {
 
   void Work(unsigned Index) {
     LiveWorkers.fetch_add(1);
-    DirReader Reader(RootPath_, Hook_);
+    DirReader Reader(Root_, Hook_);
     const bool Timing = BaseThreads_ != MaxThreads_;
     TimingWindow Window;
     std::unique_lock Lock(M_);
@@ -245,7 +245,7 @@ class PrefetchSession final : public DirScanSession {
     return Active_ > Before;
   }
 
-  const std::string RootPath_;
+  const ScanRoot Root_;
   const BeforeOpenHook Hook_;
   DirReader Own_;  // the scanning thread's own reader
   const size_t ReadAhead_;

@@ -14,6 +14,12 @@ class UniqueFd {
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   int Get() const { return Fd_; }
+  // Gives the descriptor up without closing it.
+  int Release() {
+    const int Fd = Fd_;
+    Fd_ = -1;
+    return Fd;
+  }
   // Closes now and says whether the close succeeded (it can report a late write error).
   bool Close() {
     const int Fd = Fd_;
