@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -176,7 +177,8 @@ bool Export(const std::string& Name, const TAllfilesArr& Files, const TAllfilesA
   return false;
 }
 
-int Run(const Options& Opt) {
+// Files receives the scan; it belongs to the caller so that it can outlive the report.
+int Run(const Options& Opt, TAllfilesArr& Files) {
   std::string Path = Opt.Path;
   if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
   if (Path.empty() || IsLoneBackslash(Path) || !qm::DirectoryExists(Path)) {
@@ -192,7 +194,6 @@ int Run(const Options& Opt) {
 
   TFsInfoRec Info;
   TSearchedDrive Drive;
-  TAllfilesArr Files;
   try {
     GetFsInfo(Path, Info);
     if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
@@ -240,5 +241,8 @@ int main(int Argc, char** Argv) {
   std::ios::sync_with_stdio(false);
   Options Opt;
   if (const int Code = ParseArgs(Argc, Argv, Opt); Code >= 0) return Code == 0 ? Finish() : Code;
-  return Run(Opt);
+  // The result is left to the end of the process rather than freed entry by entry, which would
+  // only delay the exit (by a tenth of a second for two million entries).
+  TAllfilesArr Files;
+  std::exit(Run(Opt, Files));
 }
