@@ -4,7 +4,6 @@
 #include <time.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "DirReader.h"
 #include "Platform.h"
@@ -23,23 +22,6 @@ uint32_t TickCount() {
 
 namespace {
 
-// Released buffers go back to a pool shared by the session and its listings (in either order
-// of destruction), so a scan reuses a handful of them instead of allocating per directory.
-// Used from the scanning thread only.
-class BufferPool {
- public:
-  ListingBuffers Take() {
-    if (Free_.empty()) return {};
-    ListingBuffers B = std::move(Free_.back());
-    Free_.pop_back();
-    return B;
-  }
-  void Give(ListingBuffers&& B) { Free_.push_back(std::move(B)); }
-
- private:
-  std::vector<ListingBuffers> Free_;
-};
-
 class PlainScanSession final : public DirScanSession {
  public:
   PlainScanSession(const std::string& RootPath, BeforeOpenHook Hook)
@@ -48,9 +30,7 @@ class PlainScanSession final : public DirScanSession {
   std::unique_ptr<DirListing> Open(const std::string& DirPath) override {
     ListingBuffers Buffers = Pool_->Take();
     const int32_t EndCode = Reader_.Read(DirPath, Buffers);
-    return std::make_unique<BufferedListing>(
-        std::move(Buffers), EndCode,
-        [Pool = Pool_](ListingBuffers&& B) { Pool->Give(std::move(B)); });
+    return std::make_unique<BufferedListing>(std::move(Buffers), EndCode, Pool_->Returner());
   }
 
  private:

@@ -122,7 +122,7 @@ int32_t DirReader::AddEntry(int DirFd, const char* Name, unsigned char Type, Lis
   bool IsDir = Type == DT_DIR;
   int64_t Length = 0;
   if (!IsDir) {
-    struct statx Stx {};
+    struct statx Stx;  // filled by the kernel: zeroing it first costs more than it seems
     if (statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
               STATX_TYPE | STATX_MODE | STATX_SIZE, &Stx) != 0) {
       // Deleted since the names were read: it is no longer there to be counted.

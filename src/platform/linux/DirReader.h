@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,37 @@ class ScanRoot {
   mutable std::atomic<bool> Relative_{true};  // whether the kernel opens relative to Fd_
   bool HasMount_ = false;
   MountKey Mount_;
+};
+
+// Buffers of finished listings, kept for the next ones: a scan then reuses a handful of them
+// instead of growing new ones for every directory, and buffers made by one thread are not freed
+// by another (which costs the allocator far more than a lock here). Listings and their session
+// may end in any order, so each holds the pool by a shared pointer. Safe from any thread.
+class BufferPool : public std::enable_shared_from_this<BufferPool> {
+ public:
+  ListingBuffers Take() {
+    std::lock_guard Lock(M_);
+    if (Free_.empty()) return {};
+    ListingBuffers B = std::move(Free_.back());
+    Free_.pop_back();
+    return B;
+  }
+  void Give(ListingBuffers&& B) {
+    // The buffers of a huge directory are let go: kept, they would count as that much read
+    // ahead with every small listing they hold.
+    if (B.Bytes() > kMaxKeptBytes) return;
+    std::lock_guard Lock(M_);
+    Free_.push_back(std::move(B));
+  }
+  // What a listing calls with its buffers when it ends.
+  std::function<void(ListingBuffers&&)> Returner() {
+    return [Pool = shared_from_this()](ListingBuffers&& B) { Pool->Give(std::move(B)); };
+  }
+
+ private:
+  static constexpr size_t kMaxKeptBytes = 64 * 1024;
+  std::mutex M_;
+  std::vector<ListingBuffers> Free_;
 };
 
 // Reads directories below one scanned root. One reader per thread: it keeps its own buffers.

@@ -132,14 +132,15 @@ class PrefetchSession final : public DirScanSession {
           ReadyBytes_ -= J->Buffers.Bytes();
           Lock.unlock();
           if (WasFull) WorkCv_.notify_all();
-          return std::make_unique<BufferedListing>(std::move(J->Buffers), J->EndCode);
+          return std::make_unique<BufferedListing>(std::move(J->Buffers), J->EndCode,
+                                                   Pool_->Returner());
         }
       }
     }
-    ListingBuffers Buffers;
+    ListingBuffers Buffers = Pool_->Take();
     const int32_t EndCode = Own_.Read(DirPath, Buffers);
     Publish(ChildJobs(DirPath, Order, Buffers));
-    return std::make_unique<BufferedListing>(std::move(Buffers), EndCode);
+    return std::make_unique<BufferedListing>(std::move(Buffers), EndCode, Pool_->Returner());
   }
 
  private:
@@ -205,7 +206,7 @@ class PrefetchSession final : public DirScanSession {
       // per window, the second around every listing.
       if (Timing && Window.Listings == 0) Window.Cpu0 = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
       const int64_t Wall0 = Timing ? Nanoseconds(CLOCK_MONOTONIC) : 0;
-      ListingBuffers Buffers;
+      ListingBuffers Buffers = Pool_->Take();
       const int32_t EndCode = Reader.Read(J->Path, Buffers, &Stop_);
       std::vector<JobPtr> Children = ChildJobs(J->Path, J->Order, Buffers);
       bool WindowFull = false;
@@ -248,6 +249,7 @@ class PrefetchSession final : public DirScanSession {
   const ScanRoot Root_;
   const BeforeOpenHook Hook_;
   DirReader Own_;  // the scanning thread's own reader
+  const std::shared_ptr<BufferPool> Pool_ = std::make_shared<BufferPool>();
   const size_t ReadAhead_;
   const unsigned BaseThreads_;
   const unsigned MaxThreads_;
