@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LargeBlockAllocator.h"
+
 namespace qm {
 class DirLister;
 }
@@ -39,7 +41,7 @@ struct TAllfilesRec {
   int64_t Size = 0;
   int64_t DataSize = 0;
 };
-using TAllfilesArr = std::vector<TAllfilesRec>;
+using TAllfilesArr = std::vector<TAllfilesRec, qm::LargeBlockAllocator<TAllfilesRec>>;
 
 class TSearchedDrive;
 using TScanProgressEvent = std::function<void(TSearchedDrive& Sender)>;  // may be empty

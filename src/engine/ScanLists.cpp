@@ -1,7 +1,6 @@
 #include <iterator>
 
 #include "DoSearchU.h"
-#include "Platform.h"
 
 // Items is its own capacity: elements past LastItem are spare slots, and it grows by
 // old length * 2 + 100 so that a scan of millions of entries reallocates only a few times.
@@ -10,12 +9,10 @@ TAllfilesRec& TSearchedDrive::NextItem() {
   if (static_cast<size_t>(LastItem) >= Items.size()) {
     // The filled part moves into the new storage and the old storage goes before the new empty
     // elements are made, so the two arrays never both hold a full length at once. The new
-    // storage is marked for large pages before anything touches it: a scan of millions of
-    // entries otherwise spends a good share of its time in page faults.
+    // storage is laid out for large pages (see LargeBlockAllocator).
     const size_t Length = Items.size() * 2 + 100;
     TAllfilesArr Grown;
     Grown.reserve(Length);
-    qm::AdviseLargeBlock(Grown.data(), Length * sizeof(TAllfilesRec));
     Grown.insert(Grown.end(), std::make_move_iterator(Items.begin()),
                  std::make_move_iterator(Items.end()));
     Items.swap(Grown);
