@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "DirReader.h"
 #include "Platform.h"
@@ -174,6 +176,55 @@ TEST(PrefetchTest, VanishedAndUnreadableDirectoriesAreSkippedAlike) {
     Rebuild();
     ExpectSame(Plain, ScanWith(T.Root(), qm::MakePrefetchLister(V.Threads, Hook, V.ReadAhead)));
   }
+}
+
+// Tells the test which directory the walk is opening, for hooks that run on the walk's thread.
+class OpeningLister final : public qm::DirLister {
+ public:
+  OpeningLister(std::shared_ptr<qm::DirLister> Inner, std::string& Opening)
+      : Inner_(std::move(Inner)), Opening_(Opening) {}
+  std::unique_ptr<qm::DirScanSession> BeginScan(const std::string& RootPath) override {
+    class Session final : public qm::DirScanSession {
+     public:
+      Session(std::unique_ptr<qm::DirScanSession> Inner, std::string& Opening)
+          : Inner_(std::move(Inner)), Opening_(Opening) {}
+      std::unique_ptr<qm::DirListing> Open(const std::string& DirPath) override {
+        Opening_ = DirPath;
+        return Inner_->Open(DirPath);
+      }
+
+     private:
+      std::unique_ptr<qm::DirScanSession> Inner_;
+      std::string& Opening_;
+    };
+    return std::make_unique<Session>(Inner_->BeginScan(RootPath), Opening_);
+  }
+
+ private:
+  std::shared_ptr<qm::DirLister> Inner_;
+  std::string& Opening_;
+};
+
+// While the one worker is slow, the walk does not sleep until it is done: it reads the
+// directories that come next itself, and still hands out everything in the plain order.
+TEST(PrefetchTest, WalkReadsAheadItselfWhileTheWorkerIsSlow) {
+  TempTree T;
+  FillTree(T);
+  const std::thread::id Walk = std::this_thread::get_id();
+  std::string Opening;
+  int ReadAhead = 0;  // touched on the walk's thread only
+  auto Hook = [&](const std::string& Dir) -> int32_t {
+    if (std::this_thread::get_id() != Walk) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else if (Dir != Opening) {
+      ++ReadAhead;
+    }
+    return 0;
+  };
+  const ScanOutcome Plain = ScanWith(T.Root(), qm::PlainDirLister());
+  ExpectSame(Plain, ScanWith(T.Root(), std::make_shared<OpeningLister>(
+                                           qm::MakePrefetchLister(1, Hook), Opening)));
+  EXPECT_GT(ReadAhead, 0);
 }
 
 TEST(PrefetchTest, CancelInTheMiddleStopsEveryWorker) {

@@ -6,11 +6,12 @@
 // several workers finish in another order than they started.
 //
 // The walk always makes progress: a directory it asks for is taken ready, waited for while a
-// worker reads it (that reading never waits on anything), or read by the scanning thread itself
-// when no worker has started it. Workers start no new directory while the listings held ready
-// exceed the read-ahead bound, so a huge tree is never read wholly into memory ahead of the
-// walk. Each reader holds one descriptor while it reads, so a scan keeps at most one per worker
-// plus one open whatever the depth, and the root's.
+// worker reads it (that reading never waits on anything; meanwhile the scanning thread reads
+// the waiting directories that come next itself), or read by the scanning thread when no worker
+// has started it. No reader starts a new directory while the listings held ready exceed the
+// read-ahead bound, so a huge tree is never read wholly into memory ahead of the walk. Each reader
+// holds one descriptor while it reads, so a scan keeps at most one per worker plus one open
+// whatever the depth, and the root's.
 #include <time.h>
 
 #include <algorithm>
@@ -125,8 +126,22 @@ class PrefetchSession final : public DirScanSession {
           J->St = Job::State::Claimed;  // nobody has started it: read it here, below
           Order = std::move(J->Order);
         } else {
+          // While a worker reads it, the walk reads what comes next in the walk itself rather
+          // than sleep: every sleep and wake-up costs more than a small directory.
           WaitingFor_ = J.get();
-          DoneCv_.wait(Lock, [&] { return J->St == Job::State::Done; });
+          while (J->St != Job::State::Done) {
+            const JobPtr Next = TakeQueued();
+            if (!Next) {
+              DoneCv_.wait(Lock);
+              continue;
+            }
+            Lock.unlock();
+            ListingBuffers Buffers = Pool_->Take();
+            const int32_t EndCode = Own_.Read(Next->Path, Buffers);
+            std::vector<JobPtr> Children = ChildJobs(Next->Path, Next->Order, Buffers);
+            Lock.lock();
+            Complete(*Next, std::move(Buffers), EndCode, std::move(Children));
+          }
           WaitingFor_ = nullptr;
           const bool WasFull = ReadyBytes_ >= ReadAhead_;
           ReadyBytes_ -= J->Buffers.Bytes();
@@ -177,6 +192,30 @@ class PrefetchSession final : public DirScanSession {
     for (size_t K = std::min(Added, Idle_); K > 0; --K) WorkCv_.notify_one();
   }
 
+  // The waiting job that comes first in the walk, marked as being read; none when there is
+  // none or the listings held ready already reach the read-ahead bound. Called with the lock.
+  JobPtr TakeQueued() {
+    while (!Queue_.empty() && ReadyBytes_ < ReadAhead_) {
+      std::pop_heap(Queue_.begin(), Queue_.end(), ComesLater);
+      JobPtr J = std::move(Queue_.back());
+      Queue_.pop_back();
+      if (J->St != Job::State::Queued) continue;  // the walk reads it itself
+      J->St = Job::State::Working;
+      return J;
+    }
+    return nullptr;
+  }
+
+  // Hands a listing read to the walk and its subdirectories to the readers. Called with the lock.
+  void Complete(Job& J, ListingBuffers&& Buffers, int32_t EndCode, std::vector<JobPtr>&& Children) {
+    J.Buffers = std::move(Buffers);
+    J.EndCode = EndCode;
+    J.St = Job::State::Done;
+    ReadyBytes_ += J.Buffers.Bytes();
+    AddJobs(std::move(Children));
+    if (WaitingFor_ == &J) DoneCv_.notify_one();
+  }
+
   void Work(unsigned Index) {
     LiveWorkers.fetch_add(1);
     DirReader Reader(Root_, Hook_);
@@ -189,17 +228,13 @@ class PrefetchSession final : public DirScanSession {
         ParkCv_.wait(Lock);
         continue;
       }
-      if (Queue_.empty() || ReadyBytes_ >= ReadAhead_) {
+      const JobPtr J = TakeQueued();
+      if (!J) {
         ++Idle_;
         WorkCv_.wait(Lock);
         --Idle_;
         continue;
       }
-      std::pop_heap(Queue_.begin(), Queue_.end(), ComesLater);
-      const JobPtr J = std::move(Queue_.back());
-      Queue_.pop_back();
-      if (J->St != Job::State::Queued) continue;  // the walk reads it itself
-      J->St = Job::State::Working;
       Lock.unlock();
 
       // The thread's CPU clock is a system call, the wall clock is not: the first is read once
@@ -217,16 +252,11 @@ class PrefetchSession final : public DirScanSession {
       }
 
       Lock.lock();
-      J->Buffers = std::move(Buffers);
-      J->EndCode = EndCode;
-      J->St = Job::State::Done;
-      ReadyBytes_ += J->Buffers.Bytes();
-      AddJobs(std::move(Children));
+      Complete(*J, std::move(Buffers), EndCode, std::move(Children));
       if (WindowFull) {
         if (Adapt(Window.Wall, Window.Cpu)) ParkCv_.notify_all();
         Window = TimingWindow{};
       }
-      if (WaitingFor_ == J.get()) DoneCv_.notify_one();
     }
     Lock.unlock();
     LiveWorkers.fetch_sub(1);
