@@ -34,7 +34,10 @@ Per entry of the scan, at the moment of the highest use:
   walk's path;
 - quarrymap2-scan's heap is on 2 MiB pages (it restarts itself once with glibc's
   `glibc.malloc.hugetlb=1`), which saves about 11,000 page faults on the wide tree and rounds
-  each heap up to whole large pages: about 5 bytes an entry more on the wide tree.
+  each heap up to whole large pages: about 5 bytes an entry more on the wide tree;
+- the result array's storage starts on a 2 MiB boundary and spans whole 2 MiB pages, so that
+  all of it can be on large pages (about 1,900 page faults for the wide tree instead of 4,400);
+  the rounding adds at most one large page per array.
 """.splitlines()
 
 
