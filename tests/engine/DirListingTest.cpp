@@ -67,6 +67,23 @@ TEST(DirListingTest, LargeDirectoryIsReadWhole) {
   EXPECT_EQ(Sum, int64_t{2999} * 3000 / 2);
 }
 
+// Every name length the system allows, each ending at another place in its record's padding,
+// comes back whole.
+TEST(DirListingTest, NamesOfEveryLengthComeBackWhole) {
+  TempTree T;
+  std::vector<Listed> Expected{{".", true, 0}, {"..", true, 0}};
+  for (int Length = 1; Length <= 255; ++Length) {
+    std::string Name(static_cast<size_t>(Length), static_cast<char>('a' + Length % 26));
+    Name.back() = '\xfe';
+    T.File(Name, Length);
+    Expected.push_back({Name, false, Length});
+  }
+  const auto Session = qm::DefaultDirLister()->BeginScan(T.Root());
+  const auto [Entries, End] = ReadAll(*Session, T.Root());
+  EXPECT_EQ(End, qm::kNoMoreFiles);
+  EXPECT_THAT(Entries, testing::UnorderedElementsAreArray(Expected));
+}
+
 TEST(DirListingTest, FailuresToOpenAreErrnoValues) {
   TempTree T;
   T.File("plain", 1);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "UniqueFd.h"
@@ -108,8 +109,7 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
     for (ssize_t Off = 0; Off < N;) {
       const auto* D = reinterpret_cast<const dirent64*>(DentBuf_.data() + Off);
       Off += D->d_reclen;
-      if (const int32_t Code = AddEntry(Fd.Get(), D->d_name, D->d_type, Out); Code != 0)
-        return Code;
+      if (const int32_t Code = AddEntry(Fd.Get(), *D, Out); Code != 0) return Code;
       if (Stop != nullptr && Out.Entries.size() % kStopCheckEvery == 0 &&
           Stop->load(std::memory_order_relaxed))
         return ECANCELED;
@@ -117,9 +117,22 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
   }
 }
 
+namespace {
+
+// The length of a record's name: the record ends with the name, its terminating zero and at
+// most seven more bytes of padding to a multiple of eight, so only its last bytes are searched.
+size_t NameLength(const dirent64& D) {
+  const size_t Room = D.d_reclen - offsetof(dirent64, d_name);
+  const size_t Skip = Room > 8 ? Room - 8 : 0;
+  return Skip + strnlen(D.d_name + Skip, Room - Skip);
+}
+
+}  // namespace
+
 // Appends one entry; returns 0 or the errno that ends the listing.
-int32_t DirReader::AddEntry(int DirFd, const char* Name, unsigned char Type, ListingBuffers& Out) {
-  bool IsDir = Type == DT_DIR;
+int32_t DirReader::AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out) {
+  const char* Name = D.d_name;
+  bool IsDir = D.d_type == DT_DIR;
   int64_t Length = 0;
   if (!IsDir) {
     struct statx Stx;  // filled by the kernel: zeroing it first costs more than it seems
@@ -132,10 +145,10 @@ int32_t DirReader::AddEntry(int DirFd, const char* Name, unsigned char Type, Lis
     IsDir = S_ISDIR(Stx.stx_mode);
     if (!IsDir) Length = static_cast<int64_t>(Stx.stx_size);
   }
-  const size_t NameLength = std::strlen(Name);
-  Out.Entries.push_back(EntryRec{static_cast<uint32_t>(Out.Names.size()),
-                                 static_cast<uint32_t>(NameLength), IsDir, Length});
-  Out.Names.append(Name, NameLength);
+  const size_t Len = NameLength(D);
+  Out.Entries.push_back(
+      EntryRec{static_cast<uint32_t>(Out.Names.size()), static_cast<uint32_t>(Len), IsDir, Length});
+  Out.Names.append(Name, Len);
   return 0;
 }
 

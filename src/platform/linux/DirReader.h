@@ -3,6 +3,8 @@
 // relative to the open descriptor, and the descriptor is closed before anything is handed out.
 #pragma once
 
+#include <dirent.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -117,7 +119,7 @@ class DirReader {
                const std::atomic<bool>* Stop = nullptr);
 
  private:
-  int32_t AddEntry(int DirFd, const char* Name, unsigned char Type, ListingBuffers& Out);
+  int32_t AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out);
 
   const ScanRoot& Root_;
   BeforeOpenHook Hook_;
