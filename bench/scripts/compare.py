@@ -63,12 +63,16 @@ def run_once(cmd, cold):
     return wall, peak
 
 
-def tools(scan, tree):
+FLOOR = "floor: qm_bare_walk"
+
+
+def tools(scan, bare, tree):
     return [
         ("quarrymap2-scan", [scan, tree]),
         ("du -s", ["du", "-s", tree]),
         ("ncdu -x -o /dev/null", ["ncdu", "-0", "-x", "-o", "/dev/null", tree]),
         ("gdu -n", ["gdu", "-n", tree]),
+        (FLOOR, [bare, tree]),
     ]
 
 
@@ -78,8 +82,8 @@ def count_entries(scan, tree):
     return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
 
 
-def measure(scan, tree, runs, cold):
-    todo = tools(scan, tree)
+def measure(scan, bare, tree, runs, cold):
+    todo = tools(scan, bare, tree)
     if not cold:
         for _, cmd in todo:  # warm the cache and the programs
             run_once(cmd, False)
@@ -103,9 +107,11 @@ def table(tree, entries, cache, results):
         lines.append("| %s | %.2f s | %.2f s | %s | %.1f MiB | %.0f | %s |" % (
             name, med[name], min(w for w, _ in v), format(int(entries / med[name]), ","),
             rss / 2**20, rss / entries, ratio))
-    fastest = min((med[n], n) for n in med if n != "quarrymap2-scan")
-    lines += ["", "Against the fastest peer (%s): **%.2f**." % (fastest[1], ours / fastest[0]),
-              ""]
+    fastest = min((med[n], n) for n in med if n not in ("quarrymap2-scan", FLOOR))
+    lines += ["", "Against the fastest peer (%s): **%.2f**." % (fastest[1], ours / fastest[0])]
+    if FLOOR in med:
+        lines += ["The floor against the same peer: %.2f." % (med[FLOOR] / fastest[0])]
+    lines += [""]
     return lines
 
 
@@ -147,6 +153,7 @@ def main():
     a = ap.parse_args()
     scan = os.path.join(a.build, "src", "cli", "quarrymap2-scan")
     check = os.path.join(a.build, "bench", "engine", "qm_scan_check")
+    bare = os.path.join(a.build, "bench", "engine", "qm_bare_walk")
     cold_ok = not a.no_cold and os.geteuid() == 0
     load_before = os.getloadavg()
 
@@ -171,7 +178,7 @@ def main():
         caches = ["warm"] + (["cold"] if cold_ok and tree in a.cold_trees.split() else [])
         for cache in caches:
             print("measuring %s, %s cache" % (tree, cache), flush=True)
-            res = measure(scan, path, a.runs if cache == "warm" else a.cold_runs,
+            res = measure(scan, bare, path, a.runs if cache == "warm" else a.cold_runs,
                           cache == "cold")
             t = table(tree, entries, cache, res)
             print("\n".join(t))
@@ -195,7 +202,11 @@ def main():
                                     version(["gdu", "--version"])),
            "- Reproduce: `%s`" % a.command.strip(), "",
            "du and `ncdu -o` stream what they find and keep no tree; gdu and quarrymap2-scan "
-           "hold every entry of the tree in memory, as a browser of the result must.", ""]
+           "hold every entry of the tree in memory, as a browser of the result must. The floor "
+           "row is `qm_bare_walk` (bench/engine/BareWalk.cpp): as many threads as cores read "
+           "and measure the tree the way the scanner's lister does, but keep nothing, order "
+           "nothing and never wait for one another; no scan that keeps the tree can be faster "
+           "on the machine.", ""]
     if not cold_ok:
         doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
     doc += body + check_lines + MEMORY_NOTES

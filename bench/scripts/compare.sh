@@ -15,7 +15,7 @@ qm_install "${QM_PACKAGES[@]}" ncdu gdu hyperfine time
 build="$QM_ROOT/build-bench"
 cmake -S "$QM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_UI=OFF \
   -DQM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target quarrymap2-scan qm_scan_check
+cmake --build "$build" --parallel "$(nproc)" --target quarrymap2-scan qm_scan_check qm_bare_walk
 trees="${QM_BENCH_TREES:-$QM_ROOT/out/bench-trees}"
 python3 "$QM_ROOT/bench/scripts/make-trees.py" "$trees" wide deep huge
 exec python3 "$QM_ROOT/bench/scripts/compare.py" --build "$build" --trees-dir "$trees" \
