@@ -308,11 +308,10 @@ class PrefetchLister final : public DirLister {
       Base_ = Max_ = Threads;
     } else {
       const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-      // One reader more than there are cores: the walk itself needs little of a core, and with
-      // one reader per core it keeps catching up with them, so that nearly every directory it
-      // takes costs a sleep and a wake-up (measured: ten times the context switches and 15 %
-      // more CPU time for the whole scan).
-      Base_ = std::max(2u, Cores + 1);
+      // One worker less than there are cores: the scanning thread reads whenever it would
+      // otherwise wait, so it is a reader too, and every reader more only takes turns with the
+      // others for the same cores.
+      Base_ = std::max(1u, Cores - 1);
       Max_ = std::max(8u, 4 * Cores);
     }
   }
