@@ -328,4 +328,30 @@ TEST(PrefetchTest, DeepTreeScansUnderALowDescriptorLimit) {
   ExpectSame(Plain, Fast);
 }
 
+// With descriptors for the walk alone, workers that get none hand their directories back and
+// the walk reads everything itself: nothing is reported unreadable that the plain lister reads.
+TEST(PrefetchTest, WorkersShortOfDescriptorsLeaveTheReadingToTheWalk) {
+  TempTree T;
+  FillTree(T);
+  // Scanned once with descriptors to spare: the sanitizers' first look at each class wants some.
+  const ScanOutcome Plain = ScanWith(T.Root(), qm::PlainDirLister());
+  ExpectSame(Plain, ScanWith(T.Root(), qm::MakePrefetchLister(8, {})));
+  rlimit Old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Old), 0);
+  const int Lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  close(Lowest);
+  rlimit Low = Old;
+  Low.rlim_cur = static_cast<rlim_t>(Lowest) + 2;  // the root's and one directory's
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Low), 0);
+  const ScanOutcome PlainLow = ScanWith(T.Root(), qm::PlainDirLister());
+  const ScanOutcome Fast = ScanWith(T.Root(), qm::MakePrefetchLister(8, {}));
+  const ScanOutcome Adaptive = ScanWith(T.Root(), qm::MakePrefetchLister(0, {}));
+  setrlimit(RLIMIT_NOFILE, &Old);
+  EXPECT_TRUE(Plain.Errors.empty());
+  ExpectSame(Plain, PlainLow);
+  ExpectSame(Plain, Fast);
+  ExpectSame(Plain, Adaptive);
+  EXPECT_EQ(qm::LivePrefetchWorkers(), 0);
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 // has started it. No reader starts a new directory while the listings held ready exceed the
 // read-ahead bound, so a huge tree is never read wholly into memory ahead of the walk. Each reader
 // holds one descriptor while it reads, so a scan keeps at most one per worker plus one open
-// whatever the depth, and the root's.
+// whatever the depth, and the root's; a worker refused one hands its directory back, and from
+// then on the walk reads alone, so a low descriptor limit costs speed, never a directory.
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -122,27 +124,24 @@ class PrefetchSession final : public DirScanSession {
       if (It != Jobs_.end()) {
         const JobPtr J = It->second;
         Jobs_.erase(It);
-        if (J->St == Job::State::Queued) {
-          J->St = Job::State::Claimed;  // nobody has started it: read it here, below
-          Order = std::move(J->Order);
-        } else {
-          // While a worker reads it, the walk reads what comes next in the walk itself rather
-          // than sleep: every sleep and wake-up costs more than a small directory.
-          WaitingFor_ = J.get();
-          while (J->St != Job::State::Done) {
-            const JobPtr Next = TakeQueued();
-            if (!Next) {
-              DoneCv_.wait(Lock);
-              continue;
-            }
-            Lock.unlock();
-            ListingBuffers Buffers = Pool_->Take();
-            const int32_t EndCode = Own_.Read(Next->Path, Buffers);
-            std::vector<JobPtr> Children = ChildJobs(Next->Path, Next->Order, Buffers);
-            Lock.lock();
-            Complete(*Next, std::move(Buffers), EndCode, std::move(Children));
+        // While a worker reads it, the walk reads what comes next in the walk itself rather
+        // than sleep: every sleep and wake-up costs more than a small directory.
+        WaitingFor_ = J.get();
+        while (J->St == Job::State::Working) {
+          const JobPtr Next = TakeQueued();
+          if (!Next) {
+            DoneCv_.wait(Lock);
+            continue;
           }
-          WaitingFor_ = nullptr;
+          Lock.unlock();
+          ListingBuffers Buffers = Pool_->Take();
+          const int32_t EndCode = Own_.Read(Next->Path, Buffers);
+          std::vector<JobPtr> Children = ChildJobs(Next->Path, Next->Order, Buffers);
+          Lock.lock();
+          Finish(*Next, std::move(Buffers), EndCode, std::move(Children));
+        }
+        WaitingFor_ = nullptr;
+        if (J->St == Job::State::Done) {
           const bool WasFull = ReadyBytes_ >= ReadAhead_;
           ReadyBytes_ -= J->Buffers.Bytes();
           Lock.unlock();
@@ -150,10 +149,22 @@ class PrefetchSession final : public DirScanSession {
           return std::make_unique<BufferedListing>(std::move(J->Buffers), J->EndCode,
                                                    Pool_->Returner());
         }
+        // Nobody has started it, or its reader got no descriptor: read it here, below.
+        J->St = Job::State::Claimed;
+        Order = std::move(J->Order);
       }
     }
     ListingBuffers Buffers = Pool_->Take();
-    const int32_t EndCode = Own_.Read(DirPath, Buffers);
+    int32_t EndCode = Own_.Read(DirPath, Buffers);
+    if (OutOfDescriptors(EndCode)) {
+      // The workers' descriptors may be what is missing: they stop, and once none of them
+      // holds one the walk tries again, as if it had been alone all along.
+      std::unique_lock Lock(M_);
+      ShortOfDescriptors();
+      DoneCv_.wait(Lock, [this] { return Reading_ == 0; });
+      Lock.unlock();
+      EndCode = Own_.Read(DirPath, Buffers);
+    }
     Publish(ChildJobs(DirPath, Order, Buffers));
     return std::make_unique<BufferedListing>(std::move(Buffers), EndCode, Pool_->Returner());
   }
@@ -206,8 +217,26 @@ class PrefetchSession final : public DirScanSession {
     return nullptr;
   }
 
-  // Hands a listing read to the walk and its subdirectories to the readers. Called with the lock.
-  void Complete(Job& J, ListingBuffers&& Buffers, int32_t EndCode, std::vector<JobPtr>&& Children) {
+  static bool OutOfDescriptors(int32_t Code) { return Code == EMFILE || Code == ENFILE; }
+
+  // From now on the walk reads alone: the process has fewer descriptors to spare than readers.
+  // Called with the lock.
+  void ShortOfDescriptors() {
+    FdsShort_ = true;
+    Active_ = 0;
+  }
+
+  // Hands a listing read to the walk and its subdirectories to the readers; a reader that got
+  // no descriptor hands the directory back to the walk instead, which reads it when it needs
+  // it. Called with the lock.
+  void Finish(Job& J, ListingBuffers&& Buffers, int32_t EndCode, std::vector<JobPtr>&& Children) {
+    if (OutOfDescriptors(EndCode)) {
+      ShortOfDescriptors();
+      Pool_->Give(std::move(Buffers));
+      J.St = Job::State::Queued;
+      if (WaitingFor_ == &J) DoneCv_.notify_one();
+      return;
+    }
     J.Buffers = std::move(Buffers);
     J.EndCode = EndCode;
     J.St = Job::State::Done;
@@ -235,6 +264,7 @@ class PrefetchSession final : public DirScanSession {
         --Idle_;
         continue;
       }
+      ++Reading_;
       Lock.unlock();
 
       // The thread's CPU clock is a system call, the wall clock is not: the first is read once
@@ -252,7 +282,9 @@ class PrefetchSession final : public DirScanSession {
       }
 
       Lock.lock();
-      Complete(*J, std::move(Buffers), EndCode, std::move(Children));
+      --Reading_;
+      Finish(*J, std::move(Buffers), EndCode, std::move(Children));
+      if (FdsShort_ && Reading_ == 0) DoneCv_.notify_one();
       if (WindowFull) {
         if (Adapt(Window.Wall, Window.Cpu)) ParkCv_.notify_all();
         Window = TimingWindow{};
@@ -267,6 +299,7 @@ class PrefetchSession final : public DirScanSession {
   // turns. Returns whether more workers may start. Called with the lock held, once per window of
   // one worker's listings.
   bool Adapt(int64_t Wall, int64_t Cpu) {
+    if (FdsShort_) return false;
     const unsigned Before = Active_;
     if (Wall > 3 * Cpu) {
       Active_ = MaxThreads_;
@@ -289,7 +322,9 @@ class PrefetchSession final : public DirScanSession {
   std::condition_variable ParkCv_;  // workers beyond the active count: more may start, or stop
   std::condition_variable DoneCv_;  // the walk: the job it waits for is done
   const Job* WaitingFor_ = nullptr;
-  size_t Idle_ = 0;  // active workers waiting for a job
+  int Reading_ = 0;        // jobs workers are reading right now
+  bool FdsShort_ = false;  // a reader got no descriptor: the walk reads alone from then on
+  size_t Idle_ = 0;        // active workers waiting for a job
   std::atomic<bool> Stop_{false};
   // Directories known and not yet handed to the walk, by path (the key views the job's path).
   std::unordered_map<std::string_view, JobPtr> Jobs_;
@@ -312,7 +347,9 @@ class PrefetchLister final : public DirLister {
       // otherwise wait, so it is a reader too, and every reader more only takes turns with the
       // others for the same cores.
       Base_ = std::max(1u, Cores - 1);
-      Max_ = std::max(8u, 4 * Cores);
+      // Reading that waits on the device gets many requests in flight (measured on a cold
+      // cache: 16 readers on 2 cores took 7 % less time than 8).
+      Max_ = std::max(16u, 8 * Cores);
     }
   }
 
