@@ -6,7 +6,8 @@
 
 class TempTree {
  public:
-  TempTree();
+  // Below Base, a directory that must exist ("/tmp" unless told).
+  explicit TempTree(const std::string& Base = "/tmp");
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
@@ -19,6 +20,10 @@ class TempTree {
   // Creates a file of the given length without writing its data (sparse).
   std::string File(const std::string& Rel, int64_t Length) const;
   std::string Symlink(const std::string& Target, const std::string& Rel) const;
+  // Creates Levels nested directories named Name below the existing directory Rel, each holding
+  // a file "f" of length Level, relative to each parent's descriptor, so the full paths may
+  // outgrow PATH_MAX. Returns the deepest directory's path with '/'.
+  std::string Chain(const std::string& Rel, const std::string& Name, int Levels) const;
 
  private:
   std::string Root_;

@@ -1,14 +1,17 @@
 // The prefetching lister against the plain one on real trees: the scanner must see the same
 // listings in the same order, whatever the workers do, and nothing may outlive a scan.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <thread>
 
 #include "DirReader.h"
@@ -250,50 +253,21 @@ TEST(PrefetchTest, CancelInTheMiddleStopsEveryWorker) {
   }
 }
 
-// Makes a chain of directories with long names below Root, relative to each parent's descriptor
-// (the full paths outgrow what the system accepts), and removes it again.
-class LongChain {
- public:
-  LongChain(const std::string& Root, int Levels) : Name_(200, 'n') {
-    int Fd = open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Fds_.push_back(Fd);
-    for (int K = 0; K < Levels; ++K) {
-      EXPECT_EQ(mkdirat(Fd, Name_.c_str(), 0755), 0);
-      Fd = openat(Fd, Name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      EXPECT_GE(Fd, 0);
-      Fds_.push_back(Fd);
-      const int F = openat(Fd, "file", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      close(F);
-    }
-  }
-  ~LongChain() {
-    for (size_t K = Fds_.size(); K-- > 0;) {
-      unlinkat(Fds_[K], "file", 0);
-      if (K + 1 < Fds_.size()) unlinkat(Fds_[K], Name_.c_str(), AT_REMOVEDIR);
-      close(Fds_[K]);
-    }
-  }
-  LongChain(const LongChain&) = delete;
-  LongChain& operator=(const LongChain&) = delete;
-  const std::string& Name() const { return Name_; }
-
- private:
-  std::string Name_;
-  std::vector<int> Fds_;
-};
-
-TEST(PrefetchTest, PathsPastTheSystemLimitAreSkippedAndTheScanGoesOn) {
+// Paths longer than the system accepts in one call are scanned whole, with their full paths.
+TEST(PrefetchTest, PathsPastTheSystemLimitAreScannedWhole) {
   TempTree T;
   T.Dir("a");
   T.File("z-after", 100);
-  const LongChain Chain(T.Root() + "a", 25);
-  // The first directory whose path (with its separator) reaches PATH_MAX cannot be opened.
-  std::string Path = T.Root() + "a/";
-  while (Path.size() <= PATH_MAX) Path += Chain.Name() + "/";
+  constexpr int kLevels = 45;
+  const std::string Deepest = T.Chain("a", std::string(200, 'n'), kLevels);
+  ASSERT_GT(Deepest.size(), 2 * PATH_MAX);
   const ScanOutcome Plain = ScanWith(T.Root(), qm::PlainDirLister());
-  ASSERT_EQ(Plain.Errors, (TAllfilesArr{{Path, ENAMETOOLONG, 0}}));
+  EXPECT_TRUE(Plain.Errors.empty());
+  EXPECT_EQ(Plain.DirCount, 2 + kLevels);
+  EXPECT_EQ(Plain.FileCount, 2 + 2 * kLevels);
+  ASSERT_EQ(Plain.Files.size(), 3u + 2 * kLevels);
   EXPECT_NE(std::find_if(Plain.Files.begin(), Plain.Files.end(),
-                         [&](const TAllfilesRec& R) { return R.Path == T.Root() + "z-after"; }),
+                         [&](const TAllfilesRec& R) { return R.Path == Deepest + "f"; }),
             Plain.Files.end());
   for (const Variant& V : kVariants) {
     SCOPED_TRACE(V.Name);
@@ -301,31 +275,137 @@ TEST(PrefetchTest, PathsPastTheSystemLimitAreSkippedAndTheScanGoesOn) {
   }
 }
 
-// A thousand levels under a descriptor limit only a little above what is open already: each
-// reader holds one descriptor at a time, never one per level.
-TEST(PrefetchTest, DeepTreeScansUnderALowDescriptorLimit) {
-  TempTree T;
-  std::string Chain = "d";
-  T.Dir(Chain);
-  for (int K = 0; K < 1000; ++K) {
-    T.File(Chain + "/f", K);
-    Chain += "/d";
-    T.Dir(Chain);
+// Five thousand levels, far past PATH_MAX, under a descriptor limit that leaves the walk three
+// (the root's, one on the way down, the directory's): nothing is cut short, whatever the lister.
+TEST(PrefetchTest, DeepTreeScansWholeUnderALowDescriptorLimit) {
+  // In memory where the system offers it: removing thousands of directories from a disk that
+  // discards freed blocks takes seconds.
+  struct stat Shm {};
+  const TempTree T(stat("/dev/shm", &Shm) == 0 && S_ISDIR(Shm.st_mode) ? "/dev/shm" : "/tmp");
+  constexpr int kLevels = 5000;
+  const std::string Deepest = T.Chain("", "d", kLevels);
+  {
+    // Scanned with descriptors to spare first: the sanitizers' first look at each class wants
+    // some.
+    TempTree Small;
+    ScanWith(Small.Root(), qm::PlainDirLister());
+    ScanWith(Small.Root(), qm::MakePrefetchLister(3, {}));
   }
   rlimit Old{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Old), 0);
   const int Lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
   close(Lowest);
-  constexpr unsigned kThreads = 3;
   rlimit Low = Old;
-  Low.rlim_cur = static_cast<rlim_t>(Lowest) + kThreads + 2;
+  Low.rlim_cur = static_cast<rlim_t>(Lowest) + 3;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Low), 0);
-  const ScanOutcome Fast = ScanWith(T.Root(), qm::MakePrefetchLister(kThreads, {}));
   const ScanOutcome Plain = ScanWith(T.Root(), qm::PlainDirLister());
+  const ScanOutcome Fast = ScanWith(T.Root(), qm::MakePrefetchLister(3, {}));
+  const ScanOutcome Adaptive = ScanWith(T.Root(), qm::MakePrefetchLister(0, {}));
   setrlimit(RLIMIT_NOFILE, &Old);
-  EXPECT_TRUE(Fast.Errors.empty());
-  EXPECT_EQ(Fast.DirCount, 1002);
+  EXPECT_TRUE(Plain.Errors.empty());
+  EXPECT_EQ(Plain.DirCount, kLevels + 1);
+  EXPECT_EQ(Plain.FileCount, 2 * kLevels);
+  // The deepest file with its full path, and every file's length in the root's sum.
+  EXPECT_NE(std::find_if(Plain.Files.begin(), Plain.Files.end(),
+                         [&](const TAllfilesRec& R) { return R.Path == Deepest + "f"; }),
+            Plain.Files.end());
+  ASSERT_FALSE(Plain.Files.empty());
+  EXPECT_EQ(Plain.Files.back().Path, T.Root());
+  EXPECT_EQ(Plain.Files.back().DataSize, int64_t{kLevels - 1} * kLevels / 2);
   ExpectSame(Plain, Fast);
+  ExpectSame(Plain, Adaptive);
+}
+
+// A directory exchanged for a link to a tree outside just before a directory below it is
+// opened: the walk must not go through the link. The plain walk opens the second of two
+// siblings by its path from the root, meets the link and skips the sibling with the system's
+// reason; a reader that opens it from its parent's descriptor still reads the real directory.
+// Nothing from outside is counted either way.
+TEST(PrefetchTest, DirectorySwappedForALinkIsNotFollowed) {
+  TempTree T;
+  T.Dir("root");
+  T.Dir("root/x");
+  T.Dir("outside");
+  for (const char* Name : {"s1", "s2"}) {
+    T.Dir(std::string("root/x/") + Name);
+    T.File(std::string("root/x/") + Name + "/inside", 1);
+    T.Dir(std::string("outside/") + Name);
+    T.File(std::string("outside/") + Name + "/LEAK", 1);
+  }
+  T.Symlink("../outside", "root/x.link");
+  const std::string Root = T.Root() + "root/";
+  auto Swap = [&] {
+    ASSERT_EQ(renameat2(AT_FDCWD, (Root + "x").c_str(), AT_FDCWD, (Root + "x.link").c_str(),
+                        RENAME_EXCHANGE),
+              0);
+  };
+  // Swaps when the second directory below x is about to be opened; tells which that was.
+  std::mutex M;
+  std::vector<std::string> Opened;
+  auto Hook = [&](const std::string& Dir) -> int32_t {
+    std::lock_guard Lock(M);
+    if (Dir.starts_with(Root + "x/") && Dir != Root + "x/") {
+      Opened.push_back(Dir);
+      if (Opened.size() == 2) Swap();
+    }
+    return 0;
+  };
+  auto Check = [&](const ScanOutcome& O) {
+    for (const TAllfilesRec& R : O.Files) EXPECT_EQ(R.Path.find("LEAK"), std::string::npos);
+    ASSERT_EQ(Opened.size(), 2u);
+    if (O.Errors.empty()) {
+      EXPECT_EQ(O.FileCount, 6);  // x, x.link, s1, s2 and both "inside"
+    } else {
+      EXPECT_EQ(O.Errors, (TAllfilesArr{{Opened[1], ELOOP, 0}}));
+      EXPECT_EQ(O.FileCount, 5);
+    }
+    Opened.clear();
+    Swap();
+  };
+  const ScanOutcome Plain = ScanWith(Root, qm::MakePlainLister(Hook));
+  EXPECT_EQ(Plain.Errors.size(), 1u);
+  Check(Plain);
+  for (const Variant& V : kVariants) {
+    SCOPED_TRACE(V.Name);
+    Check(ScanWith(Root, qm::MakePrefetchLister(V.Threads, Hook, V.ReadAhead)));
+  }
+}
+
+// The same race left to chance: one thread exchanges a directory and a link to the outside as
+// fast as it can while scans run. No scan may count anything from outside.
+TEST(PrefetchTest, ScansDuringSwapsFindNothingFromOutside) {
+  TempTree T;
+  T.Dir("root");
+  T.Dir("root/x");
+  T.Dir("outside");
+  for (int K = 0; K < 200; ++K) {
+    T.Dir("root/x/s" + std::to_string(K));
+    T.Dir("outside/s" + std::to_string(K));
+    T.File("outside/s" + std::to_string(K) + "/LEAK", 1);
+  }
+  T.Symlink("../outside", "root/x.link");
+  const std::string Root = T.Root() + "root/";
+  std::atomic<bool> Done{false};
+  std::atomic<int64_t> Swaps{0};
+  std::thread Swapper([&] {
+    while (!Done.load()) {
+      renameat2(AT_FDCWD, (Root + "x").c_str(), AT_FDCWD, (Root + "x.link").c_str(),
+                RENAME_EXCHANGE);
+      ++Swaps;
+    }
+  });
+  int64_t Leaked = 0;
+  for (int Scan = 0; Scan < 30; ++Scan) {
+    const ScanOutcome O =
+        ScanWith(Root, Scan % 2 == 0 ? qm::PlainDirLister() : qm::MakePrefetchLister(0, {}));
+    for (const TAllfilesRec& R : O.Files) Leaked += R.Path.find("LEAK") != std::string::npos;
+    for (const TAllfilesRec& E : O.Errors)
+      EXPECT_THAT(E.Size, testing::AnyOf(ELOOP, ENOTDIR, ENOENT)) << E.Path;
+  }
+  Done = true;
+  Swapper.join();
+  EXPECT_GT(Swaps.load(), 0);
+  EXPECT_EQ(Leaked, 0);
 }
 
 // With descriptors for the walk alone, workers that get none hand their directories back and

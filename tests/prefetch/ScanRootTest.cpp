@@ -1,6 +1,7 @@
 // Opening the directories below a scanned root: relative to the root with the kernel refusing
-// mount crossings, and by full path with a mount comparison where that is not available. Both
-// ways must give the same answer for every kind of directory the walk can meet.
+// links and mount crossings, and one component at a time with a mount comparison where that is
+// not available. Both ways must give the same answer for every kind of directory the walk can
+// meet, at any depth.
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,8 +25,8 @@ struct Opened {
 };
 
 Opened OpenBelow(const qm::ScanRoot& Root, const std::string& DirPath) {
-  std::string Buf;
-  const int Fd = Root.OpenBelow(DirPath, Buf);
+  qm::OpenCursor Cursor;
+  const int Fd = Root.OpenBelow(DirPath, Cursor);
   if (Fd < 0) return {-Fd, 0};
   struct stat St {};
   fstat(Fd, &St);
@@ -33,9 +34,26 @@ Opened OpenBelow(const qm::ScanRoot& Root, const std::string& DirPath) {
   return {0, St.st_ino};
 }
 
+// Opens a directory of a path of any length one component at a time; -1 when it cannot.
+int OpenDeep(const std::string& Path) {
+  int Fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t Pos = 1; Fd >= 0 && Pos < Path.size();) {
+    const size_t Slash = Path.find('/', Pos);
+    const std::string Name = Path.substr(Pos, Slash - Pos);
+    const int Next = openat(Fd, Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(Fd);
+    Fd = Next;
+    Pos = Slash == std::string::npos ? Path.size() : Slash + 1;
+  }
+  return Fd;
+}
+
 ino_t InodeOf(const std::string& Path) {
+  const int Fd = OpenDeep(Path);
   struct stat St {};
-  return lstat(Path.c_str(), &St) == 0 ? St.st_ino : 0;
+  const bool Ok = Fd >= 0 && fstat(Fd, &St) == 0;
+  if (Fd >= 0) close(Fd);
+  return Ok ? St.st_ino : 0;
 }
 
 TEST(ScanRootTest, BothWaysOfOpeningAgreeOnEveryKindOfDirectory) {
@@ -44,6 +62,14 @@ TEST(ScanRootTest, BothWaysOfOpeningAgreeOnEveryKindOfDirectory) {
   T.Dir("plain/inner");
   T.File("file", 1);
   T.Symlink("plain", "link");
+  // Far past PATH_MAX, with a link on the way down at the bottom.
+  const std::string Deep = T.Chain("plain", std::string(200, 'n'), 25);
+  {
+    const int Fd = OpenDeep(Deep);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(symlinkat("..", Fd, "up"), 0);
+    close(Fd);
+  }
   const std::string Tmpfs = T.Dir("tmpfs");
   const std::string Bind = T.Dir("bind");
   const Mounted Fs("qm-test", Tmpfs, "tmpfs", 0);
@@ -52,8 +78,7 @@ TEST(ScanRootTest, BothWaysOfOpeningAgreeOnEveryKindOfDirectory) {
   ASSERT_TRUE(Bound.Ok());
   T.Dir("tmpfs/below");
 
-  // A path just under the system's limit opens like any other missing one; at the limit the
-  // full path is too long, however short the part below the root.
+  // Missing directories around the system's limit are just missing.
   std::string AtLimit = T.Root() + "plain";
   while (PATH_MAX - AtLimit.size() > 102) AtLimit += "/" + std::string(100, 'x');
   AtLimit += "/" + std::string(PATH_MAX - AtLimit.size() - 1, 'x');
@@ -70,11 +95,15 @@ TEST(ScanRootTest, BothWaysOfOpeningAgreeOnEveryKindOfDirectory) {
       {Tmpfs, qm::kCrossVolumeCode, 0},
       {Tmpfs + "below/", qm::kCrossVolumeCode, 0},
       {Bind, qm::kCrossVolumeCode, 0},
+      {Deep, 0, InodeOf(Deep)},
       {T.Root() + "link/", ENOTDIR, 0},
+      {T.Root() + "link/inner/", ELOOP, 0},
+      {Deep + "up/", ENOTDIR, 0},
+      {Deep + "up/" + std::string(200, 'n') + "/", ELOOP, 0},
       {T.Root() + "file/", ENOTDIR, 0},
       {T.Root() + "missing/", ENOENT, 0},
       {UnderLimit + "/", ENOENT, 0},
-      {AtLimit + "/", ENAMETOOLONG, 0},
+      {AtLimit + "/", ENOENT, 0},
   };
   for (const bool Relative : {true, false}) {
     const qm::ScanRoot Root(T.Root(), Relative);

@@ -1,6 +1,7 @@
 // Directory listings on Linux, the plain way: each directory is read whole by the scanning
 // thread when the walk opens it (see DirReader), so at most two descriptors are open at a time
-// and a tree of any depth fits under the lowest descriptor limit.
+// (three on the way to a directory past PATH_MAX) and a tree of any depth fits under the lowest
+// descriptor limit.
 #include <time.h>
 
 #include <cerrno>

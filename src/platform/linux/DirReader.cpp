@@ -38,50 +38,116 @@ constexpr size_t kStopCheckEvery = 64;
 
 }  // namespace
 
-ScanRoot::ScanRoot(std::string Path, bool RelativeOpens) : Path_(std::move(Path)) {
-  HasMount_ = ReadMountKey(AT_FDCWD, Path_.c_str(), 0, Mount_);
-  if (RelativeOpens) Fd_ = ::open(Path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (Fd_ < 0) Relative_.store(false);
+ScanRoot::ScanRoot(std::string Path, bool RelativeOpens)
+    : Path_(std::move(Path)), Openat2_(RelativeOpens) {
+  Fd_ = ::open(Path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (Fd_ < 0) {
+    RootError_ = errno;
+    return;
+  }
+  HasMount_ = ReadMountKey(Fd_, "", AT_EMPTY_PATH, Mount_);
 }
 
 ScanRoot::~ScanRoot() {
   if (Fd_ >= 0) ::close(Fd_);
 }
 
-int ScanRoot::OpenBelow(const std::string& DirPath, std::string& PathBuf) const {
-  // The limit is the full path's, as for any other use of the path the scan reports.
-  if (DirPath.size() - 1 >= PATH_MAX) return -ENAMETOOLONG;
-  if (Relative_.load(std::memory_order_relaxed)) {
-    PathBuf.assign(DirPath, Path_.size(), DirPath.size() - Path_.size() - 1);
-    open_how How{};
-    How.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
-    How.resolve = RESOLVE_NO_XDEV;
-    const long Fd = ::syscall(SYS_openat2, Fd_, PathBuf.c_str(), &How, sizeof How);
-    if (Fd >= 0) return static_cast<int>(Fd);
-    if (errno == EXDEV) return -kCrossVolumeCode;
-    // Kernels before 5.6, and sandboxes that forbid the call, get the lookup of the mount.
-    if (errno != ENOSYS && errno != EPERM) return -errno;
-    if (errno == ENOSYS) Relative_.store(false, std::memory_order_relaxed);
+int ScanRoot::OpenBelow(const std::string& DirPath, OpenCursor& Cursor) const {
+  if (Fd_ < 0) return -RootError_;
+  const std::string_view Rel =
+      std::string_view(DirPath).substr(Path_.size(), DirPath.size() - Path_.size() - 1);
+  const size_t Base = Cursor.AnchorRel.size();
+  const bool FromAnchor = Cursor.Anchor.Get() >= 0 && Rel.size() > Base && Rel[Base] == '/' &&
+                          Rel.starts_with(Cursor.AnchorRel) && Rel.size() - Base - 1 < PATH_MAX;
+  int Fd = FromAnchor ? Open(Cursor.Anchor.Get(), Rel.substr(Base + 1), Cursor.PathBuf) : 0;
+  // Without an anchor, or when the anchor's descriptor is the one too many, from the root.
+  if (!FromAnchor || (Cursor.RetryWithoutAnchor && (Fd == -EMFILE || Fd == -ENFILE))) {
+    Cursor.Anchor.Reset(-1);
+    Fd = Open(Fd_, Rel, Cursor.PathBuf);
   }
-  return OpenByPath(DirPath, PathBuf);
-}
-
-int ScanRoot::OpenByPath(const std::string& DirPath, std::string& PathBuf) const {
-  PathBuf.assign(DirPath, 0, DirPath.size() - 1);
-  const int Fd = ::open(PathBuf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-  if (Fd < 0) return -errno;
-  UniqueFd Owned(Fd);
-  if (HasMount_) {
-    MountKey Key;
-    if (!ReadMountKey(Fd, "", AT_EMPTY_PATH, Key)) return -errno;
-    if (!SameMount(Key, Mount_)) return -kCrossVolumeCode;
-  }
-  Owned.Release();
+  Cursor.Anchor.Reset(-1);
+  if (Fd >= 0) Cursor.OpenedRel.assign(Rel);
   return Fd;
 }
 
-DirReader::DirReader(const ScanRoot& Root, BeforeOpenHook Hook)
-    : Root_(Root), Hook_(std::move(Hook)) {}
+void OpenCursor::KeepAsAnchor(int Fd) {
+  Anchor.Reset(Fd);
+  AnchorRel.swap(OpenedRel);
+}
+
+int ScanRoot::Open(int At, std::string_view Rel, std::string& PathBuf) const {
+  if (Openat2_.load(std::memory_order_relaxed)) {
+    const int Fd = OpenResolved(At, Rel, PathBuf);
+    if (Fd == -EXDEV) return -kCrossVolumeCode;
+    // Kernels before 5.6, and sandboxes that forbid the call, go one component at a time.
+    if (Fd != -ENOSYS && Fd != -EPERM) return Fd;
+    if (Fd == -ENOSYS) Openat2_.store(false, std::memory_order_relaxed);
+  }
+  return OpenStepwise(At, Rel, PathBuf);
+}
+
+// The kernel resolves the whole path, refusing links and mount crossings. It takes at most
+// PATH_MAX bytes at once, so a deeper directory is reached in steps, each one from a descriptor
+// of the directory that the step before reached.
+int ScanRoot::OpenResolved(int At, std::string_view Rel, std::string& PathBuf) {
+  open_how How{};
+  How.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS;
+  UniqueFd Step(-1);
+  while (Rel.size() >= PATH_MAX) {
+    const size_t Cut = Rel.rfind('/', PATH_MAX - 1);
+    if (Cut == std::string_view::npos || Cut == 0) return -ENAMETOOLONG;
+    PathBuf.assign(Rel.substr(0, Cut));
+    How.flags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    const long Fd = ::syscall(SYS_openat2, At, PathBuf.c_str(), &How, sizeof How);
+    if (Fd < 0) return -errno;
+    Step.Reset(static_cast<int>(Fd));
+    At = Step.Get();
+    Rel.remove_prefix(Cut + 1);
+  }
+  PathBuf.assign(Rel);
+  How.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  const long Fd = ::syscall(SYS_openat2, At, PathBuf.c_str(), &How, sizeof How);
+  return Fd >= 0 ? static_cast<int>(Fd) : -errno;
+}
+
+// Without openat2: every component opened with O_NOFOLLOW relative to the one before, its
+// mount compared with the root's. Gives the same answers as the kernel's own resolution.
+int ScanRoot::OpenStepwise(int At, std::string_view Rel, std::string& PathBuf) const {
+  UniqueFd Step(-1);
+  for (;;) {
+    const size_t Slash = Rel.find('/');
+    const bool Last = Slash == std::string_view::npos;
+    PathBuf.assign(Rel.substr(0, Slash));
+    const int Fd = ::openat(At, PathBuf.c_str(),
+                            (Last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (Fd < 0) {
+      const int Error = errno;
+      struct stat St {};
+      if (Error == ENOTDIR && !Last &&
+          ::fstatat(At, PathBuf.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode))
+        return -ELOOP;
+      return -Error;
+    }
+    Step.Reset(Fd);
+    if (const int Refused = LeavesRootMount(Fd); Refused != 0) return -Refused;
+    if (Last) return Step.Release();
+    At = Fd;
+    Rel.remove_prefix(Slash + 1);
+  }
+}
+
+// 0 when Fd lies on the root's mount, else kCrossVolumeCode or the errno of the lookup.
+int ScanRoot::LeavesRootMount(int Fd) const {
+  if (!HasMount_) return 0;
+  MountKey Key;
+  if (!ReadMountKey(Fd, "", AT_EMPTY_PATH, Key)) return errno;
+  return SameMount(Key, Mount_) ? 0 : kCrossVolumeCode;
+}
+
+DirReader::DirReader(const ScanRoot& Root, BeforeOpenHook Hook, bool Worker)
+    : Root_(Root), Hook_(std::move(Hook)) {
+  Cursor_.RetryWithoutAnchor = !Worker;
+}
 
 int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
                         const std::atomic<bool>* Stop) {
@@ -91,25 +157,33 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
     if (const int32_t Code = Hook_(DirPath); Code != 0) return Code;
   }
   // The scanned directory may be a link the user typed; below it links are never followed.
-  // Each reader holds one descriptor at a time (besides the root's), whatever the depth.
   int RawFd = -1;
-  if (DirPath == Root_.Path()) {
+  const bool Below = DirPath != Root_.Path();
+  if (Below) {
+    RawFd = Root_.OpenBelow(DirPath, Cursor_);
+    if (RawFd < 0) return -RawFd;
+  } else {
     RawFd = ::open(DirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (RawFd < 0) return errno;
-  } else {
-    RawFd = Root_.OpenBelow(DirPath, PathBuf_);
-    if (RawFd < 0) return -RawFd;
   }
   UniqueFd Fd(RawFd);
+  const int32_t EndCode = ReadAll(Fd.Get(), Out, Stop);
+  // Each reader holds one descriptor besides the root's whatever the depth: the directory it
+  // read last, kept as the anchor for the next one.
+  if (Below && EndCode == kNoMoreFiles) Cursor_.KeepAsAnchor(Fd.Release());
+  return EndCode;
+}
+
+int32_t DirReader::ReadAll(int Fd, ListingBuffers& Out, const std::atomic<bool>* Stop) {
   if (DentBuf_.empty()) DentBuf_.resize(32 * 1024);
   for (;;) {
-    const ssize_t N = ::getdents64(Fd.Get(), DentBuf_.data(), DentBuf_.size());
+    const ssize_t N = ::getdents64(Fd, DentBuf_.data(), DentBuf_.size());
     if (N == 0) return kNoMoreFiles;
     if (N < 0) return errno;
     for (ssize_t Off = 0; Off < N;) {
       const auto* D = reinterpret_cast<const dirent64*>(DentBuf_.data() + Off);
       Off += D->d_reclen;
-      if (const int32_t Code = AddEntry(Fd.Get(), *D, Out); Code != 0) return Code;
+      if (const int32_t Code = AddEntry(Fd, *D, Out); Code != 0) return Code;
       if (Stop != nullptr && Out.Entries.size() % kStopCheckEvery == 0 &&
           Stop->load(std::memory_order_relaxed))
         return ECANCELED;

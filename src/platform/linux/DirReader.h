@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "UniqueFd.h"
 
 namespace qm {
 
@@ -48,29 +49,54 @@ struct ListingBuffers {
   }
 };
 
+// What one reader keeps between its opens: a scratch path, and the descriptor of the directory
+// it read last. A directory below that one is opened from it instead of resolving its whole path
+// again: a walk goes down from a directory into its first subdirectory next, so a chain thousands
+// of levels deep costs one lookup a level.
+struct OpenCursor {
+  std::string PathBuf;
+  UniqueFd Anchor{-1};
+  std::string AnchorRel;  // the anchor's path below the root, without separators at its ends
+  std::string OpenedRel;  // the same of the directory opened last
+  // Whether an open from the anchor that is refused a descriptor is tried again from the root
+  // without the anchor, or the refusal reported at once.
+  bool RetryWithoutAnchor = true;
+
+  // Takes Fd, the descriptor of the directory opened last, as the anchor.
+  void KeepAsAnchor(int Fd);
+};
+
 // The scanned directory, opened once per scan and shared by its readers: the directories below
-// it are opened relative to it, with the kernel refusing to cross into another mount on the
-// way, which spares a mount lookup for every directory.
+// it are opened relative to it, with no symbolic link followed on the way (a directory swapped
+// for a link during the scan must not lead the walk out of the tree) and no mount crossed.
 class ScanRoot {
  public:
-  // RelativeOpens false opens every directory by its full path and compares its mount with the
-  // root's instead, as on kernels without openat2 (for tests of that way).
+  // RelativeOpens false opens one component at a time with O_NOFOLLOW and compares each one's
+  // mount with the root's, as on kernels without openat2 (for tests of that way).
   explicit ScanRoot(std::string Path, bool RelativeOpens = true);
   ~ScanRoot();
   ScanRoot(const ScanRoot&) = delete;
   ScanRoot& operator=(const ScanRoot&) = delete;
 
   const std::string& Path() const { return Path_; }
-  // Opens DirPath, a directory below the root (ending with '/'), without following a link in
-  // its last part; returns the descriptor or -errno, -kCrossVolumeCode for another file system.
-  int OpenBelow(const std::string& DirPath, std::string& PathBuf) const;
+  // Opens DirPath, a directory below the root (ending with '/'), however long its path; returns
+  // the descriptor or -errno (ELOOP for a link on the way, ENOTDIR for one at its end),
+  // -kCrossVolumeCode for another file system. Opens from the cursor's anchor where it can, else
+  // from the root, and lets the anchor go. Meanwhile it holds one descriptor more than the root's
+  // and the one it opens (the anchor, or a step on the way past PATH_MAX), or a few more going
+  // one component at a time without openat2.
+  int OpenBelow(const std::string& DirPath, OpenCursor& Cursor) const;
 
  private:
-  int OpenByPath(const std::string& DirPath, std::string& PathBuf) const;
+  int Open(int At, std::string_view Rel, std::string& PathBuf) const;
+  static int OpenResolved(int At, std::string_view Rel, std::string& PathBuf);
+  int OpenStepwise(int At, std::string_view Rel, std::string& PathBuf) const;
+  int LeavesRootMount(int Fd) const;
 
   std::string Path_;
-  int Fd_ = -1;  // a path-only descriptor of the root, -1 when it could not be had
-  mutable std::atomic<bool> Relative_{true};  // whether the kernel opens relative to Fd_
+  int Fd_ = -1;                              // a path-only descriptor of the root
+  int RootError_ = 0;                        // why Fd_ could not be had
+  mutable std::atomic<bool> Openat2_{true};  // whether the kernel offers openat2
   bool HasMount_ = false;
   MountKey Mount_;
 };
@@ -109,7 +135,9 @@ class BufferPool : public std::enable_shared_from_this<BufferPool> {
 // Reads directories below one scanned root. One reader per thread: it keeps its own buffers.
 class DirReader {
  public:
-  DirReader(const ScanRoot& Root, BeforeOpenHook Hook);
+  // A worker's reader reports a refused descriptor at once: its lister then stops the workers,
+  // which frees more descriptors than one reader letting its anchor go.
+  DirReader(const ScanRoot& Root, BeforeOpenHook Hook, bool Worker = false);
 
   // Fills Out with every entry of DirPath (ending with '/') and returns how the listing ends:
   // kNoMoreFiles, or the errno of the failure after the entries read before it, or
@@ -117,13 +145,17 @@ class DirReader {
   // true the reading ends early with ECANCELED.
   int32_t Read(const std::string& DirPath, ListingBuffers& Out,
                const std::atomic<bool>* Stop = nullptr);
+  // Closes the descriptor kept from the last listing, for a reader that is about to wait: a
+  // reader holds a descriptor only while it works.
+  void LetAnchorGo() { Cursor_.Anchor.Reset(-1); }
 
  private:
+  int32_t ReadAll(int Fd, ListingBuffers& Out, const std::atomic<bool>* Stop);
   int32_t AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out);
 
   const ScanRoot& Root_;
   BeforeOpenHook Hook_;
-  std::string PathBuf_;
+  OpenCursor Cursor_;
   std::vector<char> DentBuf_;
 };
 

@@ -10,8 +10,9 @@
 // the waiting directories that come next itself), or read by the scanning thread when no worker
 // has started it. No reader starts a new directory while the listings held ready exceed the
 // read-ahead bound, so a huge tree is never read wholly into memory ahead of the walk. Each reader
-// holds one descriptor while it reads, so a scan keeps at most one per worker plus one open
-// whatever the depth, and the root's; a worker refused one hands its directory back, and from
+// holds one descriptor while it works (two for a moment while it opens a directory) and none
+// while it waits, so a scan keeps about one per worker plus one open whatever the depth, and the
+// root's; a worker refused one hands its directory back, and from
 // then on the walk reads alone, so a low descriptor limit costs speed, never a directory.
 #include <time.h>
 
@@ -247,18 +248,20 @@ class PrefetchSession final : public DirScanSession {
 
   void Work(unsigned Index) {
     LiveWorkers.fetch_add(1);
-    DirReader Reader(Root_, Hook_);
+    DirReader Reader(Root_, Hook_, /*Worker=*/true);
     const bool Timing = BaseThreads_ != MaxThreads_;
     TimingWindow Window;
     std::unique_lock Lock(M_);
     for (;;) {
       if (Stop_.load()) break;
       if (Index >= Active_) {
+        Reader.LetAnchorGo();
         ParkCv_.wait(Lock);
         continue;
       }
       const JobPtr J = TakeQueued();
       if (!J) {
+        Reader.LetAnchorGo();
         ++Idle_;
         WorkCv_.wait(Lock);
         --Idle_;

@@ -14,6 +14,11 @@ class UniqueFd {
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   int Get() const { return Fd_; }
+  // Closes the descriptor held, if any, and holds Fd instead.
+  void Reset(int Fd) {
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = Fd;
+  }
   // Gives the descriptor up without closing it.
   int Release() {
     const int Fd = Fd_;
