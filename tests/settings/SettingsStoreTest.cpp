@@ -195,6 +195,20 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsSetAsideAndReplaced) {
   }
 }
 
+TEST_F(SettingsStoreTest, AByteOrderMarkIsAcceptedAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string before = bom +
+                             "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quarrymap2]\r\n"
+                             "\"Color0\"=dword:00000005\r\n";
+  WriteText(File(), before);
+  EXPECT_EQ(ReadResult("Color0"), "5");
+  SettingsStore store;
+  ASSERT_TRUE(store.OpenKey(kKeyPath, true));
+  store.WriteInteger("Color1", 6);
+  EXPECT_EQ(ReadText(File()), before + "\"Color1\"=dword:00000006\r\n");
+  EXPECT_FALSE(fs::exists(Dir() / "registry.reg.bad"));
+}
+
 TEST_F(SettingsStoreTest, AWriteRepairsAFileDamagedAfterOpening) {
   SettingsStore store;
   ASSERT_TRUE(store.OpenKey(kKeyPath, true));
