@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "ColorPanel.h"
@@ -192,4 +194,38 @@ TEST_F(SettingsTest, ColourDialogOkAppliesAndSavesCancelChangesNothing) {
   EXPECT_EQ(f.TreeFr->BackColor, 0x000000FFu);
   EXPECT_EQ(StoredValues()[0].second, 0x000000FFu);
   EXPECT_EQ(DialogSeeds.size(), 3u);
+}
+
+// All values valid but one: the window loads up to the damaged value as before, and the first
+// save keeps the file as it was, so that the values it never read are not lost.
+TEST_F(SettingsTest, ADamagedValueKeepsTheStoredFileBeforeTheFirstSave) {
+  TValues stored = Defaults(11, 22);
+  for (size_t i = 1; i < 5; ++i) stored[i].second = 0x00010101 * static_cast<uint32_t>(i);
+  WriteRegistry(stored);
+  std::string before = RegistryText();
+  const std::string color0 = "\"Color0\"=dword:00808080";
+  before.replace(before.find(color0), color0.size(), "\"Color0\"=\"red\"");
+  {
+    QFile file(RegistryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(before.data(), static_cast<qint64>(before.size()));
+  }
+
+  TMainF& f = Open();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, QStringLiteral("Invalid data type for 'Color0'"));
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("1000")) << "loading stops at the damaged value";
+  EXPECT_EQ(RegistryText(), before);
+
+  ClickIntoAndSelectAll(f.ListSpin);
+  Type("3");
+  Type("4");
+  EXPECT_EQ(StoredValues(), Defaults(34, 3000));
+  const QString kept = ConfigPath + QStringLiteral("/quarrymap2/registry.reg.bad");
+  QFile copy(kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the file as it was is kept";
+  EXPECT_EQ(copy.readAll().toStdString(), before);
+  const QStringList copies = QDir(ConfigPath + QStringLiteral("/quarrymap2"))
+                                 .entryList({QStringLiteral("registry.reg.bad*")}, QDir::Files);
+  EXPECT_EQ(copies, QStringList{QStringLiteral("registry.reg.bad")}) << "one copy, not one a save";
 }
