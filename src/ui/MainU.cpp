@@ -539,10 +539,18 @@ void TMainF::ApplyTreeColors() {
 }
 
 void TMainF::ListSpinChange(QObject* Sender) {
-  const auto* spin = qobject_cast<const TSpinEdit*>(Sender);
+  auto* spin = qobject_cast<TSpinEdit*>(Sender);
   if (!spin) return;
   int32_t value = 0;
-  if (TSpinEdit::TryStrToInt32(spin->Text(), value) && value >= 0) SaveSettings();
+  if (!TSpinEdit::TryStrToInt32(spin->Text(), value) || value < 0) return;
+  try {
+    SaveSettings();
+  } catch (...) {
+    // A held arrow or key is one action and shows one error box; left running, the arrow's
+    // repeat would go on under the modal box and open one box after another.
+    spin->CancelRepeat();
+    throw;
+  }
 }
 
 void TMainF::BackgroundBtnClick(QObject* Sender) {
