@@ -30,6 +30,10 @@ class SettingsStore {
   int32_t ReadInteger(const std::string& Name);
   // Stores a dword; throws SettingsError "Failed to set data for '%s'".
   void WriteInteger(const std::string& Name, int32_t Value);
+  // The next write that changes what is stored first keeps a copy of it as it was (on Linux
+  // the file, beside it as registry.reg.bad, .bad.1 ...). For a caller whose read failed: the
+  // values it could not read would otherwise be replaced by its defaults and lost.
+  void KeepCopyBeforeWriting();
   void CloseKey();
 
  private:

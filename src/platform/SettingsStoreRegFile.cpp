@@ -119,7 +119,10 @@ class Parser {
     RegFile file;
     if (rest_.empty()) return std::nullopt;
     std::string_view header = NextLine();
-    if (TrimRight(Content(header)) != "REGEDIT4") return std::nullopt;
+    // Some editors start a UTF-8 file with a byte order mark; it stays in the header's text.
+    std::string_view headerText = Content(header);
+    if (headerText.starts_with("\xEF\xBB\xBF")) headerText.remove_prefix(3);
+    if (TrimRight(headerText) != "REGEDIT4") return std::nullopt;
     file.Entries.push_back({.Raw = std::string(header)});
     bool inSection = false;
     while (!rest_.empty()) {

@@ -30,7 +30,8 @@ struct RegFile {
   std::vector<Entry> Entries;
 };
 
-// Returns nothing when the text is not a REGEDIT4 file that we can keep intact.
+// Returns nothing when the text is not a REGEDIT4 file that we can keep intact. A UTF-8 byte
+// order mark ahead of the header is accepted and kept.
 std::optional<RegFile> Parse(std::string_view Text);
 std::string Format(const RegFile& File);
 // "REGEDIT4", a blank line, nothing else.

@@ -507,12 +507,16 @@ void TMainF::LoadSettings() {
     // A damaged value stops the load; the diagram still gets the colours the panels show, so
     // it never paints with its initial black.
     ApplyTreeColors();
+    settingsUnread_ = true;
     throw;
   }
 }
 
 void TMainF::SaveSettings() {
   qm::SettingsStore reg;
+  // After a failed load a save writes defaults over the values that were never read: the
+  // store keeps what it holds first, so that the user can get them back.
+  if (settingsUnread_) reg.KeepCopyBeforeWriting();
   if (!reg.OpenKey(kSettingsKey, true)) return;
   reg.WriteInteger("Color0", static_cast<int32_t>(BackgroundBtn->Color()));
   reg.WriteInteger("Color1", static_cast<int32_t>(Color1Btn->Color()));
@@ -522,6 +526,7 @@ void TMainF::SaveSettings() {
   reg.WriteInteger("ListFiles", ListSpin->Value());
   reg.WriteInteger("TreeFiles", TreeSpin->Value());
   reg.CloseKey();
+  settingsUnread_ = false;
 }
 
 void TMainF::ApplyTreeColors() {
@@ -534,10 +539,18 @@ void TMainF::ApplyTreeColors() {
 }
 
 void TMainF::ListSpinChange(QObject* Sender) {
-  const auto* spin = qobject_cast<const TSpinEdit*>(Sender);
+  auto* spin = qobject_cast<TSpinEdit*>(Sender);
   if (!spin) return;
   int32_t value = 0;
-  if (TSpinEdit::TryStrToInt32(spin->Text(), value) && value >= 0) SaveSettings();
+  if (!TSpinEdit::TryStrToInt32(spin->Text(), value) || value < 0) return;
+  try {
+    SaveSettings();
+  } catch (...) {
+    // A held arrow or key is one action and shows one error box; left running, the arrow's
+    // repeat would go on under the modal box and open one box after another.
+    spin->CancelRepeat();
+    throw;
+  }
 }
 
 void TMainF::BackgroundBtnClick(QObject* Sender) {

@@ -81,6 +81,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   QString fsInfoText_;
   bool commandRunning_ = false;
   bool closePending_ = false;
+  // LoadSettings stopped at a damaged value: the stored values after it were never read.
+  bool settingsUnread_ = false;
 };
 
 // The window; set when it is allocated, before FormCreate runs.

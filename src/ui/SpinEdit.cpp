@@ -47,8 +47,10 @@ TSpinEdit::TSpinEdit(QWidget* parent)
   connect(edit_, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
 
   // A press steps at once; held down, the button presses again after 400 ms, then every 100 ms.
-  connect(up_, &QToolButton::pressed, this, [this] { ArrowPressed(1); });
-  connect(down_, &QToolButton::pressed, this, [this] { ArrowPressed(-1); });
+  connect(up_, &QToolButton::pressed, this, [this] { ArrowPressed(up_, 1); });
+  connect(down_, &QToolButton::pressed, this, [this] { ArrowPressed(down_, -1); });
+  up_->installEventFilter(this);
+  down_->installEventFilter(this);
 
   auto* arrows = new QVBoxLayout;
   arrows->setContentsMargins(0, 0, 0, 0);
@@ -130,10 +132,22 @@ void TSpinEdit::Step(int Delta) {
   SetValue(static_cast<int32_t>(v));
 }
 
-void TSpinEdit::ArrowPressed(int Delta) {
+void TSpinEdit::ArrowPressed(QToolButton* Arrow, int Delta) {
+  // A cancelled press stays cancelled while the button is held, also when the mouse leaves
+  // the button and comes back, which presses it again.
+  if (repeatCancelled_) {
+    Arrow->setDown(false);
+    return;
+  }
   // The arrows take the focus to the box, as a click into it would.
   if (!edit_->hasFocus() && edit_->isEnabled()) edit_->setFocus(Qt::MouseFocusReason);
   Step(Delta);
+}
+
+void TSpinEdit::CancelRepeat() {
+  repeatCancelled_ = true;
+  up_->setDown(false);  // stops the button's repeat timer
+  down_->setDown(false);
 }
 
 void TSpinEdit::ClampOnExit() {
@@ -148,6 +162,8 @@ void TSpinEdit::TextChanged(const QString& NewText) {
 }
 
 bool TSpinEdit::KeyPress(const QKeyEvent& event) {
+  if (event.isAutoRepeat() && repeatCancelled_) return true;
+  repeatCancelled_ = false;
   switch (event.key()) {
     case Qt::Key_Up:
       Step(1);
@@ -178,6 +194,10 @@ bool TSpinEdit::KeyPress(const QKeyEvent& event) {
 }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == up_ || watched == down_) &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    repeatCancelled_ = false;  // a new press, not the held one
+  }
   if (watched == edit_) {
     if (event->type() == QEvent::KeyPress) return KeyPress(static_cast<QKeyEvent&>(*event));
     if (event->type() == QEvent::FocusOut) {

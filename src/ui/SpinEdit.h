@@ -38,6 +38,10 @@ class TSpinEdit : public QWidget {
 
   QSize sizeHint() const override;
 
+  // Ends the step in progress, for a handler whose work on it failed: a held arrow button
+  // stops repeating and the repeats of a held key are dropped. The next press steps again.
+  void CancelRepeat();
+
  signals:
   // The text changed: typed, stepped or set. Not raised when the new text equals the old one.
   void Change();
@@ -47,7 +51,7 @@ class TSpinEdit : public QWidget {
 
  private:
   void Step(int Delta);
-  void ArrowPressed(int Delta);
+  void ArrowPressed(QToolButton* Arrow, int Delta);
   bool KeyPress(const QKeyEvent& event);
   void ClampOnExit();
   void TextChanged(const QString& NewText);
@@ -58,4 +62,5 @@ class TSpinEdit : public QWidget {
   QString lastText_;
   int32_t minValue_ = 0;
   int32_t maxValue_ = 999999999;
+  bool repeatCancelled_ = false;
 };

@@ -27,6 +27,7 @@ TEST(RegFile, KeepsEveryByteOfWhatItAccepts) {
       "REGEDIT4\n\n[K]\n\"esc \\\"q\\\" "
       "\\\\\"=\"C:\\\\dir\\\\\"\n\"x\"=DWORD:ABC\n\"e\"=HEX(2):41,00\n",
       "REGEDIT4\n\n[-HKEY_CURRENT_USER\\Gone]\n[K]\n\"lone\\backslash\"=\"a\\b\"\n",
+      "\xEF\xBB\xBFREGEDIT4\r\n\r\n[K]\r\n\"A\"=dword:1\r\n",  // as some editors save it
   };
   for (const char* text : texts) EXPECT_EQ(Roundtrip(text), text) << text;
 }
@@ -36,7 +37,8 @@ TEST(RegFile, RejectsWhatItCannotKeepIntact) {
       "",
       "REGEDIT5\n",
       "Windows Registry Editor Version 5.00\r\n",
-      "\xEF\xBB\xBFREGEDIT4\n",
+      "\xEF\xBB\xBF\xEF\xBB\xBFREGEDIT4\n",  // one byte order mark at most
+      "REGEDIT4\xEF\xBB\xBF\n",
       "REGEDIT4\n\"A\"=dword:00000001\n",  // a value outside every section
       "REGEDIT4\n\n[]\n",
       "REGEDIT4\n\n[K\n",

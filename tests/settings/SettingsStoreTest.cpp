@@ -195,6 +195,122 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsSetAsideAndReplaced) {
   }
 }
 
+TEST_F(SettingsStoreTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
+  // A name already taken, even by a link that leads nowhere, is skipped and left alone.
+  fs::create_directories(Dir());
+  fs::create_symlink(root_ / "elsewhere", Dir() / "registry.reg.bad.2");
+  const std::string damaged[] = {"first\n", "second\n", "third\n"};
+  for (const std::string& text : damaged) {
+    WriteText(File(), text);
+    SettingsStore store;
+    ASSERT_TRUE(store.OpenKey(kKeyPath, true)) << text;
+    store.WriteInteger("Color0", 1);
+  }
+  EXPECT_EQ(ReadText(Dir() / "registry.reg.bad"), "first\n");
+  EXPECT_EQ(ReadText(Dir() / "registry.reg.bad.1"), "second\n");
+  EXPECT_EQ(ReadText(Dir() / "registry.reg.bad.3"), "third\n");
+  EXPECT_TRUE(fs::is_symlink(Dir() / "registry.reg.bad.2"));
+  EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
+  EXPECT_EQ(ReadText(File()), std::string(kFresh) + "\"Color0\"=dword:00000001\n");
+}
+
+// After a failed read the caller's next save would replace values it never saw by defaults:
+// the first write that changes the file keeps it as it was, once.
+TEST_F(SettingsStoreTest, AfterAFailedReadTheFirstChangeKeepsTheFileAsItWas) {
+  const std::string before = std::string(kFresh) +
+                             "\"Color0\"=\"red\"\n"
+                             "\"Color1\"=dword:00000001\n"
+                             "\"ListFiles\"=dword:00000005\n";
+  WriteText(File(), before);
+  EXPECT_EQ(ReadResult("Color0"), "Invalid data type for 'Color0'");
+  {
+    SettingsStore store;
+    store.KeepCopyBeforeWriting();
+    ASSERT_TRUE(store.OpenKey(kKeyPath, true));
+    store.WriteInteger("Color1", 1);  // the stored value: nothing changes, nothing is kept
+    EXPECT_FALSE(fs::exists(Dir() / "registry.reg.bad"));
+    store.WriteInteger("Color0", 2);
+    store.WriteInteger("ListFiles", 3);
+  }
+  EXPECT_EQ(ReadText(Dir() / "registry.reg.bad"), before);
+  {
+    SettingsStore store;  // without the request nothing more is kept
+    ASSERT_TRUE(store.OpenKey(kKeyPath, true));
+    store.WriteInteger("Color0", 4);
+  }
+  EXPECT_FALSE(fs::exists(Dir() / "registry.reg.bad.1"));
+  EXPECT_EQ(ReadText(File()), std::string(kFresh) +
+                                  "\"Color0\"=dword:00000004\n"
+                                  "\"Color1\"=dword:00000001\n"
+                                  "\"ListFiles\"=dword:00000003\n");
+}
+
+TEST_F(SettingsStoreTest, AByteOrderMarkIsAcceptedAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string before = bom +
+                             "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Quarrymap2]\r\n"
+                             "\"Color0\"=dword:00000005\r\n";
+  WriteText(File(), before);
+  EXPECT_EQ(ReadResult("Color0"), "5");
+  SettingsStore store;
+  ASSERT_TRUE(store.OpenKey(kKeyPath, true));
+  store.WriteInteger("Color1", 6);
+  EXPECT_EQ(ReadText(File()), before + "\"Color1\"=dword:00000006\r\n");
+  EXPECT_FALSE(fs::exists(Dir() / "registry.reg.bad"));
+}
+
+// registry.reg may be a link into a dotfiles repository: writes replace the file it leads to,
+// in that file's own folder, and the link stays a link.
+TEST_F(SettingsStoreTest, WritesGoThroughASymbolicLink) {
+  const std::string stored = std::string(kFresh) + "\"Color0\"=dword:00000005\n";
+  struct Case {
+    const char* name;
+    std::string link;     // what registry.reg holds
+    const char* target;   // the file written, below the temporary root
+    std::string content;  // the target before the write; "" for none
+    std::string written;  // the target afterwards
+    bool kept;            // the target's damaged text is kept beside registry.reg
+  } cases[] = {
+      {"absolute", (root_ / "dots/registry.reg").string(), "dots/registry.reg", stored,
+       stored + "\"Color1\"=dword:00000006\n", false},
+      {"relative", "../dots/registry.reg", "dots/registry.reg", stored,
+       stored + "\"Color1\"=dword:00000006\n", false},
+      {"chain", "../dots/link.reg", "dots/sub/settings.reg", stored,
+       stored + "\"Color1\"=dword:00000006\n", false},
+      {"dangling", "../dots/registry.reg", "dots/registry.reg", "",
+       std::string(kFresh) + "\"Color1\"=dword:00000006\n", false},
+      {"damaged", "../dots/registry.reg", "dots/registry.reg", "damaged\n",
+       std::string(kFresh) + "\"Color1\"=dword:00000006\n", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Dir());
+    fs::remove_all(root_ / "dots");
+    fs::create_directories(Dir());
+    fs::create_directories(root_ / "dots/sub");
+    fs::create_symlink("sub/settings.reg", root_ / "dots/link.reg");
+    fs::create_symlink(c.link, File());
+    if (!c.content.empty()) WriteText(root_ / c.target, c.content);
+    {
+      SettingsStore store;
+      ASSERT_TRUE(store.OpenKey(kKeyPath, true)) << c.name;
+      store.WriteInteger("Color1", 6);
+    }
+    EXPECT_TRUE(fs::is_symlink(File())) << c.name;
+    EXPECT_EQ(fs::read_symlink(File()).string(), c.link) << c.name;
+    EXPECT_EQ(ReadText(root_ / c.target), c.written) << c.name;
+    EXPECT_EQ(ReadResult("Color1"), "6") << c.name;
+    EXPECT_EQ(fs::exists(Dir() / "registry.reg.bad"), c.kept) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(ReadText(Dir() / "registry.reg.bad"), c.content);
+    }
+    for (const fs::path& folder : {Dir(), root_ / "dots", root_ / "dots/sub"}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.name;
+      }
+    }
+  }
+}
+
 TEST_F(SettingsStoreTest, AWriteRepairsAFileDamagedAfterOpening) {
   SettingsStore store;
   ASSERT_TRUE(store.OpenKey(kKeyPath, true));

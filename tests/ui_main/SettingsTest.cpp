@@ -2,10 +2,22 @@
 // value, and the colour dialog.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <csignal>
 
 #include "ColorPanel.h"
+#include "ErrorBox.h"
 #include "MainWindowFixture.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
@@ -29,6 +41,68 @@ std::vector<uint32_t> ColoursOf(const TValues& V) {
   for (size_t i = 0; i < 5; ++i) c.push_back(V[i].second);
   return c;
 }
+
+// No file of the process may grow while it lives, as on a full disk; root is held back too.
+class TFullDisk {
+ public:
+  TFullDisk() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);  // a refused write then fails with EFBIG
+  }
+  ~TFullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  TFullDisk(const TFullDisk&) = delete;
+  TFullDisk& operator=(const TFullDisk&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int) = SIG_DFL;
+};
+
+// The real error boxes, modal as the user sees them, read and confirmed with Enter. Each new
+// box is recorded; once Answering, the box on top is confirmed, one per look. A press that
+// repeats without end is let go of after kGiveUp boxes, so that the test ends.
+class TBoxReader {
+ public:
+  static constexpr size_t kGiveUp = 8;
+  explicit TBoxReader(TSpinEdit* Spin) : spin_(Spin) {
+    SetErrorBoxHook({});
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start();
+  }
+  ~TBoxReader() { timer_.stop(); }
+  TBoxReader(const TBoxReader&) = delete;
+  TBoxReader& operator=(const TBoxReader&) = delete;
+
+  bool Answering = true;
+  std::vector<std::string> Texts;
+
+ private:
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    if (!seen_.contains(box)) {
+      seen_.append(box);
+      Texts.push_back(box->text().toStdString());
+      if (Texts.size() >= kGiveUp) {
+        for (auto* arrow : spin_->findChildren<QToolButton*>()) arrow->setDown(false);
+      }
+    }
+    // Enter reaches the default button because the box is a dialog; the box lives on the stack
+    // of the code that shows it, so nothing here deletes it.
+    if (Answering || Texts.size() >= kGiveUp) QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  TSpinEdit* spin_;
+  QTimer timer_;
+  QList<QPointer<QMessageBox>> seen_;
+};
 
 class SettingsTest : public MainWindowTest {
  protected:
@@ -192,4 +266,98 @@ TEST_F(SettingsTest, ColourDialogOkAppliesAndSavesCancelChangesNothing) {
   EXPECT_EQ(f.TreeFr->BackColor, 0x000000FFu);
   EXPECT_EQ(StoredValues()[0].second, 0x000000FFu);
   EXPECT_EQ(DialogSeeds.size(), 3u);
+}
+
+// All values valid but one: the window loads up to the damaged value as before, and the first
+// save keeps the file as it was, so that the values it never read are not lost.
+TEST_F(SettingsTest, ADamagedValueKeepsTheStoredFileBeforeTheFirstSave) {
+  TValues stored = Defaults(11, 22);
+  for (size_t i = 1; i < 5; ++i) stored[i].second = 0x00010101 * static_cast<uint32_t>(i);
+  WriteRegistry(stored);
+  std::string before = RegistryText();
+  const std::string color0 = "\"Color0\"=dword:00808080";
+  before.replace(before.find(color0), color0.size(), "\"Color0\"=\"red\"");
+  {
+    QFile file(RegistryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(before.data(), static_cast<qint64>(before.size()));
+  }
+
+  TMainF& f = Open();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, QStringLiteral("Invalid data type for 'Color0'"));
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("1000")) << "loading stops at the damaged value";
+  EXPECT_EQ(RegistryText(), before);
+
+  ClickIntoAndSelectAll(f.ListSpin);
+  Type("3");
+  Type("4");
+  EXPECT_EQ(StoredValues(), Defaults(34, 3000));
+  const QString kept = ConfigPath + QStringLiteral("/quarrymap2/registry.reg.bad");
+  QFile copy(kept);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "the file as it was is kept";
+  EXPECT_EQ(copy.readAll().toStdString(), before);
+  const QStringList copies = QDir(ConfigPath + QStringLiteral("/quarrymap2"))
+                                 .entryList({QStringLiteral("registry.reg.bad*")}, QDir::Files);
+  EXPECT_EQ(copies, QStringList{QStringLiteral("registry.reg.bad")}) << "one copy, not one a save";
+}
+
+// One click on an arrow of a box whose save fails shows one error box. The press steps at once;
+// the box comes up while the button is held, the release goes to the blocked window, and the
+// person confirms the box with Enter.
+TEST_F(SettingsTest, AFailedSaveFromAHeldArrowShowsOneBox) {
+  WriteRegistry(Defaults(5, 7));
+  TMainF& f = Open();
+  f.PageControl1->setCurrentWidget(f.SettingsTS);
+  auto* up = f.ListSpin->findChild<QToolButton*>(QStringLiteral("up"));
+  ASSERT_TRUE(up);
+  TFullDisk full;
+  TBoxReader reader(f.ListSpin);
+  reader.Answering = false;
+  // Through the window, as the system delivers it: the open box blocks the release.
+  QWindow* window = f.windowHandle();
+  const QPoint at = up->mapTo(&f, up->rect().center());
+  // The person reads the box for a second, letting go of the mouse meanwhile, then confirms it.
+  QTimer::singleShot(1000, up, [&] {
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    reader.Answering = true;
+  });
+  QTest::mousePress(window, Qt::LeftButton, {}, at);
+  QTest::qWait(800);  // longer than the repeat delay: no box comes after the first
+  EXPECT_EQ(reader.Texts, std::vector<std::string>{"Failed to set data for 'ListFiles'"});
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("6")) << "one step";
+  EXPECT_FALSE(up->isDown());
+  EXPECT_EQ(StoredValues(), Defaults(5, 7));
+
+  // The next click is a new action: one step, one box.
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  QTest::qWait(100);
+  EXPECT_EQ(reader.Texts.size(), 2u);
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("7"));
+}
+
+// A held Up key: after the first failed save, the key's repeats step no further and show no
+// box; pressing it again does.
+TEST_F(SettingsTest, AFailedSaveFromAHeldKeyShowsOneBox) {
+  WriteRegistry(Defaults(5, 7));
+  TMainF& f = Open();
+  ClickIntoAndSelectAll(f.ListSpin);
+  auto* edit = f.ListSpin->findChild<QLineEdit*>(QStringLiteral("edit"));
+  ASSERT_TRUE(edit);
+  TFullDisk full;
+  TBoxReader reader(f.ListSpin);
+  QTest::simulateEvent(edit, true, Qt::Key_Up, Qt::NoModifier, QString(), false);
+  for (int i = 0; i < 5; ++i) {
+    QTest::simulateEvent(edit, false, Qt::Key_Up, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(edit, true, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  }
+  QTest::simulateEvent(edit, false, Qt::Key_Up, Qt::NoModifier, QString(), false);
+  QTest::qWait(100);
+  EXPECT_EQ(reader.Texts, std::vector<std::string>{"Failed to set data for 'ListFiles'"});
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("6"));
+
+  QTest::keyClick(edit, Qt::Key_Up);
+  QTest::qWait(100);
+  EXPECT_EQ(reader.Texts.size(), 2u);
+  EXPECT_EQ(f.ListSpin->Text(), QStringLiteral("7"));
 }

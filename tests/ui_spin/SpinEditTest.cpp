@@ -288,3 +288,31 @@ TEST_F(SpinEditTest, FitsTheLayoutSize) {
   spin_->setGeometry(184, 32, 121, 22);
   EXPECT_GT(edit_->width(), 80);
 }
+
+// A handler that cancels the step (its save failed) ends the held press or key there; the next
+// press steps again.
+TEST_F(SpinEditTest, ACancelledStepEndsTheHeldArrowAndTheHeldKey) {
+  spin_->SetValue(0);
+  changes_.clear();
+  QObject::connect(spin_, &TSpinEdit::Change, [this] {
+    if (spin_->Value() == 2 || spin_->Value() == 5) spin_->CancelRepeat();
+  });
+  QTest::mousePress(up_, Qt::LeftButton);
+  QTest::qWait(800);  // would repeat after 400 ms
+  EXPECT_EQ(spin_->Value(), 2);
+  EXPECT_FALSE(up_->isDown());
+  QTest::mouseRelease(up_, Qt::LeftButton);
+  QTest::mouseClick(up_, Qt::LeftButton);
+  EXPECT_EQ(spin_->Value(), 3) << "a new click steps";
+
+  QTest::keyClick(edit_, Qt::Key_Up);                                               // 4
+  QTest::simulateEvent(edit_, true, Qt::Key_Up, Qt::NoModifier, QString(), false);  // 5
+  for (int i = 0; i < 3; ++i) {
+    QTest::simulateEvent(edit_, true, Qt::Key_Up, Qt::NoModifier, QString(), true);
+  }
+  QTest::simulateEvent(edit_, false, Qt::Key_Up, Qt::NoModifier, QString(), false);
+  EXPECT_EQ(spin_->Value(), 5) << "the held key's repeats are dropped";
+  QTest::keyClick(edit_, Qt::Key_Up);
+  EXPECT_EQ(spin_->Value(), 6) << "a new press steps";
+  EXPECT_EQ(changes_, QStringList({"1", "2", "3", "4", "5", "6"}));
+}

@@ -1,6 +1,7 @@
 // The settings store on Linux: HKEY_CURRENT_USER is the REGEDIT4 file
 // ${XDG_CONFIG_HOME:-$HOME/.config}/quarrymap2/registry.reg. Every write re-reads the file and
-// replaces it atomically under an advisory lock, so two running windows lose nothing.
+// replaces it atomically under an advisory lock, so two running windows lose nothing; where the
+// file is a symbolic link, the file it leads to is replaced. Damaged files are kept beside it.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -44,11 +45,13 @@ std::optional<std::string> SectionOf(std::string_view keyPath) {
   return section;
 }
 
+constexpr char kFileName[] = "registry.reg";
+
 enum class ReadStatus { Ok, Missing, Failed };
 
-ReadStatus ReadWhole(const std::string& path, std::string& out) {
+ReadStatus ReadWhole(int dirFd, const std::string& name, std::string& out) {
   out.clear();
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
   char buf[8192];
   while (true) {
@@ -78,23 +81,74 @@ bool MakeDirs(const std::string& path) {
   return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Write a temporary file beside the target, flush it to disk, rename it over the target.
-bool ReplaceFile(const std::string& dir, const std::string& path, std::string_view text) {
-  std::string tmp = path + ".tmp";
-  ::unlink(tmp.c_str());  // a leftover of a crash; we hold the lock, so it is no one else's
-  UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) return false;
-  struct stat st {};
-  bool ok = (::stat(path.c_str(), &st) != 0 || ::fchmod(fd.Get(), st.st_mode & 07777) == 0) &&
-            WriteAll(fd.Get(), text) && ::fsync(fd.Get()) == 0;
+// Creates a file that must not exist yet (a link in its place counts as existing, so none is
+// followed), writes it and flushes it to disk. Returns 0 or the error number.
+int WriteNewFile(int dirFd, const std::string& name, std::string_view text,
+                 std::optional<mode_t> mode) {
+  UniqueFd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return errno;
+  bool ok = (!mode || ::fchmod(fd.Get(), *mode) == 0) && WriteAll(fd.Get(), text) &&
+            ::fsync(fd.Get()) == 0;
   ok = fd.Close() && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  if (ok) return 0;
+  const int error = errno ? errno : EIO;
+  ::unlinkat(dirFd, name.c_str(), 0);
+  return error;
+}
+
+// Keeps text as registry.reg.bad, or registry.reg.bad.1, .2 ... when that name is taken: a copy
+// kept earlier is never replaced.
+bool SetAside(int dirFd, std::string_view text, std::optional<mode_t> mode) {
+  for (int n = 0; n < 10000; ++n) {
+    std::string name = std::string(kFileName) + ".bad";
+    if (n > 0) name += "." + std::to_string(n);
+    const int error = WriteNewFile(dirFd, name, text, mode);
+    if (error != EEXIST) return error == 0;
+  }
+  return false;
+}
+
+// The file that a write replaces: the settings file itself, or the file that its symbolic link
+// leads to (people keep their dotfiles in a repository and link them), so that the link stays.
+struct Target {
+  UniqueFd Dir;  // the folder that holds the file
+  std::string Name;
+};
+
+std::optional<Target> ResolveTarget(int dirFd, std::string name) {
+  UniqueFd dir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+  for (int hops = 0; dir.Get() >= 0 && hops < 40; ++hops) {
+    struct stat st {};
+    if (::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      return Target{std::move(dir), std::move(name)};  // a link that leads nowhere yet
+    }
+    if (!S_ISLNK(st.st_mode)) return Target{std::move(dir), std::move(name)};
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    ssize_t n = ::readlinkat(dir.Get(), name.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) return std::nullopt;
+    link.resize(static_cast<size_t>(n));
+    // A relative link leads on from the folder that holds it.
+    size_t slash = link.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : link.substr(0, slash + 1);
+    name = slash == std::string::npos ? link : link.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    dir = UniqueFd(::openat(dir.Get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  return std::nullopt;
+}
+
+// Write a temporary file beside the target, flush it to disk, rename it over the target.
+bool ReplaceFile(int dirFd, const std::string& name, std::string_view text,
+                 std::optional<mode_t> mode) {
+  std::string tmp = name + ".tmp";
+  ::unlinkat(dirFd, tmp.c_str(), 0);  // a leftover of a crash; we hold the lock
+  if (WriteNewFile(dirFd, tmp, text, mode) != 0) return false;
+  if (::renameat(dirFd, tmp.c_str(), dirFd, name.c_str()) != 0) {
+    ::unlinkat(dirFd, tmp.c_str(), 0);
     return false;
   }
-  if (UniqueFd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); d.Get() >= 0) {
-    ::fsync(d.Get());  // makes the rename itself durable; the data is already in place
-  }
+  ::fsync(dirFd);  // makes the rename itself durable; the data is already in place
   return true;
 }
 
@@ -102,8 +156,8 @@ bool ReplaceFile(const std::string& dir, const std::string& path, std::string_vi
 // by every write, so it cannot carry the lock.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  FileLock(int dirFd, const std::string& name)
+      : fd_(::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {
     while (fd_.Get() >= 0 && !locked_) {
       if (::flock(fd_.Get(), LOCK_EX) == 0) {
         locked_ = true;
@@ -123,37 +177,42 @@ class FileLock {
 
 struct SettingsStore::Impl {
   std::string Dir;      // the folder that holds the file
-  std::string Path;     // the settings file
   std::string Section;  // the open key, as its section name
   bool Open = false;
+  bool KeepCopy = false;  // keep the file as it is before the next write changes it
 
-  // Read, change and write back the file under the lock. A file that does not parse is set
-  // aside as registry.reg.bad and replaced by a fresh one, never overwritten.
-  bool Update(const std::function<bool(regfile::RegFile&)>& change) const {
+  // Read, change and write back the file under the lock. A file that does not parse is kept
+  // aside (as is any file when KeepCopy is set) and replaced by a fresh one.
+  bool Update(const std::function<bool(regfile::RegFile&)>& change) {
     if (!MakeDirs(Dir)) return false;
-    FileLock lock(Path + ".lock");
+    UniqueFd dir(::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return false;
+    FileLock lock(dir.Get(), std::string(kFileName) + ".lock");
     if (!lock.Locked()) return false;
+    std::optional<Target> target = ResolveTarget(dir.Get(), kFileName);
+    if (!target) return false;
     std::string text;
-    ReadStatus status = ReadWhole(Path, text);
+    ReadStatus status = ReadWhole(target->Dir.Get(), target->Name, text);
     if (status == ReadStatus::Failed) return false;
+    std::optional<mode_t> mode;
+    if (struct stat st{}; ::fstatat(target->Dir.Get(), target->Name.c_str(), &st, 0) == 0) {
+      mode = st.st_mode & 07777;
+    }
     std::optional<regfile::RegFile> file;
-    if (status == ReadStatus::Ok) {
-      file = regfile::Parse(text);
-      if (!file && ::rename(Path.c_str(), (Path + ".bad").c_str()) != 0) return false;
-    }
-    if (!file) {
-      file = regfile::Empty();
-      status = ReadStatus::Missing;
-    }
+    if (status == ReadStatus::Ok) file = regfile::Parse(text);
+    const bool keep = status == ReadStatus::Ok && (KeepCopy || !file);
+    if (!file) file = regfile::Empty();
     if (!change(*file)) return false;
     std::string updated = regfile::Format(*file);
     if (status == ReadStatus::Ok && updated == text) return true;
-    return ReplaceFile(Dir, Path, updated);
+    if (keep && !SetAside(dir.Get(), text, mode)) return false;
+    KeepCopy = false;
+    return ReplaceFile(target->Dir.Get(), target->Name, updated, mode);
   }
 
   std::optional<regfile::RegFile> Load() const {
     std::string text;
-    if (ReadWhole(Path, text) != ReadStatus::Ok) return std::nullopt;
+    if (ReadWhole(AT_FDCWD, Dir + "/" + kFileName, text) != ReadStatus::Ok) return std::nullopt;
     return regfile::Parse(text);
   }
 };
@@ -170,7 +229,6 @@ bool SettingsStore::OpenKey(const std::string& KeyPath, bool CanCreate) {
   std::optional<std::string> section = SectionOf(KeyPath);
   if (!home || !section) return false;
   impl_->Dir = *home + "/quarrymap2";
-  impl_->Path = impl_->Dir + "/registry.reg";
   impl_->Section = *section;
   if (CanCreate) {
     impl_->Open = impl_->Update([&](regfile::RegFile& file) {
@@ -206,6 +264,10 @@ void SettingsStore::WriteInteger(const std::string& Name, int32_t Value) {
     return regfile::SetDword(file, impl_->Section, Name, static_cast<uint32_t>(Value));
   });
   if (!ok) throw SettingsError("Failed to set data for '" + Name + "'");
+}
+
+void SettingsStore::KeepCopyBeforeWriting() {
+  impl_->KeepCopy = true;
 }
 
 void SettingsStore::CloseKey() {

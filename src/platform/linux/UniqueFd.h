@@ -13,6 +13,14 @@ class UniqueFd {
   }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& Other) noexcept : Fd_(Other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& Other) noexcept {
+    if (this != &Other) {
+      Close();
+      Fd_ = Other.Release();
+    }
+    return *this;
+  }
   int Get() const { return Fd_; }
   // Closes the descriptor held, if any, and holds Fd instead.
   void Reset(int Fd) {

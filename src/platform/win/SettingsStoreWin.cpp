@@ -78,6 +78,9 @@ void SettingsStore::WriteInteger(const std::string& Name, int32_t Value) {
     throw SettingsError(Message("Failed to set data", Name));
 }
 
+// Not done on Windows yet: a copy of the key would need a place of its own in the registry.
+void SettingsStore::KeepCopyBeforeWriting() {}
+
 void SettingsStore::CloseKey() {
   if (impl_ && impl_->Key != nullptr) {
     RegCloseKey(impl_->Key);
