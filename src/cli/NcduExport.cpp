@@ -56,7 +56,7 @@ void AppendJsonString(std::string& Out, std::string_view Name) {
     if (C == '"' || C == '\\') {
       Out += '\\';
       Out += C;
-    } else if (U < 0x20) {
+    } else if (U < 0x20 || U == 0x7F) {  // ncdu refuses a raw DEL as much as a raw control
       Out += "\\u00";
       Out += kHex[U >> 4];
       Out += kHex[U & 15];
