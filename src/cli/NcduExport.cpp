@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "WrapMath.h"
 
 namespace qm {
 
@@ -94,7 +95,9 @@ void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfil
     }
     NextSibling[K] = FirstChild[It->second];
     FirstChild[It->second] = K;
-    ChildSizes[It->second] += Files[K].Size;
+    // Saturating like the scan's own sums: a directory at the largest value then keeps what is
+    // left of it after its entries, never a negative size of its own.
+    ChildSizes[It->second] = SatAdd(ChildSizes[It->second], Files[K].Size);
   }
 
   if (Root != kNone) {

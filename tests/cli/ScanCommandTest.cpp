@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "../engine/TempTree.h"
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"
@@ -353,6 +356,37 @@ TEST_F(ScanCommand, ExportWritesNcduJsonBesideTheReportOrAloneToStandardOutput) 
             std::string::npos)
       << Bad.Err;
   EXPECT_EQ(Run({"--export", Tree}).Exit, 2);
+}
+
+// Sparse files whose lengths add up beyond 64 bits: the summary, the list and the export stop
+// at the largest value instead of turning negative, and the list still starts with the tree.
+TEST_F(ScanCommand, SumsBeyondSixtyFourBitsStopAtTheLargestValue) {
+  const std::unique_ptr<TempTree> T = TempTree::ForHugeFiles();
+  if (!T) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+  constexpr int64_t Huge = int64_t{1} << 62;
+  const int64_t C = VolumeClusterSize(T->Root());
+  T->Dir("a");
+  T->Dir("a/b");
+  T->File("a/b/f1", Huge);
+  T->File("a/b/f2", Huge + C);
+  T->File("s", 10);
+  const std::string Json = Scratch + "/huge.json";
+  const RunResult R = Run({"--export", Json, T->Root()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_NE(R.Out.find("\nUsed: " + SizeToStr(Max) + "\n"), std::string::npos) << R.Out;
+  const std::string& Root = T->Root();
+  EXPECT_EQ(ListLines(R.Out),
+            (std::vector<std::string>{
+                SizeToStr(Max) + "\t" + Root, SizeToStr(Max) + "\t" + Root + "a/",
+                SizeToStr(Max) + "\t" + Root + "a/b/", SizeToStr(Huge + C) + "\t" + Root + "a/b/f2",
+                SizeToStr(Huge) + "\t" + Root + "a/b/f1", SizeToStr(C) + "\t" + Root + "s"}));
+  // Every size in the export is one the scan gave, none negative.
+  const std::string Text = ReadFile(Json);
+  EXPECT_EQ(Text.find("size\":-"), std::string::npos) << Text;
+  const JsonValue Doc = JsonReader(Text).ReadDocument();
+  ASSERT_EQ(Doc.A.size(), 4u);
+  EXPECT_EQ(Doc.A[3].A.at(0).O.at("dsize").N, 0);  // nothing of the tree is left beside a/
 }
 
 TEST_F(ScanCommand, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
