@@ -179,17 +179,21 @@ bool Export(const std::string& Name, const TAllfilesArr& Files, const TAllfilesA
 
 // Files receives the scan; it belongs to the caller so that it can outlive the report.
 int Run(const Options& Opt, TAllfilesArr& Files) {
-  std::string Path = Opt.Path;
-  if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
-  if (Path.empty() || IsLoneBackslash(Path) || !qm::DirectoryExists(Path)) {
-    std::cerr << qm::kIncorrectPathText << '\n';
-    return 1;
-  }
-
   // Asked before any output: isatty sets errno, which must still tell why a write failed.
   const PathShower Shown(IsTerminal(stdout));
-  const bool Progress = IsTerminal(stderr);
+  const bool ErrTerminal = IsTerminal(stderr);
   const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
+
+  std::string Path = Opt.Path;
+  if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
+  const int32_t PathError = IsLoneBackslash(Path) ? 0 : qm::DirectoryError(Path);
+  if (Path.empty() || IsLoneBackslash(Path) || PathError != 0) {
+    // The window's text, then what the system says about the path as it was given.
+    std::cerr << qm::kIncorrectPathText << '\n';
+    if (PathError != 0)
+      std::cerr << qm::RefusedPathLine(PathShower(ErrTerminal)(Opt.Path), PathError) << '\n';
+    return 1;
+  }
   errno = 0;
 
   TFsInfoRec Info;
@@ -199,7 +203,7 @@ int Run(const Options& Opt, TAllfilesArr& Files) {
     if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
     std::optional<qm::ProgressLine> Line;
     TScanProgressEvent OnProgress;
-    if (Progress) {
+    if (ErrTerminal) {  // the progress line
       Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
       OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
     }

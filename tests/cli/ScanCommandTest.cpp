@@ -231,16 +231,25 @@ TEST_F(ScanCommand, DuplicatesListsOnlyEntriesMatchingANeighbour) {
   EXPECT_EQ(One[0], List[0]);
 }
 
-TEST_F(ScanCommand, WhatIsNoDirectoryIsRefused) {
+// The window's text, then the path as given with the system's reason.
+TEST_F(ScanCommand, WhatIsNoDirectoryIsRefusedWithTheSystemsReason) {
   MakeFile("file", 10);
   ASSERT_EQ(symlink((Tree + "/gone").c_str(), (Tree + "/dangling").c_str()), 0);
-  for (const std::string& Path :
-       {Tree + "/file", Tree + "/file/", Tree + "/missing", Tree + "/dangling", std::string()}) {
+  const std::string NotDir = "Not a directory (error 20)";
+  const std::string Missing = "No such file or directory (error 2)";
+  const std::pair<std::string, std::string> Cases[] = {
+      {Tree + "/file", NotDir},      {Tree + "/file/", NotDir},      {Tree + "/missing", Missing},
+      {Tree + "/dangling", Missing}, {Tree + "/missing/x", Missing}, {"", Missing}};
+  for (const auto& [Path, Reason] : Cases) {
     const RunResult R = Run({Path});
     EXPECT_EQ(R.Exit, 1) << Path;
-    EXPECT_EQ(R.Err, std::string(kIncorrectPathText) + "\n") << Path;
+    EXPECT_EQ(R.Err, std::string(kIncorrectPathText) + "\n" + Path + ": " + Reason + "\n");
     EXPECT_EQ(R.Out, "") << Path;
   }
+  // On a terminal the path is escaped like every other path shown there.
+  const RunResult Tty = RunOnTerminal({Tree + "/\x1B[2J"});
+  EXPECT_EQ(Tty.Exit, 1);
+  EXPECT_NE(Tty.Out.find(Tree + "/\\x1B[2J: " + Missing + "\n"), std::string::npos) << Tty.Out;
 }
 
 TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
