@@ -359,12 +359,39 @@ TEST_F(ScanCommand, ExportWritesNcduJsonBesideTheReportOrAloneToStandardOutput) 
   const JsonValue Again = JsonReader(ToStdout.Out).ReadDocument();
   EXPECT_EQ(Again.A.at(3).A.size(), Root.A.size());
 
-  const RunResult Bad = Run({"--export", Scratch + "/no/such/dir/x.json", Tree});
-  EXPECT_EQ(Bad.Exit, 1);
-  EXPECT_NE(Bad.Err.find("cannot write " + Scratch + "/no/such/dir/x.json: No such file"),
-            std::string::npos)
-      << Bad.Err;
   EXPECT_EQ(Run({"--export", Tree}).Exit, 2);
+}
+
+// The export's file is opened before the scan: a name that cannot be written fails at once, and
+// a file that is there is emptied only when the scan has a result for it.
+TEST_F(ScanCommand, ExportFileIsOpenedBeforeTheScanAndReplacedAfterIt) {
+  MakeFile("f", 1);
+  const struct {
+    std::string Name, Reason;
+  } Bad[] = {{Scratch + "/no/such/dir/x.json", "No such file or directory"},
+             {Scratch, "Is a directory"}};
+  for (const auto& B : Bad) {
+    const RunResult R = Run({"--export", B.Name, Tree});
+    EXPECT_EQ(R.Exit, 1);
+    EXPECT_EQ(R.Err, "quarrymap2-scan: cannot write " + B.Name + ": " + B.Reason + "\n");
+    EXPECT_EQ(R.Out, "") << "nothing of the scan comes before the refusal";
+  }
+
+  // A longer file is replaced as a whole.
+  const std::string File = Scratch + "/old.json";
+  std::ofstream(File) << std::string(100000, 'x');
+  ASSERT_EQ(Run({"--export", File, Tree}).Exit, 0);
+  EXPECT_EQ(JsonReader(ReadFile(File)).ReadDocument().A.size(), 4u);
+
+  // A scan that fails (a file whose size overflows) leaves the file as it was.
+  const std::unique_ptr<TempTree> Huge = TempTree::ForHugeFiles();
+  if (!Huge) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  Huge->File("overflows", std::numeric_limits<int64_t>::max());
+  std::ofstream(File) << "kept";
+  const RunResult Failed = Run({"--export", File, Huge->Root()});
+  EXPECT_EQ(Failed.Exit, 1);
+  EXPECT_EQ(Failed.Err, "Assertion failure (DoSearchU, line 221)\n");
+  EXPECT_EQ(ReadFile(File), "kept");
 }
 
 // Sparse files whose lengths add up beyond 64 bits: the summary, the list and the export stop
