@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "WrapMath.h"
 
 namespace qm {
 
@@ -56,7 +57,7 @@ void AppendJsonString(std::string& Out, std::string_view Name) {
     if (C == '"' || C == '\\') {
       Out += '\\';
       Out += C;
-    } else if (U < 0x20) {
+    } else if (U < 0x20 || U == 0x7F) {  // ncdu refuses a raw DEL as much as a raw control
       Out += "\\u00";
       Out += kHex[U >> 4];
       Out += kHex[U & 15];
@@ -94,7 +95,9 @@ void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfil
     }
     NextSibling[K] = FirstChild[It->second];
     FirstChild[It->second] = K;
-    ChildSizes[It->second] += Files[K].Size;
+    // Saturating like the scan's own sums: a directory at the largest value then keeps what is
+    // left of it after its entries, never a negative size of its own.
+    ChildSizes[It->second] = SatAdd(ChildSizes[It->second], Files[K].Size);
   }
 
   if (Root != kNone) {

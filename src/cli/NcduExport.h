@@ -14,7 +14,7 @@ namespace qm {
 // directory arrays. A file's asize is its length and its dsize its estimated size; a directory
 // carries its own overhead as dsize and 0 as asize, so that the sums ncdu makes are the scan's.
 // Directories in Errors get "read_error":true. Names keep their bytes: JSON escapes for quotes,
-// backslashes and control characters, every other byte (invalid UTF-8 too) as it is.
+// backslashes, control characters and DEL, every other byte (invalid UTF-8 too) as it is.
 void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
                      std::string_view ProgVer, int64_t Timestamp);
 

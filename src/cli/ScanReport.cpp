@@ -17,12 +17,18 @@ std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty) {
          "\r\nUsed: " + SizeToStr(Drive.TotalSize) + "\r\n";
 }
 
-std::string SkippedDirLine(std::string_view ShownPath, int64_t Code) {
+std::string ErrorReason(int64_t Code) {
   // The text belongs to the low 32 bits, the number shown is the whole value.
   const auto Code32 = static_cast<int32_t>(static_cast<uint64_t>(Code) & 0xFFFFFFFFu);
-  std::string Line(ShownPath);
-  Line += " - " + SysErrorMessage(Code32) + " (error " + std::to_string(Code) + ")";
-  return Line;
+  return SysErrorMessage(Code32) + " (error " + std::to_string(Code) + ")";
+}
+
+std::string SkippedDirLine(std::string_view ShownPath, int64_t Code) {
+  return std::string(ShownPath) + " - " + ErrorReason(Code);
+}
+
+std::string RefusedPathLine(std::string_view ShownPath, int32_t Code) {
+  return std::string(ShownPath) + ": " + ErrorReason(Code);
 }
 
 std::string ToUnixLines(std::string_view Text) {

@@ -17,8 +17,14 @@ std::string FsSummaryText(const TFsInfoRec& Info);
 // Appended after the scan: the counts, or the aborted-scan line for an empty result.
 std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty);
 
-// One skipped directory: "<path> - <system text> (error <code>)", with the path as given.
+// The system's reason for an error code as the report shows it: "<system text> (error <code>)".
+std::string ErrorReason(int64_t Code);
+
+// One skipped directory: "<path> - <reason>", with the path as given.
 std::string SkippedDirLine(std::string_view ShownPath, int64_t Code);
+
+// Why a path to scan was refused: "<path>: <reason>", with the path as given.
+std::string RefusedPathLine(std::string_view ShownPath, int32_t Code);
 
 // Text with every CR LF turned into a plain line feed, for line-oriented output.
 std::string ToUnixLines(std::string_view Text);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -160,36 +161,67 @@ int Finish() {
   return 1;
 }
 
-// Writes the export; returns false after telling why it failed.
-bool Export(const std::string& Name, const TAllfilesArr& Files, const TAllfilesArr& Errors) {
+// Tells why the export's file cannot be written; returns false.
+bool CannotWrite(const std::string& Name, const std::string& Reason) {
+  std::cerr << kProgram << ": cannot write " << qm::EscapeForTerminal(Name) << ": "
+            << (Reason.empty() ? std::string("output failed") : Reason) << '\n';
+  return false;
+}
+
+std::string ErrnoText(int Err) {
+  return Err != 0 ? qm::SysErrorMessage(Err) : std::string();
+}
+
+// Opens the export's file before the scan, so that a name that cannot be written fails at once
+// rather than after the whole scan. Opened to append, it is not emptied yet: a scan that fails
+// leaves what the file held.
+bool OpenExport(const std::string& Name, std::ofstream& File) {
+  if (Name == "-") return true;
+  errno = 0;
+  File.open(Name, std::ios::binary | std::ios::app);
+  return File ? true : CannotWrite(Name, ErrnoText(errno));
+}
+
+// Writes the export into the file that OpenExport opened; returns false after telling why it
+// failed.
+bool Export(const std::string& Name, std::ofstream& File, const TAllfilesArr& Files,
+            const TAllfilesArr& Errors) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Name == "-") {
     qm::WriteNcduExport(std::cout, Files, Errors, QM_VERSION, Now);
     return true;  // standard output's failures are reported by Finish
   }
-  std::ofstream File(Name, std::ios::binary | std::ios::trunc);
-  if (File) qm::WriteNcduExport(File, Files, Errors, QM_VERSION, Now);
+  // Only now is the old content dropped; a pipe or a device has none to drop.
+  namespace fs = std::filesystem;
+  std::error_code Ec;
+  if (fs::is_regular_file(Name, Ec) && fs::file_size(Name, Ec) != 0) fs::resize_file(Name, 0, Ec);
+  if (Ec) return CannotWrite(Name, Ec.message());
+  errno = 0;
+  qm::WriteNcduExport(File, Files, Errors, QM_VERSION, Now);
   if (File) File.close();
-  if (File) return true;
-  const int Err = errno;
-  std::cerr << kProgram << ": cannot write " << qm::EscapeForTerminal(Name) << ": "
-            << (Err != 0 ? qm::SysErrorMessage(Err) : std::string("output failed")) << '\n';
-  return false;
+  return File ? true : CannotWrite(Name, ErrnoText(errno));
 }
 
 // Files receives the scan; it belongs to the caller so that it can outlive the report.
 int Run(const Options& Opt, TAllfilesArr& Files) {
+  // Asked before any output: isatty sets errno, which must still tell why a write failed.
+  const PathShower Shown(IsTerminal(stdout));
+  const bool ErrTerminal = IsTerminal(stderr);
+  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
+
   std::string Path = Opt.Path;
   if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
-  if (Path.empty() || IsLoneBackslash(Path) || !qm::DirectoryExists(Path)) {
+  const int32_t PathError = IsLoneBackslash(Path) ? 0 : qm::DirectoryError(Path);
+  if (Path.empty() || IsLoneBackslash(Path) || PathError != 0) {
+    // The window's text, then what the system says about the path as it was given.
     std::cerr << qm::kIncorrectPathText << '\n';
+    if (PathError != 0)
+      std::cerr << qm::RefusedPathLine(PathShower(ErrTerminal)(Opt.Path), PathError) << '\n';
     return 1;
   }
 
-  // Asked before any output: isatty sets errno, which must still tell why a write failed.
-  const PathShower Shown(IsTerminal(stdout));
-  const bool Progress = IsTerminal(stderr);
-  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
+  std::ofstream ExportFile;
+  if (Opt.ExportFile && !OpenExport(*Opt.ExportFile, ExportFile)) return 1;
   errno = 0;
 
   TFsInfoRec Info;
@@ -199,7 +231,7 @@ int Run(const Options& Opt, TAllfilesArr& Files) {
     if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
     std::optional<qm::ProgressLine> Line;
     TScanProgressEvent OnProgress;
-    if (Progress) {
+    if (ErrTerminal) {  // the progress line
       Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
       OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
     }
@@ -210,7 +242,7 @@ int Run(const Options& Opt, TAllfilesArr& Files) {
     return 1;
   }
 
-  if (Opt.ExportFile && !Export(*Opt.ExportFile, Files, Drive.Errors)) return 1;
+  if (Opt.ExportFile && !Export(*Opt.ExportFile, ExportFile, Files, Drive.Errors)) return 1;
   if (!Report) return Finish();
 
   std::cout << qm::ToUnixLines(qm::ScanSummaryText(Drive, Files.empty()));

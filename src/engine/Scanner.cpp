@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "DoSearchU.h"
 #include "Platform.h"
@@ -17,6 +20,25 @@ struct TDirFrame {
 
 bool IsDotEntry(std::string_view Name) {
   return Name == "." || Name == "..";
+}
+
+// Moves the entries whose Size is the largest value to the end, in the order they were
+// completed, and returns how many others there are. Saturated sums can make a directory as large
+// as an entry inside it, and then only the completion order (everything inside a directory
+// before the directory) still puts each directory after what it holds.
+size_t MoveSaturatedLast(TAllfilesArr& Items) {
+  std::vector<TAllfilesRec> Top;
+  size_t Kept = 0;
+  for (size_t K = 0; K < Items.size(); ++K) {
+    if (Items[K].Size == qm::kMaxSize) {
+      Top.push_back(std::move(Items[K]));
+    } else {
+      if (Kept != K) Items[Kept] = std::move(Items[K]);
+      ++Kept;
+    }
+  }
+  std::move(Top.begin(), Top.end(), Items.begin() + static_cast<std::ptrdiff_t>(Kept));
+  return Kept;
 }
 
 }  // namespace
@@ -65,7 +87,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       Frame.Path = CurrentDir;
       Frame.DirSize = Overhead;
       Frame.DirDataSize = 0;
-      TotalSize = qm::WrapAdd(TotalSize, Overhead);
+      TotalSize = qm::SatAdd(TotalSize, Overhead);
       ++DirCount;
       Frame.SearchRec = Session->Open(CurrentDir);
       ToOpen = false;
@@ -83,8 +105,8 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       --I;
       if (I >= 0) {
         TDirFrame& Parent = Stack[static_cast<size_t>(I)];
-        Parent.DirSize = qm::WrapAdd(Parent.DirSize, Frame.DirSize);
-        Parent.DirDataSize = qm::WrapAdd(Parent.DirDataSize, Frame.DirDataSize);
+        Parent.DirSize = qm::SatAdd(Parent.DirSize, Frame.DirSize);
+        Parent.DirDataSize = qm::SatAdd(Parent.DirDataSize, Frame.DirDataSize);
         CurrentDir = Parent.Path;
       }
     } else if (!IsDotEntry(Entry.Name)) {
@@ -100,7 +122,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
         if (Rem != 0) Size = qm::WrapAdd(L, Cluster - Rem);
         if (Ntfs) Size = qm::WrapAdd(Size, Overhead);
         if (Size < 0) throw EQmError("Assertion failure (DoSearchU, line 221)");
-        TotalSize = qm::WrapAdd(TotalSize, Size);
+        TotalSize = qm::SatAdd(TotalSize, Size);
         TAllfilesRec& Item = NextItem();
         // One allocation per file at most: the slot's own buffer is sized before it is filled.
         Item.Path.reserve(CurrentDir.size() + Entry.Name.size());
@@ -108,8 +130,8 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
         Item.Size = Size;
         Item.DataSize = L;
         TDirFrame& Frame = Stack[static_cast<size_t>(I)];
-        Frame.DirSize = qm::WrapAdd(Frame.DirSize, Size);
-        Frame.DirDataSize = qm::WrapAdd(Frame.DirDataSize, L);
+        Frame.DirSize = qm::SatAdd(Frame.DirSize, Size);
+        Frame.DirDataSize = qm::SatAdd(Frame.DirDataSize, L);
       }
     }
 
@@ -127,7 +149,12 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   // storage is not shrunk: that would hold a second array while the first still exists, the
   // highest memory of the whole scan.
   Items.resize(static_cast<size_t>(LastItem) + 1);
-  SortItems(0, LastItem, 0, Items[static_cast<size_t>(LastItem)].Size);
+  if (Items.back().Size != qm::kMaxSize) {
+    SortItems(0, LastItem, 0, Items.back().Size);
+  } else {
+    const auto Kept = static_cast<int32_t>(MoveSaturatedLast(Items));
+    SortItems(0, Kept - 1, 0, qm::kMaxSize - 1);
+  }
   TAllfilesArr Result = std::move(Items);
   Items.clear();
   LastItem = -1;

@@ -110,8 +110,14 @@ std::vector<std::string> DriveRoots();
 // The decimal separator of the user's locale.
 char DecimalSeparator();
 
-// Whether Path names an existing directory (links followed, as the user typed it).
-bool DirectoryExists(const std::string& Path);
+// 0 when Path names an existing directory (links followed, as the user typed it), else the
+// system's error code for why it does not: the query's own failure, or the code for "not a
+// directory" when it names something else.
+int32_t DirectoryError(const std::string& Path);
+
+inline bool DirectoryExists(const std::string& Path) {
+  return DirectoryError(Path) == 0;
+}
 
 // Path rules. On Windows a trail byte of a double-byte character in the ANSI code page is part
 // of that character, never a backslash or colon, and a colon ends a drive part; on Linux ':' is

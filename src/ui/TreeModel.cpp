@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Platform.h"
+#include "WrapMath.h"
 
 namespace qm {
 
@@ -73,6 +74,19 @@ class TPathIndex {
   size_t Mask = 0;
 };
 
+// Wide enough for the exact sum of any number of 64-bit sizes that a model can hold.
+__extension__ typedef __int128 TWide;
+
+// The span of an entry of Size whose parent has ParentSize and ParentSpan, its kept entries
+// adding up to Sum. A parent's block stands for its size; where that is the largest value, the
+// true size may be more, and at least what its entries add up to. Entries share their parent's
+// span in proportion to that; without squeezing, a span is the size itself.
+int64_t SpanWithin(int64_t Size, int64_t ParentSize, int64_t ParentSpan, TWide Sum) {
+  const TWide Whole = ParentSize == kMaxSize && Sum > ParentSize ? Sum : TWide{ParentSize};
+  if (Whole == ParentSpan) return Size;
+  return static_cast<int64_t>(TWide{Size} * ParentSpan / Whole);
+}
+
 }  // namespace
 
 std::string_view ParentPath(std::string_view Path) {
@@ -98,6 +112,8 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
   // parentless ones): the same answers as searching backwards from each item, in one pass.
   TPathIndex LatestByPath(Model.Items, N);
   std::vector<int32_t> LastChild(N + 1, -1);
+  std::vector<int32_t> LeftNeighbour(N, -1);
+  std::vector<TWide> ChildSum(N + 1, 0);  // the sizes of each parent's kept entries, exactly
 
   for (size_t I = 0; I < N; ++I) {
     const TAllfilesRec& Rec = Files[Files.size() - 1 - I];
@@ -106,31 +122,44 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
     Item.Size = Rec.Size;
     Item.Row = 0;
     Item.Parent = -1;
-    Item.Offset = 0;
     Item.Alternate = false;
 
     if (const int32_t P = LatestByPath.Find(ParentPath(Item.Path)); P >= 0) {
       const TTreeItem& Parent = Model.Items[static_cast<size_t>(P)];
       Item.Parent = P;
       Item.Row = Parent.Row + 1;
-      Item.Offset = Parent.Offset;
       Item.Alternate = Parent.Alternate;
       Model.MaxRow = std::max(Model.MaxRow, Item.Row);
     }
 
-    int32_t& Sibling = LastChild[static_cast<size_t>(Item.Parent + 1)];
-    if (Sibling >= 0) {
-      const TTreeItem& Left = Model.Items[static_cast<size_t>(Sibling)];
-      Item.Offset = Left.Offset + Left.Size;
-      Item.Alternate = !Left.Alternate;
-    }
-    Sibling = static_cast<int32_t>(I);
+    const auto Slot = static_cast<size_t>(Item.Parent + 1);
+    if (LastChild[Slot] >= 0)
+      Item.Alternate = !Model.Items[static_cast<size_t>(LastChild[Slot])].Alternate;
+    LeftNeighbour[I] = LastChild[Slot];
+    LastChild[Slot] = static_cast<int32_t>(I);
+    ChildSum[Slot] += Item.Size;
     LatestByPath.Put(static_cast<int32_t>(I));
   }
 
+  // Parents and left neighbours come first, so one pass in index order places every block.
   Model.TreeWidth = 0;
-  for (const TTreeItem& Item : Model.Items)
-    Model.TreeWidth = std::max(Model.TreeWidth, Item.Offset + Item.Size);
+  for (size_t I = 0; I < N; ++I) {
+    TTreeItem& Item = Model.Items[I];
+    const auto Slot = static_cast<size_t>(Item.Parent + 1);
+    if (Item.Parent >= 0) {
+      const TTreeItem& Parent = Model.Items[static_cast<size_t>(Item.Parent)];
+      Item.Span = SpanWithin(Item.Size, Parent.Size, Parent.Span, ChildSum[Slot]);
+      Item.Offset = Parent.Offset;
+    } else {
+      Item.Span = SpanWithin(Item.Size, kMaxSize, kMaxSize, ChildSum[Slot]);
+      Item.Offset = 0;
+    }
+    if (const int32_t Left = LeftNeighbour[I]; Left >= 0) {
+      const TTreeItem& L = Model.Items[static_cast<size_t>(Left)];
+      Item.Offset = SatAdd(L.Offset, L.Span);
+    }
+    Model.TreeWidth = std::max(Model.TreeWidth, SatAdd(Item.Offset, Item.Span));
+  }
 }
 
 double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth) {
@@ -140,12 +169,12 @@ double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth) {
 TRect ItemRect(const TTreeItem& Item, double Scale) {
   const int32_t Top = Item.Row * kRowHeight;
   return TRect{RoundToPixel(Scale * static_cast<double>(Item.Offset)), Top,
-               RoundToPixel(Scale * static_cast<double>(Item.Offset + Item.Size)),
+               RoundToPixel(Scale * static_cast<double>(SatAdd(Item.Offset, Item.Span))),
                Top + kRowHeight};
 }
 
 bool TooNarrow(const TTreeItem& Item, double Scale) {
-  return static_cast<double>(Item.Size) * Scale < 1;
+  return static_cast<double>(Item.Span) * Scale < 1;
 }
 
 TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Color3,
@@ -156,10 +185,10 @@ TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Col
 
 bool HasSeparator(const std::vector<TTreeItem>& Items, size_t Index, double Scale) {
   const TTreeItem& Item = Items[Index];
-  if (static_cast<double>(Item.Size) * Scale >= 40) return true;
+  if (static_cast<double>(Item.Span) * Scale >= 40) return true;
   if (Item.Parent < 0) return false;
   const TTreeItem& Parent = Items[static_cast<size_t>(Item.Parent)];
-  return static_cast<double>(Parent.Size) * Scale >= 40 && Parent.Offset == Item.Offset;
+  return static_cast<double>(Parent.Span) * Scale >= 40 && Parent.Offset == Item.Offset;
 }
 
 int32_t LabelX(int32_t W, const TRect& Rect) {

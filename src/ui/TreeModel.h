@@ -23,6 +23,9 @@ struct TTreeItem {
   int32_t Row;
   int32_t Parent;
   bool Alternate;
+  // The bytes of the diagram's width that the block takes: its Size, or less below a directory
+  // whose size reached the largest value, where the entries are squeezed into its block.
+  int64_t Span;
 };
 
 namespace qm {
@@ -48,13 +51,15 @@ struct TTreeModel {
 
 // Builds the model from a scan result ordered ascending by size, keeping the Limit largest
 // entries. Each entry's parent is the latest earlier item whose path equals its parent path;
-// it is placed right of the latest earlier item with the same parent.
+// it is placed right of the latest earlier item with the same parent. Where the entries of a
+// directory whose size reached the largest value add up to more than that, they share its block
+// in proportion to their sizes; parentless entries share the largest width the same way.
 void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model);
 
 // Pixels per byte for a surface SurfaceWidth pixels wide; 0 for an empty diagram.
 double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth);
 
-// The block's pixel rectangle at Scale, products rounded half to even.
+// The block's pixel rectangle at Scale (its Offset and Span), products rounded half to even.
 TRect ItemRect(const TTreeItem& Item, double Scale);
 
 // Whether the item is too narrow to be painted.

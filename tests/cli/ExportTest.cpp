@@ -80,9 +80,10 @@ TEST(ExportTest, ReadsBackAsTheScanWithEveryNameByteForByte) {
     EXPECT_EQ(Read[R.Path].DataSize, R.DataSize) << R.Path;
     EXPECT_EQ(Read[R.Path].ReadError, R.Path == T.Root() + "d/e/") << R.Path;
   }
-  // Raw bytes stay raw; controls are escaped.
+  // Raw bytes stay raw; controls and DEL are escaped, as ncdu reads nothing with a raw one.
   EXPECT_NE(Out.str().find("bad\xff\xfe utf8"), std::string::npos);
-  EXPECT_NE(Out.str().find("ctl\\u0001\\u001f\x7f"), std::string::npos);
+  EXPECT_NE(Out.str().find("ctl\\u0001\\u001f\\u007f"), std::string::npos);
+  EXPECT_EQ(Out.str().find('\x7f'), std::string::npos);
 }
 
 TEST(ExportTest, RootOfTheFileSystemIsNamedSlash) {

@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "../engine/TempTree.h"
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"
@@ -228,16 +231,25 @@ TEST_F(ScanCommand, DuplicatesListsOnlyEntriesMatchingANeighbour) {
   EXPECT_EQ(One[0], List[0]);
 }
 
-TEST_F(ScanCommand, WhatIsNoDirectoryIsRefused) {
+// The window's text, then the path as given with the system's reason.
+TEST_F(ScanCommand, WhatIsNoDirectoryIsRefusedWithTheSystemsReason) {
   MakeFile("file", 10);
   ASSERT_EQ(symlink((Tree + "/gone").c_str(), (Tree + "/dangling").c_str()), 0);
-  for (const std::string& Path :
-       {Tree + "/file", Tree + "/file/", Tree + "/missing", Tree + "/dangling", std::string()}) {
+  const std::string NotDir = "Not a directory (error 20)";
+  const std::string Missing = "No such file or directory (error 2)";
+  const std::pair<std::string, std::string> Cases[] = {
+      {Tree + "/file", NotDir},      {Tree + "/file/", NotDir},      {Tree + "/missing", Missing},
+      {Tree + "/dangling", Missing}, {Tree + "/missing/x", Missing}, {"", Missing}};
+  for (const auto& [Path, Reason] : Cases) {
     const RunResult R = Run({Path});
     EXPECT_EQ(R.Exit, 1) << Path;
-    EXPECT_EQ(R.Err, std::string(kIncorrectPathText) + "\n") << Path;
+    EXPECT_EQ(R.Err, std::string(kIncorrectPathText) + "\n" + Path + ": " + Reason + "\n");
     EXPECT_EQ(R.Out, "") << Path;
   }
+  // On a terminal the path is escaped like every other path shown there.
+  const RunResult Tty = RunOnTerminal({Tree + "/\x1B[2J"});
+  EXPECT_EQ(Tty.Exit, 1);
+  EXPECT_NE(Tty.Out.find(Tree + "/\\x1B[2J: " + Missing + "\n"), std::string::npos) << Tty.Out;
 }
 
 TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
@@ -347,12 +359,70 @@ TEST_F(ScanCommand, ExportWritesNcduJsonBesideTheReportOrAloneToStandardOutput) 
   const JsonValue Again = JsonReader(ToStdout.Out).ReadDocument();
   EXPECT_EQ(Again.A.at(3).A.size(), Root.A.size());
 
-  const RunResult Bad = Run({"--export", Scratch + "/no/such/dir/x.json", Tree});
-  EXPECT_EQ(Bad.Exit, 1);
-  EXPECT_NE(Bad.Err.find("cannot write " + Scratch + "/no/such/dir/x.json: No such file"),
-            std::string::npos)
-      << Bad.Err;
   EXPECT_EQ(Run({"--export", Tree}).Exit, 2);
+}
+
+// The export's file is opened before the scan: a name that cannot be written fails at once, and
+// a file that is there is emptied only when the scan has a result for it.
+TEST_F(ScanCommand, ExportFileIsOpenedBeforeTheScanAndReplacedAfterIt) {
+  MakeFile("f", 1);
+  const struct {
+    std::string Name, Reason;
+  } Bad[] = {{Scratch + "/no/such/dir/x.json", "No such file or directory"},
+             {Scratch, "Is a directory"}};
+  for (const auto& B : Bad) {
+    const RunResult R = Run({"--export", B.Name, Tree});
+    EXPECT_EQ(R.Exit, 1);
+    EXPECT_EQ(R.Err, "quarrymap2-scan: cannot write " + B.Name + ": " + B.Reason + "\n");
+    EXPECT_EQ(R.Out, "") << "nothing of the scan comes before the refusal";
+  }
+
+  // A longer file is replaced as a whole.
+  const std::string File = Scratch + "/old.json";
+  std::ofstream(File) << std::string(100000, 'x');
+  ASSERT_EQ(Run({"--export", File, Tree}).Exit, 0);
+  EXPECT_EQ(JsonReader(ReadFile(File)).ReadDocument().A.size(), 4u);
+
+  // A scan that fails (a file whose size overflows) leaves the file as it was.
+  const std::unique_ptr<TempTree> Huge = TempTree::ForHugeFiles();
+  if (!Huge) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  Huge->File("overflows", std::numeric_limits<int64_t>::max());
+  std::ofstream(File) << "kept";
+  const RunResult Failed = Run({"--export", File, Huge->Root()});
+  EXPECT_EQ(Failed.Exit, 1);
+  EXPECT_EQ(Failed.Err, "Assertion failure (DoSearchU, line 221)\n");
+  EXPECT_EQ(ReadFile(File), "kept");
+}
+
+// Sparse files whose lengths add up beyond 64 bits: the summary, the list and the export stop
+// at the largest value instead of turning negative, and the list still starts with the tree.
+TEST_F(ScanCommand, SumsBeyondSixtyFourBitsStopAtTheLargestValue) {
+  const std::unique_ptr<TempTree> T = TempTree::ForHugeFiles();
+  if (!T) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+  constexpr int64_t Huge = int64_t{1} << 62;
+  const int64_t C = VolumeClusterSize(T->Root());
+  T->Dir("a");
+  T->Dir("a/b");
+  T->File("a/b/f1", Huge);
+  T->File("a/b/f2", Huge + C);
+  T->File("s", 10);
+  const std::string Json = Scratch + "/huge.json";
+  const RunResult R = Run({"--export", Json, T->Root()});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_NE(R.Out.find("\nUsed: " + SizeToStr(Max) + "\n"), std::string::npos) << R.Out;
+  const std::string& Root = T->Root();
+  EXPECT_EQ(ListLines(R.Out),
+            (std::vector<std::string>{
+                SizeToStr(Max) + "\t" + Root, SizeToStr(Max) + "\t" + Root + "a/",
+                SizeToStr(Max) + "\t" + Root + "a/b/", SizeToStr(Huge + C) + "\t" + Root + "a/b/f2",
+                SizeToStr(Huge) + "\t" + Root + "a/b/f1", SizeToStr(C) + "\t" + Root + "s"}));
+  // Every size in the export is one the scan gave, none negative.
+  const std::string Text = ReadFile(Json);
+  EXPECT_EQ(Text.find("size\":-"), std::string::npos) << Text;
+  const JsonValue Doc = JsonReader(Text).ReadDocument();
+  ASSERT_EQ(Doc.A.size(), 4u);
+  EXPECT_EQ(Doc.A[3].A.at(0).O.at("dsize").N, 0);  // nothing of the tree is left beside a/
 }
 
 TEST_F(ScanCommand, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {

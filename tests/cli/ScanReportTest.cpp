@@ -30,6 +30,9 @@ TEST(ScanReport, SkippedDirectoryLine) {
   EXPECT_EQ(SkippedDirLine("/a/", (int64_t{1} << 32) + 2),
             "/a/ - No such file or directory (error 4294967298)");
   EXPECT_EQ(SkippedDirLine("/a/", 99999), "/a/ -  (error 99999)");
+  // A refused path gives the same reason after a colon.
+  EXPECT_EQ(RefusedPathLine("/a", 2), "/a: No such file or directory (error 2)");
+  EXPECT_EQ(RefusedPathLine("/a/f", 20), "/a/f: Not a directory (error 20)");
 }
 
 TEST(ScanReport, UnixLinesDropTheCarriageReturnOfEachBreak) {

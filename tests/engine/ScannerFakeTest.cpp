@@ -247,6 +247,31 @@ TEST_F(ScannerFakeTest, LargestSizesThatDoNotOverflowAreKept) {
               ElementsAre(Rec(P("/r/big"), kMax - 1, kMax - 1), Rec(P("/r/"), kMax, kMax - 1)));
 }
 
+// Sizes that add up beyond 64 bits: every sum stops at the largest value instead of wrapping
+// to a negative one, and directories that reach it still come after everything inside them,
+// the scanned directory last, whatever the order of the listing.
+TEST_F(ScannerFakeTest, SumsSaturateAndDirectoriesStayAfterTheirEntries) {
+  constexpr int64_t Huge = int64_t{1} << 62;
+  const std::vector<std::vector<FakeEntry>> Orders = {
+      {D("a"), F("s1", 10), F("s2", 5000)},
+      {F("s1", 10), F("s2", 5000), D("a")},
+      {F("s2", 5000), D("a"), F("s1", 10)},
+  };
+  for (const std::vector<FakeEntry>& Order : Orders) {
+    Lister->Dirs[P("/r/")] = FakeDir{Order};
+    Lister->Dirs[P("/r/a/")] = FakeDir{{D("b"), F("s3", 9000)}};
+    Lister->Dirs[P("/r/a/b/")] = FakeDir{{F("f1", Huge), F("f2", Huge + 4096)}};
+    EXPECT_THAT(
+        Drive.Search(P("/r/"), 200, {}, Volume(4096, "ext4")),
+        ElementsAre(Rec(P("/r/s1"), 4096, 10), Rec(P("/r/s2"), 8192, 5000),
+                    Rec(P("/r/a/s3"), 12288, 9000), Rec(P("/r/a/b/f1"), Huge, Huge),
+                    Rec(P("/r/a/b/f2"), Huge + 4096, Huge + 4096), Rec(P("/r/a/b/"), kMax, kMax),
+                    Rec(P("/r/a/"), kMax, kMax), Rec(P("/r/"), kMax, kMax)))
+        << Order[0].Name;
+    EXPECT_EQ(Drive.TotalSize, kMax);
+  }
+}
+
 TEST(ScannerItemsTest, ItemsGrowsByDoubleAndAHundred) {
   TSearchedDrive Drive;
   std::vector<size_t> Lengths;

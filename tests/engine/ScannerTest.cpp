@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <memory>
 
 #include "Mounted.h"
 #include "ScanHelpers.h"
@@ -192,6 +194,29 @@ TEST(ScannerTest, SecondScanLeavesTheFirstResultAlone) {
   EXPECT_EQ(First, FirstCopy);
   EXPECT_THAT(Second,
               ElementsAre(Rec(T.Root() + "two/c", 4096, 30), Rec(T.Root() + "two/", 8192, 30)));
+}
+
+// Sparse files whose lengths add up beyond 64 bits, on a file system that allows them: the sums
+// stop at the largest value, and each directory still comes after what it holds.
+TEST(ScannerTest, SumsBeyondSixtyFourBitsSaturate) {
+  const std::unique_ptr<TempTree> T = TempTree::ForHugeFiles();
+  if (!T) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  constexpr int64_t Huge = int64_t{1} << 62;
+  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+  const std::string A = T->Dir("a"), B = T->Dir("a/b");
+  T->File("a/b/f1", Huge);
+  T->File("a/b/f2", Huge + 4096);
+  T->File("a/s3", 9000);
+  T->File("s1", 10);
+  T->File("s2", 5000);
+  TSearchedDrive Drive;
+  EXPECT_THAT(Drive.Search(T->Root(), 200, {}, Volume(4096, "ext4")),
+              ElementsAre(Rec(T->Root() + "s1", 4096, 10), Rec(T->Root() + "s2", 8192, 5000),
+                          Rec(A + "s3", 12288, 9000), Rec(B + "f1", Huge, Huge),
+                          Rec(B + "f2", Huge + 4096, Huge + 4096), Rec(B, Max, Max),
+                          Rec(A, Max, Max), Rec(T->Root(), Max, Max)));
+  EXPECT_EQ(Drive.TotalSize, Max);
+  EXPECT_EQ(Drive.FileCount, 7);
 }
 
 // A directory on another mount (another file system, or a bind mount of this one) is not

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -76,10 +78,19 @@ void RemoveBelow(int Fd) {
 
 }  // namespace
 
+TempTree::TempTree() : TempTree("/tmp") {}
+
 TempTree::TempTree(const std::string& Base) {
   std::string Pattern = Base + "/qm-engine-XXXXXX";
   Check(mkdtemp(Pattern.data()) != nullptr, "mkdtemp");
   Root_ = Pattern + "/";
+}
+
+std::unique_ptr<TempTree> TempTree::ForHugeFiles() {
+  const char* const Base = "/dev/shm";
+  struct statfs Fs {};
+  if (statfs(Base, &Fs) != 0 || Fs.f_type != TMPFS_MAGIC || access(Base, W_OK) != 0) return nullptr;
+  return std::make_unique<TempTree>(Base);
 }
 
 TempTree::~TempTree() {

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TempTree {
  public:
-  // Below Base, a directory that must exist ("/tmp" unless told).
-  explicit TempTree(const std::string& Base = "/tmp");
+  TempTree();
+  // The same under Base instead of /tmp.
+  explicit TempTree(const std::string& Base);
+  // A tree on a file system that takes every length up to 2^63 - 1 (tmpfs, at /dev/shm), for
+  // sums beyond 64 bits from a handful of sparse files; null where there is none.
+  static std::unique_ptr<TempTree> ForHugeFiles();
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;

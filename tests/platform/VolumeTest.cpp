@@ -130,6 +130,12 @@ TEST_F(VolumeTest, DirectoryExistsFollowsLinksAndRefusesEverythingElse) {
   EXPECT_FALSE(DirectoryExists(Dir + "dangling/"));
   EXPECT_FALSE(DirectoryExists(Dir + "missing/"));
   EXPECT_FALSE(DirectoryExists(""));
+  // Why not: the system's code, or "not a directory" for what is something else.
+  EXPECT_EQ(DirectoryError(Dir), 0);
+  EXPECT_EQ(DirectoryError(Dir + "file"), ENOTDIR);
+  EXPECT_EQ(DirectoryError(Dir + "file/"), ENOTDIR);
+  EXPECT_EQ(DirectoryError(Dir + "dangling/"), ENOENT);
+  EXPECT_EQ(DirectoryError(""), ENOENT);
 }
 
 TEST(DriveRoots, RealTableStartsWithRootAndIsOrderedAndUnique) {

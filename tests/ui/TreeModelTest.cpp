@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ void ExpectItems(const TTreeModel& Model, const std::vector<ExpectedItem>& Expec
     const TTreeItem& Got = Model.Items[I];
     EXPECT_EQ(Got.Path, Expected[I].Path);
     EXPECT_EQ(Got.Size, Expected[I].Size);
+    EXPECT_EQ(Got.Span, Expected[I].Size);  // nothing saturated: every block is as wide as its size
     EXPECT_EQ(Got.Row, Expected[I].Row);
     EXPECT_EQ(Got.Offset, Expected[I].Offset);
     EXPECT_EQ(Got.Parent, Expected[I].Parent);
@@ -133,6 +135,60 @@ TEST(TreeModel, EqualSizesKeepTheOrderReadFromTheEnd) {
       {{"/c/", 30, 0, 0, -1, false}, {"/c/b", 10, 1, 0, 0, false}, {"/c/a", 10, 1, 10, 0, true}});
 }
 
+// A result whose sums saturated, as the scanner gives it: /r/, /r/a/ and /r/a/b/ are at the
+// largest value and the entries of each add up to more. Every entry still gets its block within
+// its parent's, side by side and in proportion to its size, at every zoom.
+TEST(TreeModel, SaturatedDirectoriesShareTheirBlockAmongTheirEntries) {
+  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+  constexpr int64_t Huge = int64_t{1} << 62;
+  constexpr int64_t C = 3 * (int64_t{1} << 60);
+  const TAllfilesArr Files = {
+      {"/r/s1", 4096, 10},    {"/r/a/s3", 12288, 9000},  {"/r/c/g", C, C},
+      {"/r/c/", C + 4096, C}, {"/r/a/b/f1", Huge, Huge}, {"/r/a/b/f2", Huge + 4096, Huge + 4096},
+      {"/r/a/b/", Max, Max},  {"/r/a/", Max, Max},       {"/r/", Max, Max}};
+  TTreeModel Model;
+  BuildTreeModel(Files, 100, Model);
+  ASSERT_EQ(Model.Items.size(), Files.size());
+  EXPECT_EQ(Model.MaxRow, 3);
+  EXPECT_EQ(Model.TreeWidth, Max);
+  for (size_t I = 0; I < Files.size(); ++I) {
+    EXPECT_EQ(Model.Items[I].Path, Files[Files.size() - 1 - I].Path);
+    EXPECT_EQ(Model.Items[I].Size, Files[Files.size() - 1 - I].Size);
+  }
+
+  for (const int64_t Width : {1000, 16777215}) {
+    SCOPED_TRACE("width " + std::to_string(Width));
+    const double Scale = qm::TreeScale(Width, Model.TreeWidth);
+    std::vector<TRect> Rects;
+    for (const TTreeItem& Item : Model.Items) Rects.push_back(qm::ItemRect(Item, Scale));
+    EXPECT_EQ(Rects[0].Left, 0);
+    EXPECT_EQ(Rects[0].Right, Width);
+    // Per parent: the right edge of its last child so far.
+    std::vector<int32_t> End(Model.Items.size());
+    for (size_t I = 0; I < Model.Items.size(); ++I) End[I] = Rects[I].Left;
+    for (size_t I = 1; I < Model.Items.size(); ++I) {
+      const TTreeItem& Item = Model.Items[I];
+      SCOPED_TRACE(Item.Path);
+      ASSERT_GE(Item.Parent, 0);
+      const auto P = static_cast<size_t>(Item.Parent);
+      EXPECT_EQ(qm::ParentPath(Item.Path), Model.Items[P].Path);
+      EXPECT_EQ(Item.Row, Model.Items[P].Row + 1);
+      EXPECT_EQ(Rects[I].Left, End[P]);  // right after its left neighbour, or at the parent's left
+      EXPECT_LE(Rects[I].Left, Rects[I].Right);
+      EXPECT_LE(Rects[I].Right, Rects[P].Right);
+      End[P] = Rects[I].Right;
+    }
+    // Items: /r/, /r/a/, /r/a/b/, f2, f1, /r/c/, /r/c/g, s3, s1. Squeezed blocks keep the
+    // ratio of their sizes, and the two files share /r/a/b/, most of /r/a/, most of /r/.
+    const auto W = [&Rects](size_t I) {
+      return static_cast<double>(Rects[I].Right - Rects[I].Left);
+    };
+    EXPECT_NEAR(W(5) / W(1), static_cast<double>(C) / static_cast<double>(Max), 0.01);
+    EXPECT_NEAR(W(4) / W(3), 1.0, 0.01);
+    EXPECT_GT(W(4), 0.3 * static_cast<double>(Width));
+  }
+}
+
 // The backward searches, written out plainly: what the index must reproduce.
 TTreeModel ReferenceModel(const TAllfilesArr& Files, int32_t Limit) {
   TTreeModel M;
@@ -140,8 +196,8 @@ TTreeModel ReferenceModel(const TAllfilesArr& Files, int32_t Limit) {
   M.Items.resize(N);
   for (size_t I = 0; I < N; ++I) {
     TTreeItem& It = M.Items[I];
-    It = TTreeItem{
-        Files[Files.size() - 1 - I].Path, Files[Files.size() - 1 - I].Size, 0, 0, -1, false};
+    const TAllfilesRec& Rec = Files[Files.size() - 1 - I];
+    It = TTreeItem{Rec.Path, Rec.Size, 0, 0, -1, false, Rec.Size};
     const std::string Parent(qm::ParentPath(It.Path));
     for (size_t J = I; J-- > 0;)
       if (M.Items[J].Path == Parent) {
@@ -186,8 +242,8 @@ TEST(TreeModel, IndexGivesTheSameParentsAndSiblingsAsTheBackwardSearch) {
       for (size_t I = 0; I < Want.Items.size(); ++I) {
         const TTreeItem& G = Got.Items[I];
         const TTreeItem& W = Want.Items[I];
-        ASSERT_EQ(std::tie(G.Path, G.Size, G.Row, G.Offset, G.Parent, G.Alternate),
-                  std::tie(W.Path, W.Size, W.Row, W.Offset, W.Parent, W.Alternate))
+        ASSERT_EQ(std::tie(G.Path, G.Size, G.Row, G.Offset, G.Parent, G.Alternate, G.Span),
+                  std::tie(W.Path, W.Size, W.Row, W.Offset, W.Parent, W.Alternate, W.Span))
             << "round " << Round << " limit " << Limit << " item " << I;
       }
       EXPECT_EQ(Got.MaxRow, Want.MaxRow);
@@ -209,19 +265,19 @@ TEST(TreeGeometry, RectsRoundHalfToEven) {
                         {7, 2, 0, 4, 4},  // 3.5 and 4.5
                         {0, 1000, 0, 0, 500}};
   for (const Case& C : Cases) {
-    const TRect R = qm::ItemRect(TTreeItem{"", C.Size, C.Offset, C.Row, -1, false}, Scale);
+    const TRect R = qm::ItemRect(TTreeItem{"", C.Size, C.Offset, C.Row, -1, false, C.Size}, Scale);
     EXPECT_EQ(R.Left, C.Left) << C.Offset << "+" << C.Size;
     EXPECT_EQ(R.Right, C.Right) << C.Offset << "+" << C.Size;
     EXPECT_EQ(R.Top, C.Row * 70);
     EXPECT_EQ(R.Bottom, C.Row * 70 + 70);
   }
-  EXPECT_TRUE(qm::TooNarrow(TTreeItem{"", 1, 1, 0, -1, false}, Scale));
-  EXPECT_FALSE(qm::TooNarrow(TTreeItem{"", 2, 1, 0, -1, false}, Scale));
+  EXPECT_TRUE(qm::TooNarrow(TTreeItem{"", 1, 1, 0, -1, false, 1}, Scale));
+  EXPECT_FALSE(qm::TooNarrow(TTreeItem{"", 2, 1, 0, -1, false, 2}, Scale));
 }
 
 TEST(TreeGeometry, EmptyDiagramHasScaleZero) {
   EXPECT_EQ(qm::TreeScale(500, 0), 0.0);
-  const TRect R = qm::ItemRect(TTreeItem{"", 0, 0, 3, -1, false}, 0.0);
+  const TRect R = qm::ItemRect(TTreeItem{"", 0, 0, 3, -1, false, 0}, 0.0);
   EXPECT_EQ(R.Left, 0);
   EXPECT_EQ(R.Right, 0);
   EXPECT_EQ(R.Top, 210);
@@ -247,7 +303,7 @@ TEST(TreeGeometry, ColoursAndSeparatorsOfTheWorkedExample) {
   const TColor Want[] = {C4, C2, C4, C1};
   for (size_t I = 0; I < 4; ++I)
     EXPECT_EQ(qm::ItemColor(Model.Items[I], C1, C2, C3, C4), Want[I]) << I;
-  EXPECT_EQ(qm::ItemColor(TTreeItem{"", 1, 0, 2, 0, true}, C1, C2, C3, C4), C3);
+  EXPECT_EQ(qm::ItemColor(TTreeItem{"", 1, 0, 2, 0, true, 1}, C1, C2, C3, C4), C3);
 
   const bool At60[] = {true, true, false,
                        false};  // the 36-pixel /c/A/ is the 60-pixel root's first child

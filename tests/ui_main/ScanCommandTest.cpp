@@ -6,10 +6,14 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../engine/TempTree.h"
 #include "Gauge.h"
+#include "PaintBox.h"
 #include "Platform.h"
 #include "ScanFixture.h"
 #include "TreeFrU.h"
@@ -108,6 +112,59 @@ TEST_F(ScanCommandTest, TypedPathAndEnterPublishSummaryListDiagramAndCaption) {
   EXPECT_EQ(f.CurrentDirL->text(), QStringLiteral("Updating Treeview..."));
   ExpectCleanedUp();
   EXPECT_TRUE(Boxes.empty());
+}
+
+// Sparse files whose lengths add up beyond 64 bits, scanned through the window: the summary,
+// the list and the diagram stop at the largest value together, and every entry gets its block
+// within its parent's.
+TEST_F(ScanCommandTest, SumsBeyondSixtyFourBitsStopAtTheLargestValueEverywhere) {
+  const std::unique_ptr<TempTree> T = TempTree::ForHugeFiles();
+  if (!T) GTEST_SKIP() << "no tmpfs at /dev/shm for files of any length";
+  constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+  constexpr int64_t Huge = int64_t{1} << 62;
+  T->Dir("a");
+  T->Dir("a/b");
+  T->File("a/b/f1", Huge);
+  T->File("a/b/f2", Huge + 4096);
+  T->File("s", 10);
+  TMainF& f = Open();
+  RecordProbe();
+  TypeAndEnter(Q(T->Root()));
+
+  EXPECT_TRUE(f.FsInfoMemoText().endsWith(QStringLiteral("\r\nUsed: ") + Q(SizeToStr(Max)) +
+                                          QStringLiteral("\r\n")))
+      << f.FsInfoMemoText().toStdString();
+  const std::string& R = T->Root();
+  const std::vector<std::pair<std::string, int64_t>> Expected = {{R, Max},
+                                                                 {R + "a/", Max},
+                                                                 {R + "a/b/", Max},
+                                                                 {R + "a/b/f2", Huge + 4096},
+                                                                 {R + "a/b/f1", Huge},
+                                                                 {R + "s", Probed.ClusterSize}};
+  std::vector<std::pair<QString, QString>> Rows;
+  for (const auto& [Path, Size] : Expected) Rows.emplace_back(Q(Path), Q(SizeToStr(Size)));
+  EXPECT_EQ(ListRows(), Rows);
+
+  const std::vector<TTreeItem>& Items = f.TreeFr->TreeItems;
+  ASSERT_EQ(Items.size(), Expected.size());
+  for (size_t I = 0; I < Items.size(); ++I) {
+    EXPECT_EQ(Items[I].Path, Expected[I].first);
+    EXPECT_EQ(Items[I].Size, Expected[I].second);
+    TRect Rect{}, Parent{};
+    f.TreeFr->GetItemRect(static_cast<int32_t>(I), Rect);
+    if (I == 0) {
+      EXPECT_EQ(Rect.Left, 0);
+      EXPECT_EQ(Rect.Right, f.TreeFr->PaintBox->width());
+      continue;
+    }
+    ASSERT_GE(Items[I].Parent, 0) << Items[I].Path;
+    f.TreeFr->GetItemRect(Items[I].Parent, Parent);
+    EXPECT_GE(Rect.Left, Parent.Left) << Items[I].Path;
+    EXPECT_LE(Rect.Right, Parent.Right) << Items[I].Path;
+    if (Items[I].Size >= Huge) {
+      EXPECT_GT(Rect.Right - Rect.Left, 0) << Items[I].Path;
+    }
+  }
 }
 
 // The text is taken as typed and gets one trailing '/'; only an existing directory passes. A

@@ -146,6 +146,9 @@ TEST(WinDrives, DirectoryExistsOnlyForDirectories) {
   EXPECT_TRUE(qm::DirectoryExists(T.Root().substr(0, T.Root().size() - 1)));
   EXPECT_FALSE(qm::DirectoryExists(T.Root() + "f.txt"));
   EXPECT_FALSE(qm::DirectoryExists(T.Root() + "missing\\"));
+  EXPECT_EQ(qm::DirectoryError(T.Root()), 0);
+  EXPECT_EQ(qm::DirectoryError(T.Root() + "f.txt"), static_cast<int32_t>(ERROR_DIRECTORY));
+  EXPECT_EQ(qm::DirectoryError(T.Root() + "missing"), static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace

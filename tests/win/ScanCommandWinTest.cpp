@@ -96,15 +96,24 @@ TEST(WinScanCommand, PrintsSummaryAndLargestEntries) {
   EXPECT_EQ(R.Out.substr(R.Out.size() - Listing.size()), Listing) << R.Out;
 }
 
+// The window's text, then the path as given with the system's reason; a lone backslash has no
+// reason of its own.
 TEST(WinScanCommand, RefusesWhatIsNotADirectory) {
   WinTempTree T;
   T.File("f", 1);
-  for (const std::string& Arg :
-       {Quoted(T.Root() + "f"), Quoted(T.Root() + "missing"), std::string("\\")}) {
-    const RunResult R = RunScan(Arg);
-    EXPECT_EQ(R.Exit, 1u) << Arg;
-    EXPECT_EQ(R.Err, "Incorrect drive or directory, or no disk in drive\r\n") << Arg;
-    EXPECT_EQ(R.Out, "") << Arg;
+  const std::string Incorrect = "Incorrect drive or directory, or no disk in drive\r\n";
+  for (const std::string& Path : {T.Root() + "f", T.Root() + "missing", std::string("\\")}) {
+    std::string Reason;
+    if (Path != "\\") {
+      const int32_t Code = qm::DirectoryError(Path + "\\");
+      EXPECT_NE(Code, 0) << Path;
+      Reason =
+          Path + ": " + qm::SysErrorMessage(Code) + " (error " + std::to_string(Code) + ")\r\n";
+    }
+    const RunResult R = RunScan(Path == "\\" ? Path : Quoted(Path));
+    EXPECT_EQ(R.Exit, 1u) << Path;
+    EXPECT_EQ(R.Err, Incorrect + Reason) << Path;
+    EXPECT_EQ(R.Out, "") << Path;
   }
 }
 

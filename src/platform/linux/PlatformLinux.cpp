@@ -165,9 +165,10 @@ char DecimalSeparator() {
   return Sep;
 }
 
-bool DirectoryExists(const std::string& Path) {
+int32_t DirectoryError(const std::string& Path) {
   struct stat St {};
-  return !Path.empty() && stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
+  if (stat(Path.c_str(), &St) != 0) return errno;  // an empty path gives ENOENT
+  return S_ISDIR(St.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace qm

@@ -166,9 +166,13 @@ char DecimalSeparator() {
   return Buffer[0];
 }
 
-bool DirectoryExists(const std::string& Path) {
+int32_t DirectoryError(const std::string& Path) {
   const DWORD Attributes = GetFileAttributesA(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (Attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD Code = GetLastError();
+    return static_cast<int32_t>(Code != ERROR_SUCCESS ? Code : ERROR_PATH_NOT_FOUND);
+  }
+  return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : static_cast<int32_t>(ERROR_DIRECTORY);
 }
 
 bool EndsWithPathDelim(std::string_view Path) {
