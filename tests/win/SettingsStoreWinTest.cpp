@@ -14,7 +14,10 @@ class WinRegistryStore : public ::testing::Test {
   const std::string Sub = "Software\\Quarrymap2Test-" + std::to_string(GetCurrentProcessId());
   const std::string KeyPath = "\\" + Sub;
 
-  void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, Sub.c_str()); }
+  void TearDown() override {
+    for (const char* Suffix : {"", ".bad", ".bad.1", ".bad.2"})
+      RegDeleteTreeA(HKEY_CURRENT_USER, (Sub + Suffix).c_str());
+  }
 
   // Stores a value of any type directly, as another program could.
   void PutRaw(const std::string& Name, DWORD Type, const void* Data, DWORD Size) {
@@ -109,6 +112,39 @@ TEST_F(WinRegistryStore, ReadAndWriteWithoutAnOpenKeyFail) {
   ASSERT_TRUE(Store.OpenKey(KeyPath, true));
   Store.CloseKey();
   EXPECT_EQ(ReadError(Store, "Color1"), "Failed to get data for 'Color1'");
+}
+
+// After a failed read the first write that changes a value keeps the key as it was, in a new
+// sibling key each time, so the values that were never read are not lost to defaults.
+TEST_F(WinRegistryStore, AfterAFailedReadTheFirstChangeKeepsTheKeyAsItWas) {
+  PutString("Color0", "red");
+  const DWORD Limit = 250;
+  PutRaw("ListFiles", REG_DWORD, &Limit, sizeof(Limit));
+  for (const char* Copy : {".bad", ".bad.1"}) {
+    SCOPED_TRACE(Copy);
+    qm::SettingsStore Store;
+    Store.KeepCopyBeforeWriting();
+    ASSERT_TRUE(Store.OpenKey(KeyPath, true));
+    Store.WriteInteger("ListFiles", 250);  // unchanged: nothing kept yet
+    HKEY Probe = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (Sub + Copy).c_str(), 0, KEY_READ, &Probe),
+              ERROR_SUCCESS);
+    Store.WriteInteger("Color0", 5);
+    Store.WriteInteger("TreeFiles", 7);
+    Store.CloseKey();
+
+    qm::SettingsStore Kept;
+    ASSERT_TRUE(Kept.OpenKey("\\" + Sub + Copy, false));
+    EXPECT_EQ(ReadError(Kept, "Color0"), "Invalid data type for 'Color0'");
+    EXPECT_EQ(Kept.ReadInteger("ListFiles"), 250);
+    EXPECT_EQ(ReadError(Kept, "TreeFiles"), "Failed to get data for 'TreeFiles'");
+    PutString("Color0", "red");  // damaged again for the second round
+    HKEY Key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, Sub.c_str(), 0, KEY_ALL_ACCESS, &Key),
+              ERROR_SUCCESS);
+    RegDeleteValueA(Key, "TreeFiles");
+    RegCloseKey(Key);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include "Win32.h"
 
 #include <cstring>
+#include <string>
 
 namespace qm {
 
 struct SettingsStore::Impl {
   HKEY Key = nullptr;
+  std::string Sub;        // the open key's path below HKEY_CURRENT_USER
+  bool KeepCopy = false;  // copy the key's values aside before the next write changes one
+
+  void CopyAside();
 };
 
 namespace {
@@ -25,7 +30,33 @@ std::string SubKey(const std::string& KeyPath) {
   return Sub;
 }
 
+bool HoldsDword(HKEY Key, const std::string& Name, DWORD Value) {
+  DWORD Type = 0;
+  DWORD Data = 0;
+  DWORD Size = sizeof(Data);
+  return RegQueryValueExA(Key, Name.c_str(), nullptr, &Type, reinterpret_cast<BYTE*>(&Data),
+                          &Size) == ERROR_SUCCESS &&
+         Type == REG_DWORD && Size == sizeof(Data) && Data == Value;
+}
+
 }  // namespace
+
+// Copies every value of the open key into a new sibling key, Quarrymap2.bad, or
+// Quarrymap2.bad.1, .2 ... when that name is taken: an earlier copy is never overwritten.
+void SettingsStore::Impl::CopyAside() {
+  for (int N = 0; N < 1000; ++N) {
+    const std::string Name = Sub + ".bad" + (N == 0 ? "" : "." + std::to_string(N));
+    HKEY Copy = nullptr;
+    DWORD Disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, Name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &Copy, &Disposition) != ERROR_SUCCESS)
+      return;
+    const bool Fresh = Disposition == REG_CREATED_NEW_KEY;
+    if (Fresh) RegCopyTreeA(Key, nullptr, Copy);
+    RegCloseKey(Copy);
+    if (Fresh) return;
+  }
+}
 
 SettingsStore::SettingsStore() : impl_(std::make_unique<Impl>()) {}
 
@@ -47,6 +78,7 @@ bool SettingsStore::OpenKey(const std::string& KeyPath, bool CanCreate) {
   }
   if (Result != ERROR_SUCCESS) return false;
   impl_->Key = Key;
+  impl_->Sub = Sub;
   return true;
 }
 
@@ -72,14 +104,19 @@ int32_t SettingsStore::ReadInteger(const std::string& Name) {
 
 void SettingsStore::WriteInteger(const std::string& Name, int32_t Value) {
   const auto Data = static_cast<DWORD>(Value);
+  if (impl_->Key != nullptr && impl_->KeepCopy && !HoldsDword(impl_->Key, Name, Data)) {
+    impl_->CopyAside();
+    impl_->KeepCopy = false;
+  }
   if (impl_->Key == nullptr ||
       RegSetValueExA(impl_->Key, Name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Data),
                      sizeof(Data)) != ERROR_SUCCESS)
     throw SettingsError(Message("Failed to set data", Name));
 }
 
-// Not done on Windows yet: a copy of the key would need a place of its own in the registry.
-void SettingsStore::KeepCopyBeforeWriting() {}
+void SettingsStore::KeepCopyBeforeWriting() {
+  impl_->KeepCopy = true;
+}
 
 void SettingsStore::CloseKey() {
   if (impl_ && impl_->Key != nullptr) {
