@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -181,52 +182,72 @@ TEST(PrefetchTest, VanishedAndUnreadableDirectoriesAreSkippedAlike) {
   }
 }
 
-// Tells the test which directory the walk is opening, for hooks that run on the walk's thread.
+// The directory the walk is opening, shared with the worker's hook.
+struct Opening {
+  std::mutex M;
+  std::condition_variable Cv;
+  std::string Dir;  // written on the walk's thread only, under M
+};
+
+// Tells the test which directory the walk is opening, for hooks that run on any thread.
 class OpeningLister final : public qm::DirLister {
  public:
-  OpeningLister(std::shared_ptr<qm::DirLister> Inner, std::string& Opening)
-      : Inner_(std::move(Inner)), Opening_(Opening) {}
+  OpeningLister(std::shared_ptr<qm::DirLister> Inner, Opening& Now)
+      : Inner_(std::move(Inner)), Now_(Now) {}
   std::unique_ptr<qm::DirScanSession> BeginScan(const std::string& RootPath) override {
     class Session final : public qm::DirScanSession {
      public:
-      Session(std::unique_ptr<qm::DirScanSession> Inner, std::string& Opening)
-          : Inner_(std::move(Inner)), Opening_(Opening) {}
+      Session(std::unique_ptr<qm::DirScanSession> Inner, Opening& Now)
+          : Inner_(std::move(Inner)), Now_(Now) {}
       std::unique_ptr<qm::DirListing> Open(const std::string& DirPath) override {
-        Opening_ = DirPath;
+        {
+          std::lock_guard Lock(Now_.M);
+          Now_.Dir = DirPath;
+        }
+        Now_.Cv.notify_all();
         return Inner_->Open(DirPath);
       }
 
      private:
       std::unique_ptr<qm::DirScanSession> Inner_;
-      std::string& Opening_;
+      Opening& Now_;
     };
-    return std::make_unique<Session>(Inner_->BeginScan(RootPath), Opening_);
+    return std::make_unique<Session>(Inner_->BeginScan(RootPath), Now_);
   }
 
  private:
   std::shared_ptr<qm::DirLister> Inner_;
-  std::string& Opening_;
+  Opening& Now_;
 };
 
 // While the one worker is slow, the walk does not sleep until it is done: it reads the
-// directories that come next itself, and still hands out everything in the plain order.
+// directories that come next itself, and still hands out everything in the plain order. The
+// scan of a small tree can end before a new thread first runs, so the walk waits in its second
+// directory (the root's children are known by then) until the worker has taken one; the worker
+// finishes none before the walk asks for it, so the walk finds one in the worker's hands.
 TEST(PrefetchTest, WalkReadsAheadItselfWhileTheWorkerIsSlow) {
   TempTree T;
   FillTree(T);
   const std::thread::id Walk = std::this_thread::get_id();
-  std::string Opening;
-  int ReadAhead = 0;  // touched on the walk's thread only
+  Opening Now;
+  bool WorkerStarted = false;  // under Now.M
+  int WalkReads = 0;           // touched on the walk's thread only
+  int ReadAhead = 0;           // touched on the walk's thread only
   auto Hook = [&](const std::string& Dir) -> int32_t {
+    std::unique_lock Lock(Now.M);
     if (std::this_thread::get_id() != Walk) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } else if (Dir != Opening) {
-      ++ReadAhead;
+      WorkerStarted = true;
+      Now.Cv.notify_all();
+      Now.Cv.wait(Lock, [&] { return Now.Dir == Dir; });
+      return 0;
     }
+    if (Dir != Now.Dir) ++ReadAhead;
+    if (++WalkReads == 2) Now.Cv.wait(Lock, [&] { return WorkerStarted; });
     return 0;
   };
   const ScanOutcome Plain = ScanWith(T.Root(), qm::PlainDirLister());
   ExpectSame(Plain, ScanWith(T.Root(), std::make_shared<OpeningLister>(
-                                           qm::MakePrefetchLister(1, Hook), Opening)));
+                                           qm::MakePrefetchLister(1, Hook), Now)));
   EXPECT_GT(ReadAhead, 0);
 }
 
