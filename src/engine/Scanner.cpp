@@ -131,7 +131,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   // storage is not shrunk: that would hold a second array while the first still exists, the
   // highest memory of the whole scan.
   Items.resize(static_cast<size_t>(LastItem) + 1);
-  qm::OrderAsScanned(Items);
+  if (!KeepScanOrder) qm::OrderAsScanned(Items);
   TAllfilesArr Result = std::move(Items);
   Items.clear();
   LastItem = -1;

@@ -1,0 +1,244 @@
+#include "ResultEdit.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "Platform.h"
+#include "SizeOrder.h"
+#include "WrapMath.h"
+
+namespace qm {
+
+namespace {
+
+// One entry of the order being built: its size, where it comes from and where the walk
+// completed it. Ordering these instead of whole entries moves each path only once.
+struct TKey {
+  int64_t Size = 0;
+  uint32_t Src = 0;  // an index into the kept entries, or past them into the new scan's
+  uint32_t Pos = 0;
+};
+
+// An entry of the result with the directories that hold it, deepest first (sorted indexes).
+struct TTarget {
+  size_t Index = 0;
+  std::vector<size_t> Ancestors;
+};
+
+TTarget Locate(const TScanResult& Result, std::string_view Path) {
+  TTarget Target;
+  bool Found = false;
+  const TAllfilesArr& Entries = Result.Entries;
+  for (size_t K = 0; K < Entries.size(); ++K) {
+    const std::string& P = Entries[K].Path;
+    if (P.size() == Path.size()) {
+      if (P == Path) {
+        Target.Index = K;
+        Found = true;
+      }
+    } else if (P.size() < Path.size() && EndsWithPathDelim(P) && Path.starts_with(P)) {
+      Target.Ancestors.push_back(K);
+    }
+  }
+  if (!Found) throw EQmError("\"" + std::string(Path) + "\" is not an entry of the scan result");
+  std::sort(Target.Ancestors.begin(), Target.Ancestors.end(), [&Entries](size_t A, size_t B) {
+    return Entries[A].Path.size() > Entries[B].Path.size();
+  });
+  return Target;
+}
+
+// The directory part of Path, with its separator; a directory's own separator is not counted.
+std::string_view ParentOf(std::string_view Path) {
+  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
+  const size_t Delim = LastDelimiterPos(Path);
+  return Delim == std::string_view::npos ? std::string_view() : Path.substr(0, Delim + 1);
+}
+
+// Gives every directory above the target the sizes of a new walk after the target's sizes went
+// from Old to New (New is {0, 0} for a removal). Below a saturated root a difference cannot be
+// trusted, so then every such directory is summed again from what it holds.
+void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TAllfilesRec& Old,
+                     int64_t NewSize, int64_t NewData) {
+  TAllfilesArr& Entries = Result.Entries;
+  if (Target.Ancestors.empty()) return;
+  const TAllfilesRec& Root = Entries[Target.Ancestors.back()];
+  if (Root.Size != kMaxSize && Root.DataSize != kMaxSize) {
+    for (size_t A : Target.Ancestors) {
+      Entries[A].Size = SatAdd(Entries[A].Size - Old.Size, NewSize);
+      Entries[A].DataSize = SatAdd(Entries[A].DataSize - Old.DataSize, NewData);
+    }
+    return;
+  }
+  // The sums of each directory's other children; an ancestor is known by the length of its path,
+  // since every ancestor's path is a prefix of the target's.
+  std::vector<int64_t> Sizes(Target.Ancestors.size(), Result.FsInfo.EntryOverhead);
+  std::vector<int64_t> Datas(Target.Ancestors.size(), 0);
+  std::vector<size_t> ByLength(Old.Path.size(), Target.Ancestors.size());
+  for (size_t J = 0; J < Target.Ancestors.size(); ++J)
+    ByLength[Entries[Target.Ancestors[J]].Path.size()] = J;
+  for (size_t K = 0; K < Entries.size(); ++K) {
+    const std::string_view Parent = ParentOf(Entries[K].Path);
+    if (Parent.size() >= ByLength.size() || ByLength[Parent.size()] == Target.Ancestors.size() ||
+        !std::string_view(Old.Path).starts_with(Parent))
+      continue;
+    if (K == Target.Index || (Entries[K].Path.size() < Old.Path.size() &&
+                              std::string_view(Old.Path).starts_with(Entries[K].Path)))
+      continue;  // the chain itself is added below, from its new sizes
+    const size_t J = ByLength[Parent.size()];
+    Sizes[J] = SatAdd(Sizes[J], Entries[K].Size);
+    Datas[J] = SatAdd(Datas[J], Entries[K].DataSize);
+  }
+  int64_t ChildSize = NewSize;
+  int64_t ChildData = NewData;
+  for (size_t J = 0; J < Target.Ancestors.size(); ++J) {
+    TAllfilesRec& A = Entries[Target.Ancestors[J]];
+    A.Size = ChildSize = SatAdd(Sizes[J], ChildSize);
+    A.DataSize = ChildData = SatAdd(Datas[J], ChildData);
+  }
+}
+
+// Replaces the target's subtree with Fresh (a walk of the same directory, in completion order,
+// as Search leaves it with KeepScanOrder), or removes it when Fresh is null, and orders the
+// result again from the completion order.
+void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* Fresh) {
+  const TTarget Target = Locate(Result, Path);
+  TAllfilesArr& Entries = Result.Entries;
+  const size_t Count = Entries.size();
+  std::vector<uint32_t> ByScan(Count);
+  for (size_t K = 0; K < Count; ++K) ByScan[Result.ScanPos[K]] = static_cast<uint32_t>(K);
+
+  // Everything below a directory was completed just before it: the subtree is one run.
+  const bool IsDir = EndsWithPathDelim(Path);
+  const size_t End = Result.ScanPos[Target.Index] + 1;
+  size_t Begin = End - 1;
+  if (IsDir)
+    while (Begin > 0 && Entries[ByScan[Begin - 1]].Path.starts_with(Path)) --Begin;
+  int64_t OldDirs = 0;
+  for (size_t P = Begin; P < End; ++P) OldDirs += EndsWithPathDelim(Entries[ByScan[P]].Path);
+
+  const TAllfilesArr NoEntries;
+  const TAllfilesArr& New = Fresh != nullptr ? Fresh->Items : NoEntries;
+  const int64_t NewSize = New.empty() ? 0 : New.back().Size;
+  const int64_t NewData = New.empty() ? 0 : New.back().DataSize;
+
+  // Skipped directories are in the order the walk met them, so those below the target are one
+  // run too; the new scan's take its place.
+  TAllfilesArr Errors;
+  size_t ErrorsBefore = 0;
+  bool SeenBelow = false;
+  for (TAllfilesRec& E : Result.Errors) {
+    if (IsDir && E.Path.starts_with(Path)) {
+      SeenBelow = true;
+      continue;
+    }
+    if (!SeenBelow) ++ErrorsBefore;
+    Errors.push_back(std::move(E));
+  }
+  if (Fresh != nullptr && !Fresh->Errors.empty() && !SeenBelow && !Errors.empty()) {
+    // No old record marks the place: count the skipped directories completed before the run.
+    std::unordered_set<std::string_view> Skipped;
+    for (const TAllfilesRec& E : Errors) Skipped.insert(E.Path);
+    ErrorsBefore = 0;
+    for (size_t P = 0; P < Begin; ++P) {
+      const std::string& EntryPath = Entries[ByScan[P]].Path;
+      ErrorsBefore += EndsWithPathDelim(EntryPath) && Skipped.contains(EntryPath);
+    }
+  }
+  if (Fresh != nullptr) {
+    Errors.insert(Errors.begin() + static_cast<std::ptrdiff_t>(ErrorsBefore),
+                  std::make_move_iterator(Fresh->Errors.begin()),
+                  std::make_move_iterator(Fresh->Errors.end()));
+  }
+
+  const TAllfilesRec Old = Entries[Target.Index];
+  AdjustAncestors(Result, Target, Old, NewSize, NewData);
+
+  // The new completion order: what came before the run, the new walk, what came after.
+  const size_t Total = Count - (End - Begin) + New.size();
+  std::vector<TKey> Keys;
+  Keys.reserve(Total);
+  const auto Add = [&Keys](int64_t Size, size_t Src) {
+    Keys.push_back(TKey{Size, static_cast<uint32_t>(Src), static_cast<uint32_t>(Keys.size())});
+  };
+  for (size_t P = 0; P < Begin; ++P) Add(Entries[ByScan[P]].Size, ByScan[P]);
+  for (size_t J = 0; J < New.size(); ++J) Add(New[J].Size, Count + J);
+  for (size_t P = End; P < Count; ++P) Add(Entries[ByScan[P]].Size, ByScan[P]);
+  OrderAsScanned(Keys);
+
+  TAllfilesArr Ordered;
+  Ordered.reserve(Total);
+  Result.ScanPos.resize(Total);
+  for (size_t J = 0; J < Total; ++J) {
+    const TKey& Key = Keys[J];
+    Ordered.push_back(Key.Src < Count ? std::move(Entries[Key.Src])
+                                      : std::move(Fresh->Items[Key.Src - Count]));
+    Result.ScanPos[J] = Key.Pos;
+  }
+  Result.FileCount += static_cast<int64_t>(New.size()) - static_cast<int64_t>(End - Begin);
+  Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
+  Entries = std::move(Ordered);
+  Result.Errors = std::move(Errors);
+  // Both are the saturating sum of every entry's own size.
+  Result.TotalSize = Entries.empty() ? 0 : Entries.back().Size;
+}
+
+// Runs Drive's walk of Path with the result left in completion order; false when cancelled.
+bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t Interval,
+                     const TScanProgressEvent& OnProgress, const TFsInfoRec& FsInfo) {
+  const bool Kept = Drive.KeepScanOrder;
+  Drive.KeepScanOrder = true;
+  try {
+    Drive.Items = Drive.Search(Path, Interval, OnProgress, FsInfo);
+  } catch (...) {
+    Drive.KeepScanOrder = Kept;
+    throw;
+  }
+  Drive.KeepScanOrder = Kept;
+  return !Drive.Cancelled;
+}
+
+}  // namespace
+
+std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
+                                        uint32_t Interval, const TScanProgressEvent& OnProgress,
+                                        const TFsInfoRec& FsInfo) {
+  if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo)) return std::nullopt;
+  TScanResult Result;
+  Result.FsInfo = FsInfo;
+  // An empty result whose one entry gives way to the whole walk, so the ordering has one home.
+  Result.Entries.push_back(TAllfilesRec{Drive.Items.back().Path, 0, 0});
+  Result.ScanPos.push_back(0);
+  ReplaceSubtree(Result, Result.Entries.back().Path, &Drive);
+  Result.FileCount = Drive.FileCount;
+  Result.DirCount = Drive.DirCount;
+  Result.TotalSize = Drive.TotalSize;
+  Drive.Items.clear();
+  Drive.Errors.clear();
+  return Result;
+}
+
+void RemoveEntry(TScanResult& Result, std::string_view Path) {
+  if (!Result.Entries.empty() && Path == Result.Entries.back().Path)
+    throw EQmError("The scanned directory itself cannot be taken out of its result");
+  ReplaceSubtree(Result, Path, nullptr);
+}
+
+bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
+                   uint32_t Interval, const TScanProgressEvent& OnProgress) {
+  if (!EndsWithPathDelim(DirPath))
+    throw EQmError("\"" + std::string(DirPath) + "\" is not a directory of the scan result");
+  Locate(Result, DirPath);  // a path that is not an entry fails before any scan
+  // A directory on another volume was never entered; a new scan of the tree would skip it again,
+  // while a walk started at it would count that other volume.
+  for (const TAllfilesRec& E : Result.Errors)
+    if (E.Path == DirPath && E.Size == kCrossVolumeCode) return true;
+  if (!WalkInScanOrder(Drive, std::string(DirPath), Interval, OnProgress, Result.FsInfo))
+    return false;
+  ReplaceSubtree(Result, DirPath, &Drive);
+  Drive.Items.clear();
+  Drive.Errors.clear();
+  return true;
+}
+
+}  // namespace qm
