@@ -1,6 +1,7 @@
 #include "ResultEdit.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -105,22 +106,26 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
   const TTarget Target = Locate(Result, Path);
   TAllfilesArr& Entries = Result.Entries;
   const size_t Count = Entries.size();
-  std::vector<uint32_t> ByScan(Count);
-  for (size_t K = 0; K < Count; ++K) ByScan[Result.ScanPos[K]] = static_cast<uint32_t>(K);
+  const TAllfilesArr NoEntries;
+  const TAllfilesArr& New = Fresh != nullptr ? Fresh->Items : NoEntries;
+  const TAllfilesRec Old = Entries[Target.Index];
+  AdjustAncestors(Result, Target, Old, New.empty() ? 0 : New.back().Size,
+                  New.empty() ? 0 : New.back().DataSize);
+
+  // The entries in completion order, read once in their stored order.
+  std::vector<TKey> Keys(Count);
+  for (size_t K = 0; K < Count; ++K)
+    Keys[Result.ScanPos[K]] = TKey{Entries[K].Size, static_cast<uint32_t>(K), 0};
+  const auto ByScan = [&Keys](size_t P) { return Keys[P].Src; };
 
   // Everything below a directory was completed just before it: the subtree is one run.
   const bool IsDir = EndsWithPathDelim(Path);
   const size_t End = Result.ScanPos[Target.Index] + 1;
   size_t Begin = End - 1;
   if (IsDir)
-    while (Begin > 0 && Entries[ByScan[Begin - 1]].Path.starts_with(Path)) --Begin;
+    while (Begin > 0 && Entries[ByScan(Begin - 1)].Path.starts_with(Path)) --Begin;
   int64_t OldDirs = 0;
-  for (size_t P = Begin; P < End; ++P) OldDirs += EndsWithPathDelim(Entries[ByScan[P]].Path);
-
-  const TAllfilesArr NoEntries;
-  const TAllfilesArr& New = Fresh != nullptr ? Fresh->Items : NoEntries;
-  const int64_t NewSize = New.empty() ? 0 : New.back().Size;
-  const int64_t NewData = New.empty() ? 0 : New.back().DataSize;
+  for (size_t P = Begin; P < End; ++P) OldDirs += EndsWithPathDelim(Entries[ByScan(P)].Path);
 
   // Skipped directories are in the order the walk met them, so those below the target are one
   // run too; the new scan's take its place.
@@ -141,7 +146,7 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
     for (const TAllfilesRec& E : Errors) Skipped.insert(E.Path);
     ErrorsBefore = 0;
     for (size_t P = 0; P < Begin; ++P) {
-      const std::string& EntryPath = Entries[ByScan[P]].Path;
+      const std::string& EntryPath = Entries[ByScan(P)].Path;
       ErrorsBefore += EndsWithPathDelim(EntryPath) && Skipped.contains(EntryPath);
     }
   }
@@ -151,33 +156,49 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
                   std::make_move_iterator(Fresh->Errors.end()));
   }
 
-  const TAllfilesRec Old = Entries[Target.Index];
-  AdjustAncestors(Result, Target, Old, NewSize, NewData);
-
   // The new completion order: what came before the run, the new walk, what came after.
-  const size_t Total = Count - (End - Begin) + New.size();
-  std::vector<TKey> Keys;
-  Keys.reserve(Total);
-  const auto Add = [&Keys](int64_t Size, size_t Src) {
-    Keys.push_back(TKey{Size, static_cast<uint32_t>(Src), static_cast<uint32_t>(Keys.size())});
-  };
-  for (size_t P = 0; P < Begin; ++P) Add(Entries[ByScan[P]].Size, ByScan[P]);
-  for (size_t J = 0; J < New.size(); ++J) Add(New[J].Size, Count + J);
-  for (size_t P = End; P < Count; ++P) Add(Entries[ByScan[P]].Size, ByScan[P]);
+  Keys.erase(Keys.begin() + static_cast<std::ptrdiff_t>(Begin),
+             Keys.begin() + static_cast<std::ptrdiff_t>(End));
+  std::vector<TKey> Walked(New.size());
+  for (size_t J = 0; J < New.size(); ++J)
+    Walked[J] = TKey{New[J].Size, static_cast<uint32_t>(Count + J), 0};
+  Keys.insert(Keys.begin() + static_cast<std::ptrdiff_t>(Begin), Walked.begin(), Walked.end());
+  const size_t Total = Keys.size();
+  for (size_t P = 0; P < Total; ++P) Keys[P].Pos = static_cast<uint32_t>(P);
   OrderAsScanned(Keys);
 
-  TAllfilesArr Ordered;
-  Ordered.reserve(Total);
+  // Each entry moves once, in place: new entries are appended first, and the removed ones are
+  // sent past the end and cut off.
+  std::vector<uint32_t> From(Count + New.size());
+  std::vector<bool> Used(Count + New.size());
   Result.ScanPos.resize(Total);
   for (size_t J = 0; J < Total; ++J) {
-    const TKey& Key = Keys[J];
-    Ordered.push_back(Key.Src < Count ? std::move(Entries[Key.Src])
-                                      : std::move(Fresh->Items[Key.Src - Count]));
-    Result.ScanPos[J] = Key.Pos;
+    From[J] = Keys[J].Src;
+    Used[Keys[J].Src] = true;
+    Result.ScanPos[J] = Keys[J].Pos;
   }
+  for (size_t J = Total, K = 0; J < From.size(); ++K)
+    if (!Used[K]) From[J++] = static_cast<uint32_t>(K);
+  if (Fresh != nullptr) {
+    if (Entries.capacity() < From.size()) Entries.reserve(From.size() + From.size() / 8);
+    std::move(Fresh->Items.begin(), Fresh->Items.end(), std::back_inserter(Entries));
+  }
+  for (size_t J = 0; J < From.size(); ++J) {
+    if (From[J] == J) continue;
+    TAllfilesRec Held = std::move(Entries[J]);
+    size_t K = J;
+    while (From[K] != J) {
+      Entries[K] = std::move(Entries[From[K]]);
+      const size_t Next = From[K];
+      From[K] = static_cast<uint32_t>(K);
+      K = Next;
+    }
+    Entries[K] = std::move(Held);
+    From[K] = static_cast<uint32_t>(K);
+  }
+  Entries.resize(Total);
   Result.FileCount += static_cast<int64_t>(New.size()) - static_cast<int64_t>(End - Begin);
   Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
-  Entries = std::move(Ordered);
   Result.Errors = std::move(Errors);
   // Both are the saturating sum of every entry's own size.
   Result.TotalSize = Entries.empty() ? 0 : Entries.back().Size;
