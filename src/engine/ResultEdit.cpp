@@ -99,6 +99,32 @@ void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TAllfiles
   }
 }
 
+// Puts the entries in the order of the ordered Keys, each moved once in the same array by
+// following the cycles of the permutation; From holds, past the keys, the indexes no key names
+// (entries to drop), and the array is cut to the keys.
+void Arrange(TScanResult& Result, const std::vector<TKey>& Keys, std::vector<uint32_t>& From) {
+  TAllfilesArr& Entries = Result.Entries;
+  Result.ScanPos.resize(Keys.size());
+  for (size_t J = 0; J < Keys.size(); ++J) {
+    From[J] = Keys[J].Src;
+    Result.ScanPos[J] = Keys[J].Pos;
+  }
+  for (size_t J = 0; J < From.size(); ++J) {
+    if (From[J] == J) continue;
+    TAllfilesRec Held = std::move(Entries[J]);
+    size_t K = J;
+    while (From[K] != J) {
+      Entries[K] = std::move(Entries[From[K]]);
+      const size_t Next = From[K];
+      From[K] = static_cast<uint32_t>(K);
+      K = Next;
+    }
+    Entries[K] = std::move(Held);
+    From[K] = static_cast<uint32_t>(K);
+  }
+  Entries.resize(Keys.size());
+}
+
 // Replaces the target's subtree with Fresh (a walk of the same directory, in completion order,
 // as Search leaves it with KeepScanOrder), or removes it when Fresh is null, and orders the
 // result again from the completion order.
@@ -167,36 +193,17 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
   for (size_t P = 0; P < Total; ++P) Keys[P].Pos = static_cast<uint32_t>(P);
   OrderAsScanned(Keys);
 
-  // Each entry moves once, in place: new entries are appended first, and the removed ones are
-  // sent past the end and cut off.
+  // New entries are appended first, and the removed ones are sent past the end and cut off.
   std::vector<uint32_t> From(Count + New.size());
   std::vector<bool> Used(Count + New.size());
-  Result.ScanPos.resize(Total);
-  for (size_t J = 0; J < Total; ++J) {
-    From[J] = Keys[J].Src;
-    Used[Keys[J].Src] = true;
-    Result.ScanPos[J] = Keys[J].Pos;
-  }
+  for (size_t J = 0; J < Total; ++J) Used[Keys[J].Src] = true;
   for (size_t J = Total, K = 0; J < From.size(); ++K)
     if (!Used[K]) From[J++] = static_cast<uint32_t>(K);
   if (Fresh != nullptr) {
     if (Entries.capacity() < From.size()) Entries.reserve(From.size() + From.size() / 8);
     std::move(Fresh->Items.begin(), Fresh->Items.end(), std::back_inserter(Entries));
   }
-  for (size_t J = 0; J < From.size(); ++J) {
-    if (From[J] == J) continue;
-    TAllfilesRec Held = std::move(Entries[J]);
-    size_t K = J;
-    while (From[K] != J) {
-      Entries[K] = std::move(Entries[From[K]]);
-      const size_t Next = From[K];
-      From[K] = static_cast<uint32_t>(K);
-      K = Next;
-    }
-    Entries[K] = std::move(Held);
-    From[K] = static_cast<uint32_t>(K);
-  }
-  Entries.resize(Total);
+  Arrange(Result, Keys, From);
   Result.FileCount += static_cast<int64_t>(New.size()) - static_cast<int64_t>(End - Begin);
   Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
   Result.Errors = std::move(Errors);
@@ -227,10 +234,15 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
   if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo)) return std::nullopt;
   TScanResult Result;
   Result.FsInfo = FsInfo;
-  // An empty result whose one entry gives way to the whole walk, so the ordering has one home.
-  Result.Entries.push_back(TAllfilesRec{Drive.Items.back().Path, 0, 0});
-  Result.ScanPos.push_back(0);
-  ReplaceSubtree(Result, Result.Entries.back().Path, &Drive);
+  // The walk's own array is ordered in place, so a scan holds one array of entries at a time.
+  Result.Entries = std::move(Drive.Items);
+  Result.Errors = std::move(Drive.Errors);
+  std::vector<TKey> Keys(Result.Entries.size());
+  for (size_t K = 0; K < Keys.size(); ++K)
+    Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
+  OrderAsScanned(Keys);
+  std::vector<uint32_t> From(Keys.size());
+  Arrange(Result, Keys, From);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;
   Result.TotalSize = Drive.TotalSize;
