@@ -56,6 +56,9 @@ class TSearchedDrive {
   int32_t LastItem = -1;
   TAllfilesArr Items;
   TAllfilesArr Errors;
+  // Search leaves its result in the order the walk completed the entries (each directory after
+  // everything in it) instead of ordering it; for callers that keep that order (result edits).
+  bool KeepScanOrder = false;
 
   TAllfilesArr Search(const std::string& Path, uint32_t Interval,
                       const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo);

@@ -6,6 +6,7 @@
 
 #include "DoSearchU.h"
 #include "Platform.h"
+#include "SizeOrder.h"
 #include "WrapMath.h"
 
 namespace {
@@ -20,25 +21,6 @@ struct TDirFrame {
 
 bool IsDotEntry(std::string_view Name) {
   return Name == "." || Name == "..";
-}
-
-// Moves the entries whose Size is the largest value to the end, in the order they were
-// completed, and returns how many others there are. Saturated sums can make a directory as large
-// as an entry inside it, and then only the completion order (everything inside a directory
-// before the directory) still puts each directory after what it holds.
-size_t MoveSaturatedLast(TAllfilesArr& Items) {
-  std::vector<TAllfilesRec> Top;
-  size_t Kept = 0;
-  for (size_t K = 0; K < Items.size(); ++K) {
-    if (Items[K].Size == qm::kMaxSize) {
-      Top.push_back(std::move(Items[K]));
-    } else {
-      if (Kept != K) Items[Kept] = std::move(Items[K]);
-      ++Kept;
-    }
-  }
-  std::move(Top.begin(), Top.end(), Items.begin() + static_cast<std::ptrdiff_t>(Kept));
-  return Kept;
 }
 
 }  // namespace
@@ -149,12 +131,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   // storage is not shrunk: that would hold a second array while the first still exists, the
   // highest memory of the whole scan.
   Items.resize(static_cast<size_t>(LastItem) + 1);
-  if (Items.back().Size != qm::kMaxSize) {
-    SortItems(0, LastItem, 0, Items.back().Size);
-  } else {
-    const auto Kept = static_cast<int32_t>(MoveSaturatedLast(Items));
-    SortItems(0, Kept - 1, 0, qm::kMaxSize - 1);
-  }
+  if (!KeepScanOrder) qm::OrderAsScanned(Items);
   TAllfilesArr Result = std::move(Items);
   Items.clear();
   LastItem = -1;

@@ -1,0 +1,277 @@
+#include "ResultEdit.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
+
+#include "Platform.h"
+#include "SizeOrder.h"
+#include "WrapMath.h"
+
+namespace qm {
+
+namespace {
+
+// One entry of the order being built: its size, where it comes from and where the walk
+// completed it. Ordering these instead of whole entries moves each path only once.
+struct TKey {
+  int64_t Size = 0;
+  uint32_t Src = 0;  // an index into the kept entries, or past them into the new scan's
+  uint32_t Pos = 0;
+};
+
+// An entry of the result with the directories that hold it, deepest first (sorted indexes).
+struct TTarget {
+  size_t Index = 0;
+  std::vector<size_t> Ancestors;
+};
+
+TTarget Locate(const TScanResult& Result, std::string_view Path) {
+  TTarget Target;
+  bool Found = false;
+  const TAllfilesArr& Entries = Result.Entries;
+  for (size_t K = 0; K < Entries.size(); ++K) {
+    const std::string& P = Entries[K].Path;
+    if (P.size() == Path.size()) {
+      if (P == Path) {
+        Target.Index = K;
+        Found = true;
+      }
+    } else if (P.size() < Path.size() && EndsWithPathDelim(P) && Path.starts_with(P)) {
+      Target.Ancestors.push_back(K);
+    }
+  }
+  if (!Found) throw EQmError("\"" + std::string(Path) + "\" is not an entry of the scan result");
+  std::sort(Target.Ancestors.begin(), Target.Ancestors.end(), [&Entries](size_t A, size_t B) {
+    return Entries[A].Path.size() > Entries[B].Path.size();
+  });
+  return Target;
+}
+
+// The directory part of Path, with its separator; a directory's own separator is not counted.
+std::string_view ParentOf(std::string_view Path) {
+  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
+  const size_t Delim = LastDelimiterPos(Path);
+  return Delim == std::string_view::npos ? std::string_view() : Path.substr(0, Delim + 1);
+}
+
+// Gives every directory above the target the sizes of a new walk after the target's sizes went
+// from Old to New (New is {0, 0} for a removal). Below a saturated root a difference cannot be
+// trusted, so then every such directory is summed again from what it holds.
+void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TAllfilesRec& Old,
+                     int64_t NewSize, int64_t NewData) {
+  TAllfilesArr& Entries = Result.Entries;
+  if (Target.Ancestors.empty()) return;
+  const TAllfilesRec& Root = Entries[Target.Ancestors.back()];
+  if (Root.Size != kMaxSize && Root.DataSize != kMaxSize) {
+    for (size_t A : Target.Ancestors) {
+      Entries[A].Size = SatAdd(Entries[A].Size - Old.Size, NewSize);
+      Entries[A].DataSize = SatAdd(Entries[A].DataSize - Old.DataSize, NewData);
+    }
+    return;
+  }
+  // The sums of each directory's other children; an ancestor is known by the length of its path,
+  // since every ancestor's path is a prefix of the target's.
+  std::vector<int64_t> Sizes(Target.Ancestors.size(), Result.FsInfo.EntryOverhead);
+  std::vector<int64_t> Datas(Target.Ancestors.size(), 0);
+  std::vector<size_t> ByLength(Old.Path.size(), Target.Ancestors.size());
+  for (size_t J = 0; J < Target.Ancestors.size(); ++J)
+    ByLength[Entries[Target.Ancestors[J]].Path.size()] = J;
+  for (size_t K = 0; K < Entries.size(); ++K) {
+    const std::string_view Parent = ParentOf(Entries[K].Path);
+    if (Parent.size() >= ByLength.size() || ByLength[Parent.size()] == Target.Ancestors.size() ||
+        !std::string_view(Old.Path).starts_with(Parent))
+      continue;
+    if (K == Target.Index || (Entries[K].Path.size() < Old.Path.size() &&
+                              std::string_view(Old.Path).starts_with(Entries[K].Path)))
+      continue;  // the chain itself is added below, from its new sizes
+    const size_t J = ByLength[Parent.size()];
+    Sizes[J] = SatAdd(Sizes[J], Entries[K].Size);
+    Datas[J] = SatAdd(Datas[J], Entries[K].DataSize);
+  }
+  int64_t ChildSize = NewSize;
+  int64_t ChildData = NewData;
+  for (size_t J = 0; J < Target.Ancestors.size(); ++J) {
+    TAllfilesRec& A = Entries[Target.Ancestors[J]];
+    A.Size = ChildSize = SatAdd(Sizes[J], ChildSize);
+    A.DataSize = ChildData = SatAdd(Datas[J], ChildData);
+  }
+}
+
+// Puts the entries in the order of the ordered Keys, each moved once in the same array by
+// following the cycles of the permutation; From holds, past the keys, the indexes no key names
+// (entries to drop), and the array is cut to the keys.
+void Arrange(TScanResult& Result, const std::vector<TKey>& Keys, std::vector<uint32_t>& From) {
+  TAllfilesArr& Entries = Result.Entries;
+  Result.ScanPos.resize(Keys.size());
+  for (size_t J = 0; J < Keys.size(); ++J) {
+    From[J] = Keys[J].Src;
+    Result.ScanPos[J] = Keys[J].Pos;
+  }
+  for (size_t J = 0; J < From.size(); ++J) {
+    if (From[J] == J) continue;
+    TAllfilesRec Held = std::move(Entries[J]);
+    size_t K = J;
+    while (From[K] != J) {
+      Entries[K] = std::move(Entries[From[K]]);
+      const size_t Next = From[K];
+      From[K] = static_cast<uint32_t>(K);
+      K = Next;
+    }
+    Entries[K] = std::move(Held);
+    From[K] = static_cast<uint32_t>(K);
+  }
+  Entries.resize(Keys.size());
+}
+
+// Replaces the target's subtree with Fresh (a walk of the same directory, in completion order,
+// as Search leaves it with KeepScanOrder), or removes it when Fresh is null, and orders the
+// result again from the completion order.
+void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* Fresh) {
+  const TTarget Target = Locate(Result, Path);
+  TAllfilesArr& Entries = Result.Entries;
+  const size_t Count = Entries.size();
+  const TAllfilesArr NoEntries;
+  const TAllfilesArr& New = Fresh != nullptr ? Fresh->Items : NoEntries;
+  const TAllfilesRec Old = Entries[Target.Index];
+  AdjustAncestors(Result, Target, Old, New.empty() ? 0 : New.back().Size,
+                  New.empty() ? 0 : New.back().DataSize);
+
+  // The entries in completion order, read once in their stored order.
+  std::vector<TKey> Keys(Count);
+  for (size_t K = 0; K < Count; ++K)
+    Keys[Result.ScanPos[K]] = TKey{Entries[K].Size, static_cast<uint32_t>(K), 0};
+  const auto ByScan = [&Keys](size_t P) { return Keys[P].Src; };
+
+  // Everything below a directory was completed just before it: the subtree is one run.
+  const bool IsDir = EndsWithPathDelim(Path);
+  const size_t End = Result.ScanPos[Target.Index] + 1;
+  size_t Begin = End - 1;
+  if (IsDir)
+    while (Begin > 0 && Entries[ByScan(Begin - 1)].Path.starts_with(Path)) --Begin;
+  int64_t OldDirs = 0;
+  for (size_t P = Begin; P < End; ++P) OldDirs += EndsWithPathDelim(Entries[ByScan(P)].Path);
+
+  // Skipped directories are in the order the walk met them, so those below the target are one
+  // run too; the new scan's take its place.
+  TAllfilesArr Errors;
+  size_t ErrorsBefore = 0;
+  bool SeenBelow = false;
+  for (TAllfilesRec& E : Result.Errors) {
+    if (IsDir && E.Path.starts_with(Path)) {
+      SeenBelow = true;
+      continue;
+    }
+    if (!SeenBelow) ++ErrorsBefore;
+    Errors.push_back(std::move(E));
+  }
+  if (Fresh != nullptr && !Fresh->Errors.empty() && !SeenBelow && !Errors.empty()) {
+    // No old record marks the place: count the skipped directories completed before the run.
+    std::unordered_set<std::string_view> Skipped;
+    for (const TAllfilesRec& E : Errors) Skipped.insert(E.Path);
+    ErrorsBefore = 0;
+    for (size_t P = 0; P < Begin; ++P) {
+      const std::string& EntryPath = Entries[ByScan(P)].Path;
+      ErrorsBefore += EndsWithPathDelim(EntryPath) && Skipped.contains(EntryPath);
+    }
+  }
+  if (Fresh != nullptr) {
+    Errors.insert(Errors.begin() + static_cast<std::ptrdiff_t>(ErrorsBefore),
+                  std::make_move_iterator(Fresh->Errors.begin()),
+                  std::make_move_iterator(Fresh->Errors.end()));
+  }
+
+  // The new completion order: what came before the run, the new walk, what came after.
+  Keys.erase(Keys.begin() + static_cast<std::ptrdiff_t>(Begin),
+             Keys.begin() + static_cast<std::ptrdiff_t>(End));
+  std::vector<TKey> Walked(New.size());
+  for (size_t J = 0; J < New.size(); ++J)
+    Walked[J] = TKey{New[J].Size, static_cast<uint32_t>(Count + J), 0};
+  Keys.insert(Keys.begin() + static_cast<std::ptrdiff_t>(Begin), Walked.begin(), Walked.end());
+  const size_t Total = Keys.size();
+  for (size_t P = 0; P < Total; ++P) Keys[P].Pos = static_cast<uint32_t>(P);
+  OrderAsScanned(Keys);
+
+  // New entries are appended first, and the removed ones are sent past the end and cut off.
+  std::vector<uint32_t> From(Count + New.size());
+  std::vector<bool> Used(Count + New.size());
+  for (size_t J = 0; J < Total; ++J) Used[Keys[J].Src] = true;
+  for (size_t J = Total, K = 0; J < From.size(); ++K)
+    if (!Used[K]) From[J++] = static_cast<uint32_t>(K);
+  if (Fresh != nullptr) {
+    if (Entries.capacity() < From.size()) Entries.reserve(From.size() + From.size() / 8);
+    std::move(Fresh->Items.begin(), Fresh->Items.end(), std::back_inserter(Entries));
+  }
+  Arrange(Result, Keys, From);
+  Result.FileCount += static_cast<int64_t>(New.size()) - static_cast<int64_t>(End - Begin);
+  Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
+  Result.Errors = std::move(Errors);
+  // Both are the saturating sum of every entry's own size.
+  Result.TotalSize = Entries.empty() ? 0 : Entries.back().Size;
+}
+
+// Runs Drive's walk of Path with the result left in completion order; false when cancelled.
+bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t Interval,
+                     const TScanProgressEvent& OnProgress, const TFsInfoRec& FsInfo) {
+  const bool Kept = Drive.KeepScanOrder;
+  Drive.KeepScanOrder = true;
+  try {
+    Drive.Items = Drive.Search(Path, Interval, OnProgress, FsInfo);
+  } catch (...) {
+    Drive.KeepScanOrder = Kept;
+    throw;
+  }
+  Drive.KeepScanOrder = Kept;
+  return !Drive.Cancelled;
+}
+
+}  // namespace
+
+std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
+                                        uint32_t Interval, const TScanProgressEvent& OnProgress,
+                                        const TFsInfoRec& FsInfo) {
+  if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo)) return std::nullopt;
+  TScanResult Result;
+  Result.FsInfo = FsInfo;
+  // The walk's own array is ordered in place, so a scan holds one array of entries at a time.
+  Result.Entries = std::move(Drive.Items);
+  Result.Errors = std::move(Drive.Errors);
+  std::vector<TKey> Keys(Result.Entries.size());
+  for (size_t K = 0; K < Keys.size(); ++K)
+    Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
+  OrderAsScanned(Keys);
+  std::vector<uint32_t> From(Keys.size());
+  Arrange(Result, Keys, From);
+  Result.FileCount = Drive.FileCount;
+  Result.DirCount = Drive.DirCount;
+  Result.TotalSize = Drive.TotalSize;
+  Drive.Items.clear();
+  Drive.Errors.clear();
+  return Result;
+}
+
+void RemoveEntry(TScanResult& Result, std::string_view Path) {
+  if (!Result.Entries.empty() && Path == Result.Entries.back().Path)
+    throw EQmError("The scanned directory itself cannot be taken out of its result");
+  ReplaceSubtree(Result, Path, nullptr);
+}
+
+bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
+                   uint32_t Interval, const TScanProgressEvent& OnProgress) {
+  if (!EndsWithPathDelim(DirPath))
+    throw EQmError("\"" + std::string(DirPath) + "\" is not a directory of the scan result");
+  Locate(Result, DirPath);  // a path that is not an entry fails before any scan
+  // A directory on another volume was never entered; a new scan of the tree would skip it again,
+  // while a walk started at it would count that other volume.
+  for (const TAllfilesRec& E : Result.Errors)
+    if (E.Path == DirPath && E.Size == kCrossVolumeCode) return true;
+  if (!WalkInScanOrder(Drive, std::string(DirPath), Interval, OnProgress, Result.FsInfo))
+    return false;
+  ReplaceSubtree(Result, DirPath, &Drive);
+  Drive.Items.clear();
+  Drive.Errors.clear();
+  return true;
+}
+
+}  // namespace qm

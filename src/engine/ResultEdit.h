@@ -1,0 +1,48 @@
+// Edits of a finished scan result after the user acted on the disk: an entry removed, or a
+// directory scanned again. After each edit the result is what a new scan of the same tree gives:
+// the entries, their order (ties included), the counters and the skipped directories. Shared by
+// the window and the command-line scanner; standard C++ only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DoSearchU.h"
+
+namespace qm {
+
+// What a scan produced, with what the edits need to keep it right.
+struct TScanResult {
+  TAllfilesArr Entries;  // ordered as a scan orders them; the scanned directory last
+  TAllfilesArr Errors;   // skipped directories (Size is the error code), in the order met
+  int64_t FileCount = 0;
+  int64_t DirCount = 0;
+  int64_t TotalSize = 0;
+  TFsInfoRec FsInfo;  // the volume facts the sizes were counted with
+  // Where the walk completed each entry, by index into Entries. The order of ties follows from
+  // the completion order, so a new order is only exact when it is derived from this one.
+  std::vector<uint32_t> ScanPos;
+};
+
+// Scans Path with Drive (its lister and tick counter) like TSearchedDrive::Search; empty when
+// the scan was cancelled.
+std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
+                                        uint32_t Interval, const TScanProgressEvent& OnProgress,
+                                        const TFsInfoRec& FsInfo);
+
+// Takes the entry Path (for a directory, with its separator) and everything below it out of
+// the result, with the skipped directories below it; every directory above shrinks by its size
+// and data size. Throws EQmError, leaving Result as it was, when Path is not an entry below the
+// scanned directory.
+void RemoveEntry(TScanResult& Result, std::string_view Path);
+
+// Scans the directory DirPath again with Drive and the result's volume facts and puts the new
+// scan in place of its subtree. False, with Result as it was, when the scan was cancelled.
+// Throws EQmError when DirPath is not a directory entry of the result.
+bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
+                   uint32_t Interval = 200, const TScanProgressEvent& OnProgress = {});
+
+}  // namespace qm
