@@ -22,6 +22,7 @@
 #include "ListModel.h"
 #include "PageControlStyle.h"
 #include "Platform.h"
+#include "ScanReport.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
@@ -278,7 +279,7 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   // An empty box would otherwise become the root directory.
   const bool loneDelim = kRefuseLoneDelim && path.size() == 1;
   if (typed.isEmpty() || loneDelim || !qm::DirectoryExists(path)) {
-    SetFsInfoText(QStringLiteral("\r\nIncorrect drive or directory, or no disk in drive"));
+    SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
     return;
   }
 
@@ -298,13 +299,7 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
 
   TFsInfoRec info;
   FsProbe(path, info);
-  SetFsInfoText(
-      QStringLiteral("\r\nFile system: ") + FromBytes(info.FileSystem) +
-      QStringLiteral("\r\nDisk size: ") + QString::fromStdString(SizeToStr(info.TotalBytes)) +
-      QStringLiteral("\r\nFree space: ") + QString::fromStdString(SizeToStr(info.FreeBytes)) +
-      QStringLiteral("\r\nCluster size: ") +
-      QString::fromStdString(SizeToStr(static_cast<int64_t>(info.ClusterSize))) +
-      QStringLiteral("\r\n"));
+  SetFsInfoText(FromBytes(qm::FsSummaryText(info)));
   // Two's-complement difference: a volume reporting nonsense must not make this undefined.
   UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(info.TotalBytes) -
                                    static_cast<uint64_t>(info.FreeBytes));
@@ -317,16 +312,8 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   Files = std::move(result);
   (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + FromBytes(path));
 
-  if (Files.empty()) {
-    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nScan aborted or empty drive"));
-  } else {
-    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nFiles: ") +
-                  QString::number(static_cast<qlonglong>(SearchedDrive->FileCount)) +
-                  QStringLiteral("\r\nDirectories: ") +
-                  QString::number(static_cast<qlonglong>(SearchedDrive->DirCount)) +
-                  QStringLiteral("\r\nUsed: ") +
-                  QString::fromStdString(SizeToStr(SearchedDrive->TotalSize)) +
-                  QStringLiteral("\r\n"));
+  SetFsInfoText(fsInfoText_ + FromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
+  if (!Files.empty()) {
     if (!SearchedDrive->Errors.empty()) DirErrorsGB->show();
     PublishErrors();
   }
@@ -339,17 +326,12 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   TreeFr->LoadTree(Files, TreeSpin->Value());
 }
 
-// One line per skipped directory: path, the system's text for the code, the code.
+// One line per skipped directory, as the command-line scanner prints it.
 void TMainF::PublishErrors() {
   QStringList lines;
   lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
-  for (const TAllfilesRec& error : SearchedDrive->Errors) {
-    const auto code =
-        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(error.Size)));
-    lines.append(FromBytes(error.Path) + QStringLiteral(" - ") +
-                 FromBytes(qm::SysErrorMessage(code)) + QStringLiteral(" (error ") +
-                 QString::number(static_cast<qlonglong>(error.Size)) + QStringLiteral(")"));
-  }
+  for (const TAllfilesRec& error : SearchedDrive->Errors)
+    lines.append(FromBytes(qm::SkippedDirLine(error.Path, error.Size)));
   DirErrorsMemo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
