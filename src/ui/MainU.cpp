@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,7 +20,9 @@
 #include "ListFilter.h"
 #include "ListModel.h"
 #include "PageControlStyle.h"
+#include "PathText.h"
 #include "Platform.h"
+#include "ScanPath.h"
 #include "ScanReport.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
@@ -33,14 +34,6 @@ TMainF* MainF = nullptr;
 namespace {
 
 const std::string kSettingsKey = "\\Software\\Quarrymap2";
-
-// On Windows a lone backslash would name the root of whatever drive is current, so it is
-// refused; on Linux "/" is the root itself.
-#ifdef _WIN32
-constexpr bool kRefuseLoneDelim = true;
-#else
-constexpr bool kRefuseLoneDelim = false;
-#endif
 
 // Default colours of the diagram, 0x00BBGGRR.
 constexpr uint32_t kDefaultBackground = 8421504;
@@ -190,7 +183,7 @@ void TMainF::DetachSpinHandlers() {
 void TMainF::FormCreate(QObject* /*Sender*/) {
   std::vector<std::string> drives;
   GetDriveList(drives);
-  for (const std::string& root : drives) DirectoryCB->addItem(QFile::decodeName(root.c_str()));
+  for (const std::string& root : drives) DirectoryCB->addItem(TextFromBytes(root));
   DirectoryCB->setCurrentIndex(-1);
   DirectoryCB->clearEditText();
 
@@ -223,10 +216,6 @@ void TMainF::showEvent(QShowEvent* Event) {
 // ---- Scan command ----
 
 namespace {
-
-QString FromBytes(const std::string& Bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(Bytes));
-}
 
 // The memo shows "\r\n" as a line break.
 QString ShownText(const QString& CrLfText) {
@@ -274,11 +263,8 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   if (commandRunning_) return;
 
   const QString typed = DirectoryCB->currentText();
-  std::string path = QFile::encodeName(typed).toStdString();
-  if (!qm::EndsWithPathDelim(path)) path.push_back(qm::kPathDelim);
-  // An empty box would otherwise become the root directory.
-  const bool loneDelim = kRefuseLoneDelim && path.size() == 1;
-  if (typed.isEmpty() || loneDelim || !qm::DirectoryExists(path)) {
+  const std::string path = qm::ScanRootPath(BytesFromText(typed));
+  if (qm::IsRefusedScanRoot(path) || !qm::DirectoryExists(path)) {
     SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
     return;
   }
@@ -299,7 +285,7 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
 
   TFsInfoRec info;
   FsProbe(path, info);
-  SetFsInfoText(FromBytes(qm::FsSummaryText(info)));
+  SetFsInfoText(TextFromBytes(qm::FsSummaryText(info)));
   // Two's-complement difference: a volume reporting nonsense must not make this undefined.
   UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(info.TotalBytes) -
                                    static_cast<uint64_t>(info.FreeBytes));
@@ -310,9 +296,9 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   // The list keeps showing the previous result until it is filled again.
   ListModel->KeepSource(std::move(Files));
   Files = std::move(result);
-  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + FromBytes(path));
+  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(path));
 
-  SetFsInfoText(fsInfoText_ + FromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
+  SetFsInfoText(fsInfoText_ + TextFromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
   if (!Files.empty()) {
     if (!SearchedDrive->Errors.empty()) DirErrorsGB->show();
     PublishErrors();
@@ -331,7 +317,7 @@ void TMainF::PublishErrors() {
   QStringList lines;
   lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
   for (const TAllfilesRec& error : SearchedDrive->Errors)
-    lines.append(FromBytes(qm::SkippedDirLine(error.Path, error.Size)));
+    lines.append(TextFromBytes(qm::SkippedDirLine(error.Path, error.Size)));
   DirErrorsMemo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
@@ -340,7 +326,8 @@ void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
 }
 
 void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {
-  SetCurrentDirText(QStringLiteral("Current directory: ") + FromBytes(SearchedDrive->CurrentDir));
+  SetCurrentDirText(QStringLiteral("Current directory: ") +
+                    TextFromBytes(SearchedDrive->CurrentDir));
   if (UsedBytes > 0) {
     const long double share = static_cast<long double>(SearchedDrive->TotalSize) * 100000.0L /
                               static_cast<long double>(UsedBytes);
