@@ -181,9 +181,9 @@ void TMainF::DetachSpinHandlers() {
 // ---- Start-up and end ----
 
 void TMainF::FormCreate(QObject* /*Sender*/) {
-  std::vector<std::string> drives;
-  GetDriveList(drives);
-  for (const std::string& root : drives) DirectoryCB->addItem(TextFromBytes(root));
+  std::vector<std::string> Drives;
+  GetDriveList(Drives);
+  for (const std::string& Root : Drives) DirectoryCB->addItem(TextFromBytes(Root));
   DirectoryCB->setCurrentIndex(-1);
   DirectoryCB->clearEditText();
 
@@ -262,9 +262,9 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   // the progress call's message processing) is ignored.
   if (commandRunning_) return;
 
-  const QString typed = DirectoryCB->currentText();
-  const std::string path = qm::ScanRootPath(BytesFromText(typed));
-  if (qm::IsRefusedScanRoot(path) || !qm::DirectoryExists(path)) {
+  const QString Typed = DirectoryCB->currentText();
+  const std::string Path = qm::ScanRootPath(BytesFromText(Typed));
+  if (qm::IsRefusedScanRoot(Path) || !qm::DirectoryExists(Path)) {
     SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
     return;
   }
@@ -278,25 +278,25 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
       Form->SearchGB->hide();
       Form->commandRunning_ = false;
     }
-  } cleanUp{this};
+  } CleanUp{this};
 
   SearchGB->show();
   DirErrorsGB->hide();
 
-  TFsInfoRec info;
-  FsProbe(path, info);
-  SetFsInfoText(TextFromBytes(qm::FsSummaryText(info)));
+  TFsInfoRec Info;
+  FsProbe(Path, Info);
+  SetFsInfoText(TextFromBytes(qm::FsSummaryText(Info)));
   // Two's-complement difference: a volume reporting nonsense must not make this undefined.
-  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(info.TotalBytes) -
-                                   static_cast<uint64_t>(info.FreeBytes));
+  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(Info.TotalBytes) -
+                                   static_cast<uint64_t>(Info.FreeBytes));
 
-  TAllfilesArr result = SearchedDrive->Search(
-      path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, info);
+  TAllfilesArr Result = SearchedDrive->Search(
+      Path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, Info);
 
   // The list keeps showing the previous result until it is filled again.
   ListModel->KeepSource(std::move(Files));
-  Files = std::move(result);
-  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(path));
+  Files = std::move(Result);
+  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Path));
 
   SetFsInfoText(fsInfoText_ + TextFromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
   if (!Files.empty()) {
@@ -314,11 +314,11 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
 
 // One line per skipped directory, as the command-line scanner prints it.
 void TMainF::PublishErrors() {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
-  for (const TAllfilesRec& error : SearchedDrive->Errors)
-    lines.append(TextFromBytes(qm::SkippedDirLine(error.Path, error.Size)));
-  DirErrorsMemo->setPlainText(lines.join(QLatin1Char('\n')));
+  QStringList Lines;
+  Lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
+  for (const TAllfilesRec& Error : SearchedDrive->Errors)
+    Lines.append(TextFromBytes(qm::SkippedDirLine(Error.Path, Error.Size)));
+  DirErrorsMemo->setPlainText(Lines.join(QLatin1Char('\n')));
 }
 
 void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
