@@ -15,14 +15,14 @@ namespace {
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 
 bool IsDir(std::string_view Path) {
-  return !Path.empty() && Path.back() == kPathDelim;
+  return EndsWithPathDelim(Path);
 }
 
 // The directory that holds Path, with its separator ("" for the scanned directory).
 std::string_view ParentOf(std::string_view Path) {
   std::string_view P = Path;
   if (IsDir(P)) P.remove_suffix(1);
-  const size_t Cut = P.rfind(kPathDelim);
+  const size_t Cut = LastDelimiterPos(P);
   return Cut == std::string_view::npos ? std::string_view() : P.substr(0, Cut + 1);
 }
 
@@ -32,7 +32,7 @@ std::string_view NameOf(std::string_view Path, bool IsRoot) {
   std::string_view P = Path;
   if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
   if (IsRoot) return P;
-  return P.substr(P.rfind(kPathDelim) + 1);
+  return P.substr(LastDelimiterPos(P) + 1);
 }
 
 void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t DSize,

@@ -1,14 +1,8 @@
 #include "ProgressLine.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include <cmath>
 
+#include "Platform.h"
 #include "TerminalText.h"
 
 namespace qm {
@@ -18,21 +12,9 @@ namespace {
 constexpr std::string_view kCurrentDir = "Current directory: ";
 constexpr std::string_view kCut = "...";
 
-size_t TerminalWidth([[maybe_unused]] int Fd) {
-#ifndef _WIN32
-  winsize Ws{};
-  if (ioctl(Fd, TIOCGWINSZ, &Ws) == 0 && Ws.ws_col > 0) return Ws.ws_col;
-#endif
-  return 80;
-}
-
-// Writes what it can of Data; returns the count written, or <= 0 on failure.
-long long WriteSome(int Fd, const char* Data, size_t Size) {
-#ifdef _WIN32
-  return _write(Fd, Data, static_cast<unsigned>(Size));
-#else
-  return ::write(Fd, Data, Size);
-#endif
+size_t TerminalWidth(int Fd) {
+  const size_t Columns = TerminalColumns(Fd);
+  return Columns > 0 ? Columns : 80;
 }
 
 }  // namespace

@@ -1,11 +1,5 @@
 // quarrymap2-scan: scans a directory tree and prints what the window's Search and List pages
 // show, for scripts and for checking the engine from a shell.
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -26,6 +20,7 @@
 #include "NcduExport.h"
 #include "Platform.h"
 #include "ProgressLine.h"
+#include "ScanPath.h"
 #include "ScanReport.h"
 #include "TerminalText.h"
 
@@ -131,22 +126,8 @@ class PathShower {
   bool Terminal_;
 };
 
-// On Windows a lone backslash names the current drive's root, which is not what was meant.
-bool IsLoneBackslash(const std::string& Path) {
-#ifdef _WIN32
-  return Path == "\\";
-#else
-  (void)Path;
-  return false;
-#endif
-}
-
 bool IsTerminal(std::FILE* Stream) {
-#ifdef _WIN32
-  return _isatty(_fileno(Stream)) != 0;
-#else
-  return isatty(fileno(Stream)) == 1;
-#endif
+  return qm::IsTerminal(fileno(Stream));
 }
 
 int Finish() {
@@ -209,10 +190,10 @@ int Run(const Options& Opt, TAllfilesArr& Files) {
   const bool ErrTerminal = IsTerminal(stderr);
   const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
 
-  std::string Path = Opt.Path;
-  if (!Path.empty() && !qm::EndsWithPathDelim(Path)) Path.push_back(qm::kPathDelim);
-  const int32_t PathError = IsLoneBackslash(Path) ? 0 : qm::DirectoryError(Path);
-  if (Path.empty() || IsLoneBackslash(Path) || PathError != 0) {
+  const std::string Path = qm::ScanRootPath(Opt.Path);
+  const bool Refused = qm::IsRefusedScanRoot(Path);
+  const int32_t PathError = Refused ? 0 : qm::DirectoryError(Path);
+  if (Refused || PathError != 0) {
     // The window's text, then what the system says about the path as it was given.
     std::cerr << qm::kIncorrectPathText << '\n';
     if (PathError != 0)

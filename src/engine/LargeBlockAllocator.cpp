@@ -13,12 +13,7 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 bool IsLarge(std::size_t Bytes) {
-#ifdef __linux__
-  return Bytes >= kLargePage;
-#else
-  (void)Bytes;
-  return false;
-#endif
+  return kHasLargePages && Bytes >= kLargePage;
 }
 
 }  // namespace

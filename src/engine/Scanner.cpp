@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "EntryEstimate.h"
 #include "Platform.h"
 #include "SizeOrder.h"
 #include "WrapMath.h"
@@ -42,9 +43,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
 
   const std::function<uint32_t()> Tick =
       TickCount ? TickCount : std::function<uint32_t()>(&qm::TickCount);
-  const int64_t Overhead = FsInfo.EntryOverhead;
-  const int64_t Cluster = FsInfo.ClusterSize;
-  const bool Ntfs = IsNtfs(FsInfo.FileSystem);
+  const TEntryEstimate Estimate(FsInfo);
 
   if (OnProgress) OnProgress(*this);
   uint32_t LastTick = Tick();
@@ -67,9 +66,9 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       if (static_cast<size_t>(I) >= Stack.size()) Stack.resize(static_cast<size_t>(I) + 10);
       TDirFrame& Frame = Stack[static_cast<size_t>(I)];
       Frame.Path = CurrentDir;
-      Frame.DirSize = Overhead;
+      Frame.DirSize = Estimate.Directory();
       Frame.DirDataSize = 0;
-      TotalSize = qm::SatAdd(TotalSize, Overhead);
+      TotalSize = qm::SatAdd(TotalSize, Frame.DirSize);
       ++DirCount;
       Frame.SearchRec = Session->Open(CurrentDir);
       ToOpen = false;
@@ -99,10 +98,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
         ToOpen = true;
       } else {
         const int64_t L = Entry.Length;
-        int64_t Size = L;
-        const int64_t Rem = L % Cluster;
-        if (Rem != 0) Size = qm::WrapAdd(L, Cluster - Rem);
-        if (Ntfs) Size = qm::WrapAdd(Size, Overhead);
+        const int64_t Size = Estimate.File(L);
         if (Size < 0) throw EQmError("Assertion failure (DoSearchU, line 221)");
         TotalSize = qm::SatAdd(TotalSize, Size);
         TAllfilesRec& Item = NextItem();

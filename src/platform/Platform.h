@@ -10,17 +10,11 @@
 #include <string_view>
 #include <vector>
 
-namespace qm {
+// kNoMoreFiles (the listing's normal end, distinct from every error code), kPathDelim, and the
+// path rules: EndsWithPathDelim, LastDelimiterPos and IsCurrentDriveRoot.
+#include "PlatformOs.h"
 
-// The listing's normal end. Distinct from every error code the OS reports
-// (on Linux errno values are positive; on Windows it is ERROR_NO_MORE_FILES).
-#ifdef _WIN32
-inline constexpr int32_t kNoMoreFiles = 18;
-inline constexpr char kPathDelim = '\\';
-#else
-inline constexpr int32_t kNoMoreFiles = -1;
-inline constexpr char kPathDelim = '/';
-#endif
+namespace qm {
 
 // One entry of a listing. Name stays valid until the next call on the same listing.
 struct DirEntry {
@@ -119,21 +113,13 @@ inline bool DirectoryExists(const std::string& Path) {
   return DirectoryError(Path) == 0;
 }
 
-// Path rules. On Windows a trail byte of a double-byte character in the ANSI code page is part
-// of that character, never a backslash or colon, and a colon ends a drive part; on Linux ':' is
-// an ordinary character.
-#ifdef _WIN32
-// Whether Path ends with a separator.
-bool EndsWithPathDelim(std::string_view Path);
-// Position of the last separator or colon, or npos.
-std::size_t LastDelimiterPos(std::string_view Path);
-#else
-inline bool EndsWithPathDelim(std::string_view Path) {
-  return !Path.empty() && Path.back() == kPathDelim;
-}
-inline std::size_t LastDelimiterPos(std::string_view Path) {
-  return Path.rfind(kPathDelim);
-}
-#endif
+// Whether Fd is a terminal.
+bool IsTerminal(int Fd);
+
+// The width in columns of the terminal on Fd, or 0 when it is not known.
+std::size_t TerminalColumns(int Fd);
+
+// Writes what it can of Data to Fd; returns the count written, or <= 0 on failure.
+long long WriteSome(int Fd, const char* Data, std::size_t Size);
 
 }  // namespace qm

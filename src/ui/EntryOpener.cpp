@@ -5,6 +5,9 @@
 #include <QString>
 #include <utility>
 
+#include "PathText.h"
+#include "Platform.h"
+
 namespace {
 
 // Through Qt's desktop services, never a shell command line; a failure is not reported.
@@ -20,14 +23,14 @@ TEntryOpener& CurrentOpener() {
 }  // namespace
 
 QUrl EntryUrl(const std::string& Path) {
-#ifdef Q_OS_WIN
-  // Paths are in the ANSI code page; Qt makes file URLs of drive and UNC paths.
-  return QUrl::fromLocalFile(
-      QString::fromLocal8Bit(Path.data(), static_cast<qsizetype>(Path.size())));
-#else
-  const QByteArray Bytes(Path.data(), static_cast<qsizetype>(Path.size()));
-  return QUrl::fromEncoded(QByteArray("file://") + Bytes.toPercentEncoding("/"), QUrl::StrictMode);
-#endif
+  if constexpr (!qm::kNamesAreRawBytes) {
+    // Names are text; Qt makes file URLs of drive and UNC paths.
+    return QUrl::fromLocalFile(TextFromBytes(Path));
+  } else {
+    const QByteArray Bytes(Path.data(), static_cast<qsizetype>(Path.size()));
+    return QUrl::fromEncoded(QByteArray("file://") + Bytes.toPercentEncoding("/"),
+                             QUrl::StrictMode);
+  }
 }
 
 void OpenEntry(const std::string& Path) {

@@ -1,7 +1,7 @@
 #include "ListModel.h"
 
-#include <QFile>
 #include <utility>
+#include "PathText.h"
 
 TListModel::TListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
@@ -38,7 +38,7 @@ int TListModel::columnCount(const QModelIndex& Parent) const {
 QVariant TListModel::data(const QModelIndex& Index, int Role) const {
   if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= rowCount()) return {};
   const TAllfilesRec& entry = EntryAt(Index.row());
-  if (Index.column() == 0) return QFile::decodeName(QByteArray::fromStdString(entry.Path));
+  if (Index.column() == 0) return TextFromBytes(entry.Path);
   return QString::fromStdString(SizeToStr(entry.Size));
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
@@ -21,7 +20,10 @@
 #include "ListFilter.h"
 #include "ListModel.h"
 #include "PageControlStyle.h"
+#include "PathText.h"
 #include "Platform.h"
+#include "ScanPath.h"
+#include "ScanReport.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
@@ -32,14 +34,6 @@ TMainF* MainF = nullptr;
 namespace {
 
 const std::string kSettingsKey = "\\Software\\Quarrymap2";
-
-// On Windows a lone backslash would name the root of whatever drive is current, so it is
-// refused; on Linux "/" is the root itself.
-#ifdef _WIN32
-constexpr bool kRefuseLoneDelim = true;
-#else
-constexpr bool kRefuseLoneDelim = false;
-#endif
 
 // Default colours of the diagram, 0x00BBGGRR.
 constexpr uint32_t kDefaultBackground = 8421504;
@@ -187,9 +181,9 @@ void TMainF::DetachSpinHandlers() {
 // ---- Start-up and end ----
 
 void TMainF::FormCreate(QObject* /*Sender*/) {
-  std::vector<std::string> drives;
-  GetDriveList(drives);
-  for (const std::string& root : drives) DirectoryCB->addItem(QFile::decodeName(root.c_str()));
+  std::vector<std::string> Drives;
+  GetDriveList(Drives);
+  for (const std::string& Root : Drives) DirectoryCB->addItem(TextFromBytes(Root));
   DirectoryCB->setCurrentIndex(-1);
   DirectoryCB->clearEditText();
 
@@ -222,10 +216,6 @@ void TMainF::showEvent(QShowEvent* Event) {
 // ---- Scan command ----
 
 namespace {
-
-QString FromBytes(const std::string& Bytes) {
-  return QFile::decodeName(QByteArray::fromStdString(Bytes));
-}
 
 // The memo shows "\r\n" as a line break.
 QString ShownText(const QString& CrLfText) {
@@ -272,13 +262,10 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   // the progress call's message processing) is ignored.
   if (commandRunning_) return;
 
-  const QString typed = DirectoryCB->currentText();
-  std::string path = QFile::encodeName(typed).toStdString();
-  if (!qm::EndsWithPathDelim(path)) path.push_back(qm::kPathDelim);
-  // An empty box would otherwise become the root directory.
-  const bool loneDelim = kRefuseLoneDelim && path.size() == 1;
-  if (typed.isEmpty() || loneDelim || !qm::DirectoryExists(path)) {
-    SetFsInfoText(QStringLiteral("\r\nIncorrect drive or directory, or no disk in drive"));
+  const QString Typed = DirectoryCB->currentText();
+  const std::string Path = qm::ScanRootPath(BytesFromText(Typed));
+  if (qm::IsRefusedScanRoot(Path) || !qm::DirectoryExists(Path)) {
+    SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
     return;
   }
 
@@ -291,42 +278,28 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
       Form->SearchGB->hide();
       Form->commandRunning_ = false;
     }
-  } cleanUp{this};
+  } CleanUp{this};
 
   SearchGB->show();
   DirErrorsGB->hide();
 
-  TFsInfoRec info;
-  FsProbe(path, info);
-  SetFsInfoText(
-      QStringLiteral("\r\nFile system: ") + FromBytes(info.FileSystem) +
-      QStringLiteral("\r\nDisk size: ") + QString::fromStdString(SizeToStr(info.TotalBytes)) +
-      QStringLiteral("\r\nFree space: ") + QString::fromStdString(SizeToStr(info.FreeBytes)) +
-      QStringLiteral("\r\nCluster size: ") +
-      QString::fromStdString(SizeToStr(static_cast<int64_t>(info.ClusterSize))) +
-      QStringLiteral("\r\n"));
+  TFsInfoRec Info;
+  FsProbe(Path, Info);
+  SetFsInfoText(TextFromBytes(qm::FsSummaryText(Info)));
   // Two's-complement difference: a volume reporting nonsense must not make this undefined.
-  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(info.TotalBytes) -
-                                   static_cast<uint64_t>(info.FreeBytes));
+  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(Info.TotalBytes) -
+                                   static_cast<uint64_t>(Info.FreeBytes));
 
-  TAllfilesArr result = SearchedDrive->Search(
-      path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, info);
+  TAllfilesArr Result = SearchedDrive->Search(
+      Path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, Info);
 
   // The list keeps showing the previous result until it is filled again.
   ListModel->KeepSource(std::move(Files));
-  Files = std::move(result);
-  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + FromBytes(path));
+  Files = std::move(Result);
+  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Path));
 
-  if (Files.empty()) {
-    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nScan aborted or empty drive"));
-  } else {
-    SetFsInfoText(fsInfoText_ + QStringLiteral("\r\nFiles: ") +
-                  QString::number(static_cast<qlonglong>(SearchedDrive->FileCount)) +
-                  QStringLiteral("\r\nDirectories: ") +
-                  QString::number(static_cast<qlonglong>(SearchedDrive->DirCount)) +
-                  QStringLiteral("\r\nUsed: ") +
-                  QString::fromStdString(SizeToStr(SearchedDrive->TotalSize)) +
-                  QStringLiteral("\r\n"));
+  SetFsInfoText(fsInfoText_ + TextFromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
+  if (!Files.empty()) {
     if (!SearchedDrive->Errors.empty()) DirErrorsGB->show();
     PublishErrors();
   }
@@ -339,18 +312,13 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   TreeFr->LoadTree(Files, TreeSpin->Value());
 }
 
-// One line per skipped directory: path, the system's text for the code, the code.
+// One line per skipped directory, as the command-line scanner prints it.
 void TMainF::PublishErrors() {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
-  for (const TAllfilesRec& error : SearchedDrive->Errors) {
-    const auto code =
-        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(error.Size)));
-    lines.append(FromBytes(error.Path) + QStringLiteral(" - ") +
-                 FromBytes(qm::SysErrorMessage(code)) + QStringLiteral(" (error ") +
-                 QString::number(static_cast<qlonglong>(error.Size)) + QStringLiteral(")"));
-  }
-  DirErrorsMemo->setPlainText(lines.join(QLatin1Char('\n')));
+  QStringList Lines;
+  Lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
+  for (const TAllfilesRec& Error : SearchedDrive->Errors)
+    Lines.append(TextFromBytes(qm::SkippedDirLine(Error.Path, Error.Size)));
+  DirErrorsMemo->setPlainText(Lines.join(QLatin1Char('\n')));
 }
 
 void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
@@ -358,7 +326,8 @@ void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
 }
 
 void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {
-  SetCurrentDirText(QStringLiteral("Current directory: ") + FromBytes(SearchedDrive->CurrentDir));
+  SetCurrentDirText(QStringLiteral("Current directory: ") +
+                    TextFromBytes(SearchedDrive->CurrentDir));
   if (UsedBytes > 0) {
     const long double share = static_cast<long double>(SearchedDrive->TotalSize) * 100000.0L /
                               static_cast<long double>(UsedBytes);

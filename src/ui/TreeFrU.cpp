@@ -7,6 +7,7 @@
 
 #include "EntryOpener.h"
 #include "PaintBox.h"
+#include "PathText.h"
 #include "ScrollBox.h"
 #include "WindowFont.h"
 #include "ui_TreeFrU.h"
@@ -16,16 +17,6 @@ namespace {
 QColor ToQColor(TColor C) {
   return QColor(static_cast<int>(C & 0xFFu), static_cast<int>((C >> 8) & 0xFFu),
                 static_cast<int>((C >> 16) & 0xFFu));
-}
-
-QString DisplayText(std::string_view Bytes) {
-#ifdef Q_OS_WIN
-  // Windows paths are in the ANSI code page.
-  return QString::fromLocal8Bit(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-#else
-  // Names in no valid encoding still show, with replacement characters.
-  return QString::fromUtf8(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-#endif
 }
 
 void SetLabel(QLabel* Label, const QString& Text) {
@@ -129,7 +120,7 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
     Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
                     ToQColor(qm::ItemColor(Item, Color1, Color2, Color3, Color4)));
     Canvas.setPen(TextPen);
-    DrawLabel(DisplayText(qm::ItemName(Item.Path)), R, R.Top + 5, Canvas);
+    DrawLabel(TextFromBytes(qm::ItemName(Item.Path)), R, R.Top + 5, Canvas);
     DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + 25, Canvas);
     if (qm::HasSeparator(TreeItems, I, S)) {
       Canvas.setPen(LinePen);
@@ -167,7 +158,7 @@ void TTreeFr::PaintBoxMouseMove(int X, int Y) {
 
 void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {
   HoverPath = Path;
-  SetLabel(InfoLabel, DisplayText(Path));
+  SetLabel(InfoLabel, TextFromBytes(Path));
   SetLabel(SizeLabel, Size);
 }
 

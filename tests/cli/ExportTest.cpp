@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "../engine/ScanHelpers.h"
-#include "../engine/TempTree.h"
+#include "ScanHelpers.h"
+#include "TempTree.h"
 #include "JsonReader.h"
 #include "NcduExport.h"
 

@@ -16,7 +16,7 @@
 #include <set>
 #include <sstream>
 
-#include "../engine/TempTree.h"
+#include "TempTree.h"
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"

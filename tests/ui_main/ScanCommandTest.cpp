@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/TempTree.h"
+#include "TempTree.h"
 #include "Gauge.h"
 #include "PaintBox.h"
 #include "Platform.h"

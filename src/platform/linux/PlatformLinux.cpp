@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -169,6 +171,20 @@ int32_t DirectoryError(const std::string& Path) {
   struct stat St {};
   if (stat(Path.c_str(), &St) != 0) return errno;  // an empty path gives ENOENT
   return S_ISDIR(St.st_mode) ? 0 : ENOTDIR;
+}
+
+bool IsTerminal(int Fd) {
+  return isatty(Fd) == 1;
+}
+
+std::size_t TerminalColumns(int Fd) {
+  winsize Ws{};
+  if (ioctl(Fd, TIOCGWINSZ, &Ws) == 0) return Ws.ws_col;
+  return 0;
+}
+
+long long WriteSome(int Fd, const char* Data, std::size_t Size) {
+  return ::write(Fd, Data, Size);
 }
 
 }  // namespace qm

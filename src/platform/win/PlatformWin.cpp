@@ -1,5 +1,7 @@
 // The Win32 side of the OS layer: listings, volume queries, the tick counter, the system's
 // message texts, the drive list and the locale, straight from the kernel's ANSI calls.
+#include <io.h>
+
 #include "PathRulesWin.h"
 #include "Platform.h"
 
@@ -181,6 +183,19 @@ bool EndsWithPathDelim(std::string_view Path) {
 
 std::size_t LastDelimiterPos(std::string_view Path) {
   return win::LastDelimiterPos(Path, GetACP());
+}
+
+bool IsTerminal(int Fd) {
+  return _isatty(Fd) != 0;
+}
+
+// The console's width is not asked for: the progress line keeps to the usual 80 columns.
+std::size_t TerminalColumns(int /*Fd*/) {
+  return 0;
+}
+
+long long WriteSome(int Fd, const char* Data, std::size_t Size) {
+  return _write(Fd, Data, static_cast<unsigned>(Size));
 }
 
 }  // namespace qm

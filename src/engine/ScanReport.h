@@ -1,4 +1,5 @@
-// The texts of the Search page's summary, built as the window builds them (CR LF breaks).
+// The texts of the Search page's summary and of the skipped directories (CR LF breaks), built
+// here once, without the toolkit, so that the window and the command-line scanner say the same.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 namespace qm {
 
+// Shown when the path to scan is empty, refused or not a directory.
 inline constexpr const char* kIncorrectPathText =
     "Incorrect drive or directory, or no disk in drive";
 

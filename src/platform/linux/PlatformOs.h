@@ -1,0 +1,34 @@
+// Linux's constants and inline path rules, included by Platform.h. Each OS folder under
+// src/platform has a PlatformOs.h of its own; the build puts the chosen one on the include path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qm {
+
+// The listing's normal end; errno values are positive.
+inline constexpr int32_t kNoMoreFiles = -1;
+inline constexpr char kPathDelim = '/';
+
+// File names are bytes in no fixed encoding: a file URL is built from the bytes themselves.
+inline constexpr bool kNamesAreRawBytes = true;
+
+// The system gives an allocation large pages when asked (see AdviseLargeBlock).
+inline constexpr bool kHasLargePages = true;
+
+// ':' is an ordinary character; only '/' separates.
+inline bool EndsWithPathDelim(std::string_view Path) {
+  return !Path.empty() && Path.back() == kPathDelim;
+}
+inline std::size_t LastDelimiterPos(std::string_view Path) {
+  return Path.rfind(kPathDelim);
+}
+
+// "/" is the root directory itself.
+inline bool IsCurrentDriveRoot(std::string_view /*Path*/) {
+  return false;
+}
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+// Windows' constants and path rules, included by Platform.h. Each OS folder under src/platform
+// has a PlatformOs.h of its own; the build puts the chosen one on the include path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qm {
+
+// ERROR_NO_MORE_FILES.
+inline constexpr int32_t kNoMoreFiles = 18;
+inline constexpr char kPathDelim = '\\';
+
+// File names are text in the ANSI code page: a file URL is built from that text.
+inline constexpr bool kNamesAreRawBytes = false;
+
+// Large pages need a privilege the user seldom has; none are asked for.
+inline constexpr bool kHasLargePages = false;
+
+// A trail byte of a double-byte character in the ANSI code page is part of that character,
+// never a backslash or colon, and a colon ends a drive part.
+bool EndsWithPathDelim(std::string_view Path);
+// Position of the last separator or colon, or npos.
+std::size_t LastDelimiterPos(std::string_view Path);
+
+// A lone backslash names the root of whichever drive is current, not what the user meant.
+inline bool IsCurrentDriveRoot(std::string_view Path) {
+  return Path == "\\";
+}
+
+}  // namespace qm
