@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "FdLimit.h"
 #include "Mounted.h"
 #include "ScanHelpers.h"
 #include "TempTree.h"
@@ -130,23 +131,6 @@ TEST(ScannerTest, OddNamesHiddenEntriesAndLinksAreKeptAsTheyAre) {
   EXPECT_EQ(Drive.FileCount, 7);
   EXPECT_EQ(Drive.DirCount, 2);
 }
-
-// Restores the descriptor limit however the test ends.
-class FdLimit {
- public:
-  explicit FdLimit(rlim_t Soft) {
-    getrlimit(RLIMIT_NOFILE, &Saved_);
-    rlimit Low = Saved_;
-    Low.rlim_cur = Soft;
-    setrlimit(RLIMIT_NOFILE, &Low);
-  }
-  ~FdLimit() { setrlimit(RLIMIT_NOFILE, &Saved_); }
-  FdLimit(const FdLimit&) = delete;
-  FdLimit& operator=(const FdLimit&) = delete;
-
- private:
-  rlimit Saved_{};
-};
 
 TEST(ScannerTest, VeryDeepTreeNeedsOneDescriptorAtATime) {
   constexpr int kDepth = 1200;

@@ -8,6 +8,7 @@
 
 #include "Platform.h"
 #include "PlatformLinux.h"
+#include "ScopedEnv.h"
 
 // glibc's newlocale does not free its copy of LOCPATH, which only these tests set.
 extern "C" const char* __lsan_default_suppressions() {
@@ -18,25 +19,6 @@ namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* Name, const std::string& Value) : Name_(Name) {
-    if (const char* Old = std::getenv(Name)) Old_ = Old;
-    setenv(Name, Value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (Old_)
-      setenv(Name_, Old_->c_str(), 1);
-    else
-      unsetenv(Name_);
-  }
-
- private:
-  const char* Name_;
-  std::optional<std::string> Old_;
-};
 
 // Compiles a locale whose decimal separator is a comma into a private directory, so the test
 // does not depend on the locales installed on the machine.
