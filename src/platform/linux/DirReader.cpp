@@ -16,8 +16,6 @@
 
 namespace qm {
 
-namespace {
-
 bool ReadMountKey(int DirFd, const char* Name, int Flags, MountKey& Key) {
   struct statx Stx {};
   if (statx(DirFd, Name, Flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MNT_ID, &Stx) != 0)
@@ -32,6 +30,8 @@ bool SameMount(const MountKey& A, const MountKey& B) {
   if (A.HasMountId && B.HasMountId) return A.MountId == B.MountId;
   return A.Dev == B.Dev;
 }
+
+namespace {
 
 // How many entries are measured between two looks at the stop flag.
 constexpr size_t kStopCheckEvery = 64;
@@ -68,6 +68,11 @@ int ScanRoot::OpenBelow(const std::string& DirPath, OpenCursor& Cursor) const {
   Cursor.Anchor.Reset(-1);
   if (Fd >= 0) Cursor.OpenedRel.assign(Rel);
   return Fd;
+}
+
+int ScanRoot::OpenRelative(int At, std::string_view Rel) const {
+  std::string PathBuf;
+  return Open(At, Rel, PathBuf);
 }
 
 void OpenCursor::KeepAsAnchor(int Fd) {

@@ -27,6 +27,10 @@ struct MountKey {
   uint64_t Dev = 0;
 };
 
+// Reads the mount of Name relative to DirFd (Flags as for statx); false when the lookup fails.
+bool ReadMountKey(int DirFd, const char* Name, int Flags, MountKey& Key);
+bool SameMount(const MountKey& A, const MountKey& B);
+
 // A test seam: called with a directory's path just before it is opened; a non-zero return is
 // taken as the errno of a failed open. May be called from several threads at once.
 using BeforeOpenHook = std::function<int32_t(const std::string& DirPath)>;
@@ -86,6 +90,11 @@ class ScanRoot {
   // and the one it opens (the anchor, or a step on the way past PATH_MAX), or a few more going
   // one component at a time without openat2.
   int OpenBelow(const std::string& DirPath, OpenCursor& Cursor) const;
+  // Opens Rel, one or more components below the directory At (the root or a directory reached
+  // by these opens), by the same rule; returns the descriptor or -errno as OpenBelow does.
+  int OpenRelative(int At, std::string_view Rel) const;
+  // A path-only descriptor of the root, for calls relative to it; -errno when it failed to open.
+  int Fd() const { return Fd_ >= 0 ? Fd_ : -RootError_; }
 
  private:
   int Open(int At, std::string_view Rel, std::string& PathBuf) const;

@@ -27,21 +27,6 @@ constexpr const char* kSpaceCall = " (GetDiskFreeSpaceEx)";
 constexpr const char* kVolumeCall = " (GetVolumeInformation)";
 constexpr const char* kClusterCall = " (GetDiskFreeSpace)";
 
-// Reads a whole file; /proc files report no size, so read until the end. Sets errno on failure.
-bool ReadWholeFile(const char* FileName, std::string& Text) {
-  std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(FileName, "re"), &std::fclose);
-  if (!File) return false;
-  Text.clear();
-  char Buffer[16384];
-  size_t Got;
-  while ((Got = std::fread(Buffer, 1, sizeof Buffer, File.get())) > 0) Text.append(Buffer, Got);
-  if (std::ferror(File.get())) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  return true;
-}
-
 int64_t SaturatedProduct(uint64_t A, uint64_t B) {
   uint64_t Product;
   if (__builtin_mul_overflow(A, B, &Product) || Product > static_cast<uint64_t>(INT64_MAX))
@@ -62,6 +47,20 @@ int64_t MountIdOf(const std::string& Path) {
 }
 
 }  // namespace
+
+bool ReadWholeFile(const char* FileName, std::string& Text) {
+  std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(FileName, "re"), &std::fclose);
+  if (!File) return false;
+  Text.clear();
+  char Buffer[16384];
+  size_t Got;
+  while ((Got = std::fread(Buffer, 1, sizeof Buffer, File.get())) > 0) Text.append(Buffer, Got);
+  if (std::ferror(File.get())) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return true;
+}
 
 std::string TrimSystemText(std::string_view Text) {
   size_t End = Text.size();

@@ -6,6 +6,9 @@
 
 namespace qm {
 
+// Reads a whole file; /proc files report no size, so read until the end. Sets errno on failure.
+bool ReadWholeFile(const char* FileName, std::string& Text);
+
 // Removes every trailing blank, control character and full stop.
 std::string TrimSystemText(std::string_view Text);
 
