@@ -113,6 +113,35 @@ inline bool DirectoryExists(const std::string& Path) {
   return DirectoryError(Path) == 0;
 }
 
+// What a permanent delete or a move to the trash did on disk.
+struct TRemoveOutcome {
+  // 0, or the system's error code of the first failure (EBUSY for a mount point met inside a
+  // directory, which stays with everything in it).
+  int32_t Code = 0;
+  std::string FailedPath;  // where that failure happened; a directory ends with the separator
+  bool Removed = false;    // the entry itself is gone from its place
+  // The deepest directory on the entry's path (the entry itself when it is a directory that
+  // still exists) that is still there, ending with the separator: after a failure the caller
+  // scans it again, so that what it shows is what is on disk. Empty when the request was
+  // refused before anything was looked at.
+  std::string DeepestExisting;
+};
+
+// Removes EntryPath, a file, link or directory strictly below the scanned directory RootPath,
+// with everything in it. Works relative to open directories reached from RootPath the way the
+// scan reaches them: a symbolic link is never followed (a link is removed as the link), another
+// mount is never entered (a mount point stays, with all it holds), and RootPath and what lies
+// above it are never touched. EINVAL when EntryPath is not strictly below RootPath.
+TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath);
+
+// Moves EntryPath (as above) into the user's trash: the home trash when it lies on the same
+// mount, else that volume's own trash at the top of its mount. A link goes in as the link.
+TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath);
+
+// Whether the trash that MoveToTrash would use for EntryPath lies inside the scanned tree (and
+// so on its volume): what is moved there then still takes its space until the trash is emptied.
+bool TrashInsideScan(const std::string& RootPath, const std::string& EntryPath);
+
 // Whether Fd is a terminal.
 bool IsTerminal(int Fd);
 

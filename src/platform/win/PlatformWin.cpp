@@ -177,6 +177,23 @@ int32_t DirectoryError(const std::string& Path) {
   return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : static_cast<int32_t>(ERROR_DIRECTORY);
 }
 
+// Deleting and trashing are not there yet on Windows: nothing is touched, and the caller is
+// told so with the system's own code for it.
+TRemoveOutcome DeletePermanently(const std::string& /*RootPath*/, const std::string& EntryPath) {
+  TRemoveOutcome Out;
+  Out.Code = static_cast<int32_t>(ERROR_CALL_NOT_IMPLEMENTED);
+  Out.FailedPath = EntryPath;
+  return Out;
+}
+
+TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath) {
+  return DeletePermanently(RootPath, EntryPath);
+}
+
+bool TrashInsideScan(const std::string& /*RootPath*/, const std::string& /*EntryPath*/) {
+  return false;
+}
+
 bool EndsWithPathDelim(std::string_view Path) {
   return win::EndsWithBackslash(Path, GetACP());
 }
