@@ -412,12 +412,14 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
   struct Case {
     const char* Name;
     mode_t SharedMode;  // of a .Trash made beforehand; 0 for none
+    bool Blocked;       // a file where the user's directory in it would go
     std::string Inside;
   };
   const Case Cases[] = {
-      {"no shared trash", 0, ".Trash-" + Uid},
-      {"shared trash", 01777, ".Trash/" + Uid},
-      {"shared trash without sticky bit", 0777, ".Trash-" + Uid},
+      {"no shared trash", 0, false, ".Trash-" + Uid},
+      {"shared trash", 01777, false, ".Trash/" + Uid},
+      {"shared trash without sticky bit", 0777, false, ".Trash-" + Uid},
+      {"shared trash that cannot be used", 01777, true, ".Trash-" + Uid},
   };
   for (const Case& C : Cases) {
     TempTree T;
@@ -427,6 +429,7 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
     if (C.SharedMode != 0) {
       ASSERT_EQ(mkdir((Vol + ".Trash").c_str(), 0700), 0);
       ASSERT_EQ(chmod((Vol + ".Trash").c_str(), C.SharedMode), 0);
+      if (C.Blocked) Write(Vol + ".Trash/" + Uid, "not a directory");
     }
     T.Dir("vol/sub");
     Write(Vol + "sub/f", "on the volume");

@@ -271,6 +271,11 @@ bool MountOfNearest(std::string Path, MountKey& Key) {
   }
 }
 
+// The name of the user's own trash at the top of a volume.
+std::string OwnTrashName() {
+  return ".Trash-" + std::to_string(::geteuid());
+}
+
 // Which trash takes an entry of the directory ParentFd.
 struct TrashPlace {
   std::string Dir;         // the trash directory, holding files/ and info/
@@ -278,6 +283,11 @@ struct TrashPlace {
   std::string Inside;      // the trash's path below Topdir (".Trash/1000" or ".Trash-1000")
   MountKey Mount;          // the entry's mount
   std::string ParentReal;  // the parent's real path
+
+  void UseInside(std::string Below) {
+    Inside = std::move(Below);
+    Dir = (Topdir == "/" ? "" : Topdir) + '/' + Inside;
+  }
 };
 
 // 0, or the errno of why no trash can be found. Creates nothing.
@@ -302,15 +312,13 @@ int FindTrash(int ParentFd, TrashPlace& Place) {
                 Place.ParentReal);
   if (Mount == nullptr) return ENOENT;
   Place.Topdir = Mount->MountPoint;
-  const std::string Uid = std::to_string(::geteuid());
   // A shared .Trash serves only when it is a real directory with the sticky bit.
   struct stat St {};
   const std::string Shared = (Place.Topdir == "/" ? "" : Place.Topdir) + "/.Trash";
   if (::lstat(Shared.c_str(), &St) == 0 && S_ISDIR(St.st_mode) && (St.st_mode & S_ISVTX) != 0)
-    Place.Inside = ".Trash/" + Uid;
+    Place.UseInside(".Trash/" + std::to_string(::geteuid()));
   else
-    Place.Inside = ".Trash-" + Uid;
-  Place.Dir = (Place.Topdir == "/" ? "" : Place.Topdir) + '/' + Place.Inside;
+    Place.UseInside(OwnTrashName());
   return 0;
 }
 
@@ -338,8 +346,9 @@ int OpenOwnDir(int At, const char* Name) {
   return Fd;
 }
 
-// Opens the trash's files/ and info/, creating what is missing; 0 or the errno.
-int OpenTrash(const TrashPlace& Place, UniqueFd& Files, UniqueFd& Info) {
+// Opens the trash's files/ and info/, creating what is missing; 0 or the errno. Place changes
+// when a volume's shared trash cannot be used.
+int OpenTrash(TrashPlace& Place, UniqueFd& Files, UniqueFd& Info) {
   UniqueFd Trash(-1);
   if (Place.Topdir.empty()) {
     if (const int Error = MakeDirs(Place.Dir); Error != 0) return Error;
@@ -352,14 +361,16 @@ int OpenTrash(const TrashPlace& Place, UniqueFd& Files, UniqueFd& Info) {
     MountKey TopMount;
     if (!ReadMountKey(Top.Get(), "", AT_EMPTY_PATH, TopMount)) return errno;
     if (!SameMount(TopMount, Place.Mount)) return EXDEV;
-    const size_t Slash = Place.Inside.find('/');
-    if (Slash != std::string::npos) {
-      UniqueFd Shared(::openat(Top.Get(), Place.Inside.substr(0, Slash).c_str(),
-                               O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (Shared.Get() < 0) return errno;
-      Top = std::move(Shared);
+    int Fd = -ENOENT;
+    if (const size_t Slash = Place.Inside.find('/'); Slash != std::string::npos) {
+      const UniqueFd Shared(::openat(Top.Get(), Place.Inside.substr(0, Slash).c_str(),
+                                     O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      Fd = Shared.Get() < 0 ? -errno
+                            : OpenOwnDir(Shared.Get(), Place.Inside.substr(Slash + 1).c_str());
+      // A shared trash that cannot hold the user's own directory gives way to the user's.
+      if (Fd < 0) Place.UseInside(OwnTrashName());
     }
-    const int Fd = OpenOwnDir(Top.Get(), Place.Inside.substr(Slash + 1).c_str());
+    if (Fd < 0) Fd = OpenOwnDir(Top.Get(), Place.Inside.c_str());
     if (Fd < 0) return -Fd;
     Trash.Reset(Fd);
   }
