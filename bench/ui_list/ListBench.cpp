@@ -40,7 +40,7 @@ TMainF& Window() {
     w->resize(1000, 700);
     w->show();
     w->PageControl1->setCurrentWidget(w->ListTS);
-    w->Files = MillionEntries();
+    w->Scan.Entries = MillionEntries();
     w->ListSpin->SetValue(999999999);
     QApplication::processEvents();
     return w;

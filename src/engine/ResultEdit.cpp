@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Platform.h"
+#include "ScanPath.h"
 #include "SizeOrder.h"
 #include "WrapMath.h"
 
@@ -49,13 +50,6 @@ TTarget Locate(const TScanResult& Result, std::string_view Path) {
   return Target;
 }
 
-// The directory part of Path, with its separator; a directory's own separator is not counted.
-std::string_view ParentOf(std::string_view Path) {
-  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
-  const size_t Delim = LastDelimiterPos(Path);
-  return Delim == std::string_view::npos ? std::string_view() : Path.substr(0, Delim + 1);
-}
-
 // Gives every directory above the target the sizes of a new walk after the target's sizes went
 // from Old to New (New is {0, 0} for a removal). Below a saturated root a difference cannot be
 // trusted, so then every such directory is summed again from what it holds.
@@ -79,7 +73,7 @@ void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TAllfiles
   for (size_t J = 0; J < Target.Ancestors.size(); ++J)
     ByLength[Entries[Target.Ancestors[J]].Path.size()] = J;
   for (size_t K = 0; K < Entries.size(); ++K) {
-    const std::string_view Parent = ParentOf(Entries[K].Path);
+    const std::string_view Parent = ParentPath(Entries[K].Path);
     if (Parent.size() >= ByLength.size() || ByLength[Parent.size()] == Target.Ancestors.size() ||
         !std::string_view(Old.Path).starts_with(Parent))
       continue;

@@ -1,5 +1,5 @@
-// How a typed path becomes the directory a scan starts from; shared by the window and the
-// command-line scanner, so that both refuse the same paths.
+// How a typed path becomes the directory a scan starts from, shared by the window and the
+// command-line scanner so that both refuse the same paths; and how entry paths nest.
 #pragma once
 
 #include <string>
@@ -20,6 +20,15 @@ inline std::string ScanRootPath(std::string Typed) {
 // to the system, which tells why it names no directory.
 inline bool IsRefusedScanRoot(std::string_view Root) {
   return IsCurrentDriveRoot(Root);
+}
+
+// The directory holding the entry Path: one trailing separator dropped, then everything up to
+// and including the last separator; empty when there is none. A prefix of Path.
+inline std::string_view ParentPath(std::string_view Path) {
+  std::string_view Trimmed = Path;
+  if (EndsWithPathDelim(Trimmed)) Trimmed.remove_suffix(1);
+  const size_t Pos = LastDelimiterPos(Trimmed);
+  return Pos == std::string_view::npos ? std::string_view() : Path.substr(0, Pos + 1);
 }
 
 }  // namespace qm

@@ -10,11 +10,16 @@ std::string FsSummaryText(const TFsInfoRec& Info) {
          "\r\nCluster size: " + SizeToStr(static_cast<int64_t>(Info.ClusterSize)) + "\r\n";
 }
 
-std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty) {
+std::string ScanSummaryText(int64_t FileCount, int64_t DirCount, int64_t TotalSize,
+                            bool ResultEmpty) {
   if (ResultEmpty) return "\r\nScan aborted or empty drive";
-  return "\r\nFiles: " + std::to_string(Drive.FileCount) +
-         "\r\nDirectories: " + std::to_string(Drive.DirCount) +
-         "\r\nUsed: " + SizeToStr(Drive.TotalSize) + "\r\n";
+  return "\r\nFiles: " + std::to_string(FileCount) +
+         "\r\nDirectories: " + std::to_string(DirCount) + "\r\nUsed: " + SizeToStr(TotalSize) +
+         "\r\n";
+}
+
+std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty) {
+  return ScanSummaryText(Drive.FileCount, Drive.DirCount, Drive.TotalSize, ResultEmpty);
 }
 
 std::string ErrorReason(int64_t Code) {

@@ -17,6 +17,9 @@ inline constexpr const char* kIncorrectPathText =
 std::string FsSummaryText(const TFsInfoRec& Info);
 
 // Appended after the scan: the counts, or the aborted-scan line for an empty result.
+std::string ScanSummaryText(int64_t FileCount, int64_t DirCount, int64_t TotalSize,
+                            bool ResultEmpty);
+// The same with the counts of the scan Drive made.
 std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty);
 
 // The system's reason for an error code as the report shows it: "<system text> (error <code>)".

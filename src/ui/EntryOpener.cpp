@@ -1,12 +1,19 @@
 #include "EntryOpener.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QMimeData>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 #include "PathText.h"
 #include "Platform.h"
+#include "ScanPath.h"
 
 namespace {
 
@@ -42,4 +49,35 @@ void OpenEntry(const std::string& Path) {
 TEntryOpener SetEntryOpener(TEntryOpener Opener) {
   if (!Opener) Opener = DesktopOpen;
   return std::exchange(CurrentOpener(), std::move(Opener));
+}
+
+void ShowInFolder(const std::string& Path) {
+  // The entry itself is selected, so a directory is named without its trailing separator.
+  std::string Item = Path;
+  if (Item.size() > 1 && qm::EndsWithPathDelim(Item)) Item.pop_back();
+  const std::string Folder(qm::ParentPath(Item));
+  QDBusConnection Bus = QDBusConnection::sessionBus();
+  if (!Bus.isConnected()) {
+    OpenEntry(Folder);
+    return;
+  }
+  QDBusMessage Call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  Call << QStringList{QString::fromLatin1(EntryUrl(Item).toEncoded())} << QString();
+  // Asynchronous: starting a file manager may take seconds, and the window stays responsive.
+  auto* Watcher = new QDBusPendingCallWatcher(Bus.asyncCall(Call, 10000), qApp);
+  QObject::connect(Watcher, &QDBusPendingCallWatcher::finished, qApp,
+                   [Folder](QDBusPendingCallWatcher* Done) {
+                     if (Done->isError()) OpenEntry(Folder);
+                     Done->deleteLater();
+                   });
+}
+
+std::unique_ptr<QMimeData> PathMimeData(const std::string& Path) {
+  auto Data = std::make_unique<QMimeData>();
+  Data->setText(TextFromBytes(Path));
+  Data->setData(QStringLiteral("text/uri-list"), EntryUrl(Path).toEncoded() + "\r\n");
+  return Data;
 }

@@ -1,14 +1,21 @@
 #include "MainU.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <cmath>
 #include <string>
@@ -60,6 +67,20 @@ std::optional<QColor> RunColorDialog(const QColor& Initial) {
   QColorDialog dialog(Initial, MainF);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.selectedColor();
+}
+
+// Asks before a change on disk; Cancel is the default button, so Enter alone changes nothing.
+bool Confirm(const QString& Text, const QString& ConfirmText) {
+  QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), Text, QMessageBox::NoButton, MainF);
+  Box.setObjectName(QStringLiteral("ConfirmBox"));
+  QPushButton* Yes = Box.addButton(ConfirmText, QMessageBox::AcceptRole);
+  Yes->setObjectName(QStringLiteral("ConfirmBtn"));
+  QPushButton* No = Box.addButton(QMessageBox::Cancel);
+  No->setObjectName(QStringLiteral("CancelBtn"));
+  Box.setDefaultButton(No);
+  Box.setEscapeButton(No);
+  Box.exec();
+  return Box.clickedButton() == Yes;
 }
 
 // Geometry helpers for the anchored controls; all sizes are those of a 772 x 512 page.
@@ -141,7 +162,9 @@ void TMainF::SetUpControls() {
                                                     TabSheet1, TabSheet2, TabSheet3})
     w->installEventFilter(this);
   DirectoryCB->installEventFilter(this);
+  ListView->installEventFilter(this);
   ListView->viewport()->installEventFilter(this);
+  BuildEntryMenu();
 
   // Nothing else takes the focus first: the page tabs have it when the window opens.
   PageControl1->tabBar()->setFocus();
@@ -194,6 +217,7 @@ void TMainF::FormCreate(QObject* /*Sender*/) {
   TreeFr->setObjectName(QStringLiteral("TreeFr"));
   FillParent(TreeFr, TreeTS->size());
   TreeFr->show();
+  connect(TreeFr, &TTreeFr::EntryMenuRequested, this, &TMainF::ShowEntryMenu);
 
   PageControl1->setCurrentWidget(SearchTS);
   LoadSettings();
@@ -235,6 +259,17 @@ long double RoundHalfEven(long double V) {
 
 }  // namespace
 
+TMainF::TBusyGuard TMainF::MarkBusy() {
+  commandRunning_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  return TBusyGuard{this};
+}
+
+TMainF::TBusyGuard::~TBusyGuard() {
+  QApplication::restoreOverrideCursor();
+  Form->commandRunning_ = false;
+}
+
 // The click handler behind the Start button, and the close that was held back while it ran.
 void TMainF::RunStartCommand() {
   RunGuarded([this] { StartBtnClick(StartBtn); });
@@ -269,16 +304,11 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
     return;
   }
 
-  commandRunning_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct TCleanUp {
-    TMainF* Form;
-    ~TCleanUp() {
-      QApplication::restoreOverrideCursor();
-      Form->SearchGB->hide();
-      Form->commandRunning_ = false;
-    }
-  } CleanUp{this};
+  const TBusyGuard Busy = MarkBusy();
+  struct THideProgress {
+    QWidget* Box;
+    ~THideProgress() { Box->hide(); }
+  } HideProgress{SearchGB};
 
   SearchGB->show();
   DirErrorsGB->hide();
@@ -290,17 +320,19 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(Info.TotalBytes) -
                                    static_cast<uint64_t>(Info.FreeBytes));
 
-  TAllfilesArr Result = SearchedDrive->Search(
-      Path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, Info);
+  std::optional<qm::TScanResult> Result = qm::ScanForEdits(
+      *SearchedDrive, Path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, Info);
 
   // The list keeps showing the previous result until it is filled again.
-  ListModel->KeepSource(std::move(Files));
-  Files = std::move(Result);
+  ListModel->KeepSource(std::move(Scan.Entries));
+  Scan = Result ? std::move(*Result) : qm::TScanResult{};
   (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Path));
 
-  SetFsInfoText(fsInfoText_ + TextFromBytes(qm::ScanSummaryText(*SearchedDrive, Files.empty())));
-  if (!Files.empty()) {
-    if (!SearchedDrive->Errors.empty()) DirErrorsGB->show();
+  SetFsInfoText(fsInfoText_ +
+                TextFromBytes(qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize,
+                                                  Scan.Entries.empty())));
+  if (!Scan.Entries.empty()) {
+    if (!Scan.Errors.empty()) DirErrorsGB->show();
     PublishErrors();
   }
 
@@ -309,14 +341,14 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   FillList();
   SetCurrentDirText(QStringLiteral("Updating Treeview..."));
   QApplication::processEvents();
-  TreeFr->LoadTree(Files, TreeSpin->Value());
+  TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
 }
 
 // One line per skipped directory, as the command-line scanner prints it.
 void TMainF::PublishErrors() {
   QStringList Lines;
-  Lines.reserve(static_cast<qsizetype>(SearchedDrive->Errors.size()));
-  for (const TAllfilesRec& Error : SearchedDrive->Errors)
+  Lines.reserve(static_cast<qsizetype>(Scan.Errors.size()));
+  for (const TAllfilesRec& Error : Scan.Errors)
     Lines.append(TextFromBytes(qm::SkippedDirLine(Error.Path, Error.Size)));
   DirErrorsMemo->setPlainText(Lines.join(QLatin1Char('\n')));
 }
@@ -353,7 +385,7 @@ void TMainF::closeEvent(QCloseEvent* Event) {
 void TMainF::FillList() {
   const bool duplicatesOnly = DupecheckCB->isChecked();
   const int32_t limit = ListSpin->Value();
-  ListModel->Fill(Files, qm::LargestEntries(Files, limit, duplicatesOnly));
+  ListModel->Fill(Scan.Entries, qm::LargestEntries(Scan.Entries, limit, duplicatesOnly));
 }
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
@@ -365,6 +397,168 @@ void TMainF::ListViewDblClick(QObject* /*Sender*/) {
   const QModelIndexList selected = ListView->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
   OpenEntry(ListModel->PathAt(selected.first().row()));
+}
+
+// ---- Entry actions ----
+
+void TMainF::BuildEntryMenu() {
+  EntryMenu = new QMenu(this);
+  EntryMenu->setObjectName(QStringLiteral("EntryMenu"));
+  const auto Add = [this](QAction*& Action, const char* Name, const QString& Text,
+                          const QKeySequence& Keys, void (TMainF::*Handler)(const std::string&)) {
+    Action = EntryMenu->addAction(Text);
+    Action->setObjectName(QString::fromLatin1(Name));
+    // The keys are the list's own (ListViewKeyPress); the menu only names them.
+    if (!Keys.isEmpty()) {
+      Action->setShortcut(Keys);
+      Action->setShortcutContext(Qt::WidgetShortcut);
+      Action->setShortcutVisibleInContextMenu(true);
+    }
+    connect(Action, &QAction::triggered, this, Guarded([this, Handler](bool) {
+              const std::string Path = menuPath_;
+              (this->*Handler)(Path);
+            }));
+  };
+  Add(OpenAct, "OpenAct", QStringLiteral("Open"), QKeySequence(Qt::Key_Return),
+      &TMainF::OpenEntryAction);
+  Add(ShowInFolderAct, "ShowInFolderAct", QStringLiteral("Show in folder"), {},
+      &TMainF::ShowInFolderAction);
+  Add(CopyPathAct, "CopyPathAct", QStringLiteral("Copy path"), QKeySequence(QKeySequence::Copy),
+      &TMainF::CopyPathAction);
+  EntryMenu->addSeparator();
+  Add(TrashAct, "TrashAct", QStringLiteral("Move to trash"), QKeySequence(Qt::Key_Delete),
+      &TMainF::TrashAction);
+  Add(DeleteAct, "DeleteAct", QStringLiteral("Delete permanently\u2026"),
+      QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TMainF::DeleteAction);
+  EntryMenu->addSeparator();
+  Add(RescanAct, "RescanAct", QStringLiteral("Rescan this directory"), {}, &TMainF::RescanAction);
+}
+
+void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
+  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
+  const qm::TEntryMenuState State = qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_);
+  menuPath_ = Path;
+  OpenAct->setEnabled(State.Open);
+  ShowInFolderAct->setEnabled(State.ShowInFolder);
+  CopyPathAct->setEnabled(State.CopyPath);
+  TrashAct->setEnabled(State.MoveToTrash);
+  DeleteAct->setEnabled(State.DeletePermanently);
+  RescanAct->setEnabled(State.Rescan);
+  EntryMenu->popup(GlobalPos);
+}
+
+std::string TMainF::CurrentListPath() const {
+  const QModelIndex Current = ListView->currentIndex();
+  return Current.isValid() ? ListModel->PathAt(Current.row()) : std::string();
+}
+
+void TMainF::ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos) {
+  if (Row < 0 || Row >= ListModel->rowCount()) return;
+  const QModelIndex Index = ListModel->index(Row, 0);
+  ListView->setCurrentIndex(Index);
+  const QPoint At = FromKeyboard ? ListView->visualRect(Index).bottomLeft() : ViewportPos;
+  ShowEntryMenu(ListModel->PathAt(Row), ListView->viewport()->mapToGlobal(At));
+}
+
+bool TMainF::ListViewKeyPress(const QKeyEvent& Key) {
+  const Qt::KeyboardModifiers Mods = Key.modifiers() & ~Qt::KeypadModifier;
+  if (Key.key() == Qt::Key_Menu || (Key.key() == Qt::Key_F10 && Mods == Qt::ShiftModifier)) {
+    ShowListRowMenu(ListView->currentIndex().row(), true, QPoint());
+    return true;
+  }
+  const std::string Path = CurrentListPath();
+  if (Path.empty()) return false;
+  if (Key.matches(QKeySequence::Copy)) {
+    CopyPathAction(Path);
+  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::NoModifier) {
+    TrashAction(Path);
+  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::ShiftModifier) {
+    DeleteAction(Path);
+  } else if ((Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) &&
+             Mods == Qt::NoModifier) {
+    OpenEntryAction(Path);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TMainF::OpenEntryAction(const std::string& Path) {
+  OpenEntry(Path);
+}
+
+void TMainF::ShowInFolderAction(const std::string& Path) {
+  ShowInFolder(Path);
+}
+
+void TMainF::CopyPathAction(const std::string& Path) {
+  QGuiApplication::clipboard()->setMimeData(PathMimeData(Path).release());
+}
+
+void TMainF::TrashAction(const std::string& Path) {
+  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
+  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).MoveToTrash) return;
+  const bool Inside = qm::TrashInsideScan(Scan.Entries.back().Path, Path);
+  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)), QStringLiteral("Move to trash")))
+    return;
+  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
+    return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
+  });
+}
+
+void TMainF::DeleteAction(const std::string& Path) {
+  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
+  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).DeletePermanently) return;
+  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QStringLiteral("Delete"))) return;
+  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
+    return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
+  });
+}
+
+void TMainF::RescanAction(const std::string& Path) {
+  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
+  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).Rescan) return;
+  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
+    return qm::RescanDirectory(Scan, *SearchedDrive, Path, Progress);
+  });
+}
+
+void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit) {
+  if (commandRunning_) return;
+  const int Row = ListView->currentIndex().row();
+  const int Scroll = ListView->verticalScrollBar()->value();
+  qm::TActionOutcome Outcome;
+  {
+    // Start and close wait while the disk is changed and scanned again, as during a scan.
+    const TBusyGuard Busy = MarkBusy();
+    // Events are served while a directory is scanned again; the result is edited only after.
+    Outcome = Edit([](TSearchedDrive&) { QApplication::processEvents(); });
+    if (Outcome.ResultChanged) {
+      ShowScan();
+      // The same place in the list; the row that took the removed one's place is selected.
+      ListView->doItemsLayout();
+      const int Rows = ListModel->rowCount();
+      if (Row >= 0 && Rows > 0)
+        ListView->setCurrentIndex(ListModel->index(std::min(Row, Rows - 1), 0));
+      ListView->verticalScrollBar()->setValue(Scroll);
+    }
+  }
+  // After the view shows what is on disk: the box waits for the user.
+  if (!Outcome.ErrorText.empty()) ShowErrorBox(Outcome.ErrorText);
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void TMainF::ShowScan() {
+  SetFsInfoText(TextFromBytes(
+      qm::FsSummaryText(Scan.FsInfo) +
+      qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize, Scan.Entries.empty())));
+  DirErrorsGB->setVisible(!Scan.Entries.empty() && !Scan.Errors.empty());
+  PublishErrors();
+  FillList();
+  TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
 }
 
 // ---- Enter in the directory box ----
@@ -413,6 +607,23 @@ bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
   } else if (Watched == ListView->viewport()) {
     if (Event->type() == QEvent::MouseButtonDblClick)
       RunGuarded([this] { ListViewDblClick(ListView); });
+    if (Event->type() == QEvent::ContextMenu) {
+      const auto* Menu = static_cast<QContextMenuEvent*>(Event);
+      const bool FromKeyboard = Menu->reason() == QContextMenuEvent::Keyboard;
+      const int Row =
+          FromKeyboard ? ListView->currentIndex().row() : ListView->indexAt(Menu->pos()).row();
+      RunGuarded([&] { ShowListRowMenu(Row, FromKeyboard, Menu->pos()); });
+      return true;
+    }
+  } else if (Watched == ListView) {
+    if (Event->type() == QEvent::KeyPress) {
+      bool Handled = false;
+      RunGuarded([&] { Handled = ListViewKeyPress(*static_cast<QKeyEvent*>(Event)); });
+      if (Handled) return true;
+    } else if (Event->type() == QEvent::ContextMenu) {
+      RunGuarded([&] { ShowListRowMenu(ListView->currentIndex().row(), true, QPoint()); });
+      return true;
+    }
   } else if (Event->type() == QEvent::Resize) {
     if (auto* w = qobject_cast<QWidget*>(Watched)) ArrangeChildren(w);
   }

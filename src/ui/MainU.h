@@ -11,11 +11,16 @@
 #include <string>
 
 #include "DoSearchU.h"
+#include "EntryActions.h"
+#include "ResultEdit.h"
 #include "ui_MainU.h"
 
 class TTreeFr;
 class TListModel;
+class QAction;
 class QCloseEvent;
+class QKeyEvent;
+class QMenu;
 
 class TMainF : public QWidget, public Ui::TMainFLayout {
   Q_OBJECT
@@ -25,13 +30,22 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   ~TMainF() override;
 
   TTreeFr* TreeFr = nullptr;
-  TAllfilesArr Files;
+  // The last scan, kept so that the entry actions can edit it in place.
+  qm::TScanResult Scan;
   int64_t UsedBytes = 0;
   std::unique_ptr<TSearchedDrive> SearchedDrive;
   // The volume probe of the scan command; tests put a failing one in its place.
   std::function<void(const std::string& Path, TFsInfoRec& Info)> FsProbe = GetFsInfo;
   // The rows of ListView.
   TListModel* ListModel = nullptr;
+  // The context menu of a row of the list and of a block of the diagram.
+  QMenu* EntryMenu = nullptr;
+  QAction* OpenAct = nullptr;
+  QAction* ShowInFolderAct = nullptr;
+  QAction* CopyPathAct = nullptr;
+  QAction* TrashAct = nullptr;
+  QAction* DeleteAct = nullptr;
+  QAction* RescanAct = nullptr;
 
   void FormCreate(QObject* Sender);
   void StartBtnClick(QObject* Sender);
@@ -43,6 +57,16 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void DirectoryCBExit(QObject* Sender);
   void ListViewDblClick(QObject* Sender);
   void DupecheckCBClick(QObject* Sender);
+
+  // The entry actions on Path; the changing ones ask first.
+  void OpenEntryAction(const std::string& Path);
+  void ShowInFolderAction(const std::string& Path);
+  void CopyPathAction(const std::string& Path);
+  void TrashAction(const std::string& Path);
+  void DeleteAction(const std::string& Path);
+  void RescanAction(const std::string& Path);
+  // Opens EntryMenu for Path at GlobalPos, its items enabled as the entry allows.
+  void ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos);
 
   void ScanProgress(TSearchedDrive& Sender);
   void LoadSettings();
@@ -63,6 +87,14 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void closeEvent(QCloseEvent* Event) override;
 
  private:
+  // Marks a command running (Start and close wait for it) with the busy cursor, until the guard
+  // goes out of scope.
+  struct TBusyGuard {
+    TMainF* Form;
+    ~TBusyGuard();
+  };
+  [[nodiscard]] TBusyGuard MarkBusy();
+
   void SetUpControls();
   void ConnectHandlers();
   void AttachSpinHandlers();
@@ -73,6 +105,15 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void SetFsInfoText(const QString& CrLfText);
   void SetCurrentDirText(const QString& Text);
   void PublishErrors();
+  void BuildEntryMenu();
+  // The path of the list's current row, or empty.
+  std::string CurrentListPath() const;
+  void ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos);
+  bool ListViewKeyPress(const QKeyEvent& Key);
+  // Runs a changing action with the window marked busy, then shows the edited result.
+  void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
+  // The summary, skipped directories, list and diagram of Scan, after a scan or an edit.
+  void ShowScan();
 
   QMetaObject::Connection listSpinChange_;
   QMetaObject::Connection treeSpinChange_;
@@ -83,6 +124,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   bool closePending_ = false;
   // LoadSettings stopped at a damaged value: the stored values after it were never read.
   bool settingsUnread_ = false;
+  std::string menuPath_;  // the entry EntryMenu was opened for
 };
 
 // The window; set when it is allocated, before FormCreate runs.

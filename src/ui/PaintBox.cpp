@@ -1,5 +1,8 @@
 #include "PaintBox.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 
@@ -18,4 +21,18 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* Event) {
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* /*Event*/) {
   emit DblClick();
+}
+
+void TPaintBox::contextMenuEvent(QContextMenuEvent* Event) {
+  const bool FromKeyboard = Event->reason() == QContextMenuEvent::Keyboard;
+  emit ContextMenu(FromKeyboard ? mapFromGlobal(QCursor::pos()) : Event->pos(), FromKeyboard);
+}
+
+// Shift+F10 asks for the menu as the Menu key does; the system sends no menu event for it.
+void TPaintBox::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+    emit ContextMenu(mapFromGlobal(QCursor::pos()), true);
+    return;
+  }
+  QWidget::keyPressEvent(Event);
 }

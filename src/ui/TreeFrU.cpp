@@ -50,6 +50,10 @@ TTreeFr::TTreeFr(QWidget* Owner) : QFrame(Owner) {
   connect(PaintBox, &TPaintBox::Paint, this, &TTreeFr::PaintBoxPaint);
   connect(PaintBox, &TPaintBox::MouseMove, this, &TTreeFr::PaintBoxMouseMove);
   connect(PaintBox, &TPaintBox::DblClick, this, &TTreeFr::PaintBoxDblClick);
+  connect(PaintBox, &TPaintBox::ContextMenu, this, &TTreeFr::PaintBoxContextMenu);
+  // Clicked, the diagram takes the keyboard, so that the Menu key and Shift+F10 reach it; it
+  // stays out of the Tab order.
+  PaintBox->setFocusPolicy(Qt::ClickFocus);
   connect(ZoomInBtn, &QPushButton::clicked, this, &TTreeFr::ZoomInBtnClick);
   connect(ZoomOutBtn, &QPushButton::clicked, this, &TTreeFr::ZoomOutBtnClick);
 }
@@ -164,6 +168,13 @@ void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {
 
 void TTreeFr::PaintBoxDblClick() {
   if (!InfoLabel->text().isEmpty()) OpenEntry(HoverPath);
+}
+
+// The menu is for the block under the pointer; from the keyboard, for the block the labels name.
+void TTreeFr::PaintBoxContextMenu(const QPoint& Pos, bool FromKeyboard) {
+  if (!FromKeyboard) PaintBoxMouseMove(Pos.x(), Pos.y());
+  if (InfoLabel->text().isEmpty()) return;
+  emit EntryMenuRequested(HoverPath, PaintBox->mapToGlobal(Pos));
 }
 
 void TTreeFr::ZoomInBtnClick() {

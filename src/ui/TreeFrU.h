@@ -1,5 +1,5 @@
 // The row diagram frame: the largest entries of a scan as blocks in rows, with hover
-// information, horizontal zoom and open on double-click.
+// information, horizontal zoom, open on double-click and a context menu for a block.
 #pragma once
 
 #include <QFrame>
@@ -46,10 +46,15 @@ class TTreeFr : public QFrame {
   void PaintBoxPaint(const QRect& Dirty);
   void PaintBoxMouseMove(int X, int Y);
   void PaintBoxDblClick();
+  void PaintBoxContextMenu(const QPoint& Pos, bool FromKeyboard);
   void ZoomInBtnClick();
   void ZoomOutBtnClick();
   void FrameResize();
   void DrawLabel(const QString& Text, TRect Rect, int32_t Y, QPainter& Canvas);
+
+ signals:
+  // A context menu was asked for on the block of the entry Path, to open at GlobalPos.
+  void EntryMenuRequested(const std::string& Path, const QPoint& GlobalPos);
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;

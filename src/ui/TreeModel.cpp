@@ -89,12 +89,6 @@ int64_t SpanWithin(int64_t Size, int64_t ParentSize, int64_t ParentSpan, TWide S
 
 }  // namespace
 
-std::string_view ParentPath(std::string_view Path) {
-  const std::string_view Trimmed = DropTrailingDelim(Path);
-  const size_t Pos = LastDelimiterPos(Trimmed);
-  return Pos == std::string_view::npos ? std::string_view() : Path.substr(0, Pos + 1);
-}
-
 std::string_view ItemName(std::string_view Path) {
   const std::string_view Trimmed = DropTrailingDelim(Path);
   const size_t Pos = LastDelimiterPos(Trimmed);

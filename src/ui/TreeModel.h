@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "ScanPath.h"  // ParentPath
 
 using TColor = uint32_t;  // red in the low byte, then green, then blue
 
@@ -34,10 +35,6 @@ inline constexpr int32_t kRowHeight = 70;
 
 // The largest extent a surface may take: Qt's widget size limit (QWIDGETSIZE_MAX).
 inline constexpr int32_t kMaxSurfaceExtent = 16777215;
-
-// The directory holding Path: one trailing separator dropped, then everything up to and
-// including the last separator; empty when there is none. A prefix of Path.
-std::string_view ParentPath(std::string_view Path);
 
 // The text a block is labelled with: the last component of Path, or the whole Path when that
 // is empty (the root directory).

@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, MembersAreTheLayoutsControlsAndTheWindowIsMainF) {
   EXPECT_EQ(f.ListSpin, f.findChild<TSpinEdit*>(QStringLiteral("ListSpin")));
   EXPECT_EQ(f.TreeFr, f.findChild<TTreeFr*>(QStringLiteral("TreeFr")));
   EXPECT_NE(f.SearchedDrive, nullptr);
-  EXPECT_TRUE(f.Files.empty());
+  EXPECT_TRUE(f.Scan.Entries.empty());
   EXPECT_EQ(f.UsedBytes, 0);
   Close();
   EXPECT_EQ(MainF, nullptr);

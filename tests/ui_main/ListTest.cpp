@@ -27,7 +27,7 @@ class ListTest : public ScanTest {
   // Indexes into Files of the rows, checked against what each row shows.
   std::vector<size_t> ShownIndexes() const {
     std::vector<size_t> shown;
-    const TAllfilesArr& files = Window->Files;
+    const TAllfilesArr& files = Window->Scan.Entries;
     const auto rows = ListRows();
     for (size_t r = 0; r < rows.size(); ++r) {
       const std::string& path = Window->ListModel->PathAt(static_cast<int>(r));
@@ -54,7 +54,7 @@ class ListTest : public ScanTest {
   TMainF& ShowList(TAllfilesArr Files) {
     TMainF& f = Open();
     RecordOpens();
-    f.Files = std::move(Files);
+    f.Scan.Entries = std::move(Files);
     f.FillList();
     f.PageControl1->setCurrentWidget(f.ListTS);
     QApplication::processEvents();
@@ -147,7 +147,7 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
   TMainF& f = Open();
   for (const TFilterCase& c : FilterCases()) {
     SCOPED_TRACE(c.What);
-    f.Files = c.Files;
+    f.Scan.Entries = c.Files;
     f.ListSpin->SetValue(c.Limit);
     if (c.DuplicatesOnly) {
       SetChecked(false);
@@ -163,7 +163,7 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
 TEST_F(ListTest, DefaultLimitListsTheThousandLargestAndTheLimitAppliesAtTheNextFill) {
   TMainF& f = Open();
   for (int i = 0; i < 5000; ++i)
-    f.Files.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
+    f.Scan.Entries.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
   f.FillList();
   const std::vector<size_t> shown = ShownIndexes();
   ASSERT_EQ(shown.size(), 1000u);
@@ -207,7 +207,7 @@ TEST_F(ListTest, DoubleClickOpensTheSelectedEntryByItsBytes) {
   f.ListView->clearSelection();
   f.ListViewDblClick(f.ListView);
   EXPECT_TRUE(Opened.empty()) << "nothing selected, nothing opened";
-  f.Files.clear();
+  f.Scan.Entries.clear();
   f.FillList();
   DoubleClick(QPoint(40, 40));
   EXPECT_TRUE(Opened.empty());
@@ -218,7 +218,7 @@ TEST_F(ListTest, DuringTheCommandTheListWorksOnThePreviousResult) {
   MakeSampleTree();
   TMainF& f = Open();
   RecordOpens();
-  f.Files = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
+  f.Scan.Entries = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
   f.FillList();
   f.PageControl1->setCurrentWidget(f.ListTS);
   QApplication::processEvents();

@@ -52,7 +52,7 @@ class ScanCommandTest : public ScanTest {
   TShownState State() const {
     TShownState s{
         Window->FsInfoMemoText(), Window->windowTitle(), {}, Window->UsedBytes, ListRows(), {}};
-    for (const TAllfilesRec& e : Window->Files) s.Files.push_back(e.Path);
+    for (const TAllfilesRec& e : Window->Scan.Entries) s.Files.push_back(e.Path);
     for (const TTreeItem& t : Window->TreeFr->TreeItems) s.Diagram.push_back(t.Path);
     return s;
   }
@@ -102,7 +102,7 @@ TEST_F(ScanCommandTest, TypedPathAndEnterPublishSummaryListDiagramAndCaption) {
   std::vector<std::pair<QString, QString>> rows;
   for (const auto& [path, size] : expected) rows.emplace_back(Q(path), Q(SizeToStr(size)));
   EXPECT_EQ(ListRows(), rows);
-  EXPECT_EQ(f.Files.size(), 7u);
+  EXPECT_EQ(f.Scan.Entries.size(), 7u);
 
   ASSERT_EQ(f.TreeFr->TreeItems.size(), 7u);
   EXPECT_EQ(f.TreeFr->TreeItems[0].Path, Root());
@@ -258,7 +258,7 @@ TEST_F(ScanCommandTest, CancelFromTheProgressCallReportsAnAbortAndEmptiesListAnd
   EXPECT_EQ(f.FsInfoMemoText(),
             VolumeLines(Probed) + QStringLiteral("\r\nScan aborted or empty drive"));
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TreePath() + QStringLiteral("/"));
-  EXPECT_TRUE(f.Files.empty());
+  EXPECT_TRUE(f.Scan.Entries.empty());
   EXPECT_TRUE(ListRows().empty());
   EXPECT_TRUE(f.TreeFr->TreeItems.empty());
   EXPECT_TRUE(f.DirErrorsGB->isHidden());

@@ -1,0 +1,162 @@
+#include "EntryActions.h"
+
+#include "Platform.h"
+#include "ScanPath.h"
+#include "ScanReport.h"
+
+namespace qm {
+
+namespace {
+
+const std::string& RootOf(const TScanResult& Result) {
+  if (Result.Entries.empty()) throw EQmError("There is no scan result to act on");
+  return Result.Entries.back().Path;
+}
+
+// "(1.2 G, 3,456 entries)"
+std::string SizeAndCount(const TEntryFacts& Entry) {
+  return "(" + SizeToStr(Entry.Size) + ", " + GroupedCount(Entry.EntryCount) +
+         (Entry.EntryCount == 1 ? " entry)" : " entries)");
+}
+
+// Whether the walk could not enter DirPath itself (gone, replaced, unreadable), as opposed to a
+// directory that was deliberately not entered because it lies on another volume.
+bool CouldNotEnter(const TScanResult& Result, std::string_view DirPath) {
+  for (const TAllfilesRec& E : Result.Errors)
+    if (E.Path == DirPath) return E.Size != kCrossVolumeCode;
+  return false;
+}
+
+// Lead, then where inside the entry that failed when it was not the entry itself, then the
+// system's reason: "Could not delete /d/ completely: /d/mnt/: Device or resource busy (error 16)".
+std::string FailureText(const std::string& Lead, const char* Partly, const TEntryFacts& Entry,
+                        const TRemoveOutcome& Done) {
+  if (Done.FailedPath.empty() || Done.FailedPath == Entry.Path)
+    return Lead + ": " + ErrorReason(Done.Code);
+  return Lead + Partly + ": " + Done.FailedPath + ": " + ErrorReason(Done.Code);
+}
+
+// Brings the result in line with what a removal did on disk.
+TActionOutcome Follow(TScanResult& Result, TSearchedDrive& Drive, const TEntryFacts& Entry,
+                      const TRemoveOutcome& Done, const std::string& FailureText,
+                      const TScanProgressEvent& OnProgress) {
+  TActionOutcome Out;
+  if (Done.Code != 0) Out.ErrorText = FailureText;
+  if (Done.Removed) {
+    RemoveEntry(Result, Entry.Path);
+    Out.ResultChanged = true;
+  } else if (!Done.DeepestExisting.empty()) {
+    // Part of a directory may be gone: what is left is found by looking again.
+    const TActionOutcome Rescanned =
+        RescanDirectory(Result, Drive, Done.DeepestExisting, OnProgress);
+    Out.ResultChanged = Rescanned.ResultChanged;
+  }
+  return Out;
+}
+
+TEntryFacts ChangeableEntry(const TScanResult& Result, const std::string& Path) {
+  TEntryFacts Entry = EntryFacts(Result, Path);
+  if (Entry.IsRoot) throw EQmError("The scanned directory itself is not changed from its result");
+  return Entry;
+}
+
+}  // namespace
+
+TEntryFacts EntryFacts(const TScanResult& Result, std::string_view Path) {
+  TEntryFacts Facts;
+  bool Found = false;
+  Facts.IsDir = EndsWithPathDelim(Path);
+  for (const TAllfilesRec& E : Result.Entries) {
+    if (E.Path.size() == Path.size()
+            ? E.Path == Path
+            : Facts.IsDir && E.Path.size() > Path.size() && E.Path.starts_with(Path)) {
+      ++Facts.EntryCount;
+      if (E.Path.size() == Path.size()) {
+        Found = true;
+        Facts.Size = E.Size;
+      }
+    }
+  }
+  if (!Found) throw EQmError(std::string(Path) + " is not an entry of the scan result");
+  Facts.Path = std::string(Path);
+  Facts.IsRoot = Path == Result.Entries.back().Path;
+  return Facts;
+}
+
+bool Editable(const TScanResult& Result) {
+  return !Result.Entries.empty() && Result.ScanPos.size() == Result.Entries.size();
+}
+
+TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bool Busy) {
+  TEntryMenuState State;
+  const bool MayChange = ResultEditable && !Busy;
+  State.MoveToTrash = MayChange && !Entry.IsRoot;
+  State.DeletePermanently = MayChange && !Entry.IsRoot;
+  State.Rescan = MayChange && Entry.IsDir;
+  return State;
+}
+
+std::string GroupedCount(int64_t N) {
+  const bool Negative = N < 0;
+  // Through the unsigned value, so that the smallest int64_t has a magnitude too.
+  uint64_t Magnitude = Negative ? 0 - static_cast<uint64_t>(N) : static_cast<uint64_t>(N);
+  std::string Digits;
+  int InGroup = 0;
+  do {
+    if (InGroup == 3) {
+      Digits.insert(Digits.begin(), ',');
+      InGroup = 0;
+    }
+    Digits.insert(Digits.begin(), static_cast<char>('0' + Magnitude % 10));
+    Magnitude /= 10;
+    ++InGroup;
+  } while (Magnitude != 0);
+  return Negative ? "-" + Digits : Digits;
+}
+
+std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan) {
+  std::string Text = "Move " + Entry.Path + " " + SizeAndCount(Entry) + " to the trash?";
+  if (TrashInsideScan)
+    Text +=
+        "\r\n\r\nThe trash lies inside the scanned directory, on the same volume: the space is "
+        "freed only when the trash is emptied.";
+  return Text;
+}
+
+std::string DeleteQuestion(const TEntryFacts& Entry) {
+  return "Delete " + Entry.Path + " " + SizeAndCount(Entry) +
+         " permanently?\r\n\r\nThis cannot be undone.";
+}
+
+TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
+                          const TScanProgressEvent& OnProgress) {
+  const TEntryFacts Entry = ChangeableEntry(Result, Path);
+  const TRemoveOutcome Done = MoveToTrash(RootOf(Result), Entry.Path);
+  return Follow(Result, Drive, Entry, Done,
+                FailureText("Could not move " + Entry.Path + " to the trash", "", Entry, Done),
+                OnProgress);
+}
+
+TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
+                           const TScanProgressEvent& OnProgress) {
+  const TEntryFacts Entry = ChangeableEntry(Result, Path);
+  const TRemoveOutcome Done = DeletePermanently(RootOf(Result), Entry.Path);
+  return Follow(Result, Drive, Entry, Done,
+                FailureText("Could not delete " + Entry.Path, " completely", Entry, Done),
+                OnProgress);
+}
+
+TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
+                               const std::string& DirPath, const TScanProgressEvent& OnProgress) {
+  const std::string Root = RootOf(Result);
+  TActionOutcome Out;
+  std::string Dir = DirPath;
+  for (;;) {
+    if (!RescanSubtree(Result, Dir, Drive, 200, OnProgress)) return Out;  // cancelled
+    Out.ResultChanged = true;
+    if (Dir == Root || !CouldNotEnter(Result, Dir)) return Out;
+    Dir = std::string(ParentPath(Dir));
+  }
+}
+
+}  // namespace qm

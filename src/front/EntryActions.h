@@ -1,0 +1,77 @@
+// The actions a window offers on one entry of a scan result (open, show in folder, copy the path,
+// move to the trash, delete, scan again), decided without a toolkit: which are possible, what
+// the confirmations say, and how the result follows what really happened on disk. A window only
+// asks, confirms and redraws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "DoSearchU.h"
+#include "ResultEdit.h"
+
+namespace qm {
+
+// What the menu and the confirmations say about one entry of a result.
+struct TEntryFacts {
+  std::string Path;  // as in the result; a directory ends with the separator
+  bool IsDir = false;
+  bool IsRoot = false;  // the scanned directory itself
+  int64_t Size = 0;
+  int64_t EntryCount = 0;  // the entries that leave the result with it: itself and all below
+};
+
+// The facts of the entry Path of Result. Throws EQmError when Path is not one of its entries.
+TEntryFacts EntryFacts(const TScanResult& Result, std::string_view Path);
+
+// Whether the result can follow edits: a finished scan kept with its walk order.
+bool Editable(const TScanResult& Result);
+
+// Which items of the entry menu are enabled.
+struct TEntryMenuState {
+  bool Open = true;
+  bool ShowInFolder = true;
+  bool CopyPath = true;
+  bool MoveToTrash = false;
+  bool DeletePermanently = false;
+  bool Rescan = false;
+};
+
+// Busy: a scan or another action is running. Actions that change files need an editable result
+// and never apply to the scanned directory itself.
+TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bool Busy);
+
+// "3,456": thousands grouped with commas, as every count in the program's texts.
+std::string GroupedCount(int64_t N);
+
+// "Move PATH (1.2 G, 3,456 entries) to the trash?", with a note when the trash lies inside the
+// scanned tree, where what goes into it still takes its space.
+std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan);
+// "Delete PATH (1.2 G, 3,456 entries) permanently?", and that this cannot be undone.
+std::string DeleteQuestion(const TEntryFacts& Entry);
+
+// What an action did to the result.
+struct TActionOutcome {
+  bool ResultChanged = false;
+  std::string ErrorText;  // empty when everything went as asked
+};
+
+// Moves the entry Path of Result to the trash, or deletes it with everything in it, through the
+// OS layer, then edits Result to match the disk: the entry leaves it when it is gone; after a
+// failure the deepest directory that still exists is scanned again with Drive, so that the
+// result shows what a new scan would. Throws EQmError for a path that is not an entry, or for
+// the scanned directory itself.
+TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
+                          const TScanProgressEvent& OnProgress = {});
+TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
+                           const TScanProgressEvent& OnProgress = {});
+
+// Scans the directory DirPath of Result again and puts what is there now in its place; when the
+// directory is gone or can no longer be entered, the nearest directory above it that can is
+// scanned instead, so that the result stays true.
+TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
+                               const std::string& DirPath,
+                               const TScanProgressEvent& OnProgress = {});
+
+}  // namespace qm
