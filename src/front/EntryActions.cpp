@@ -54,6 +54,12 @@ TActionOutcome Follow(TScanResult& Result, TSearchedDrive& Drive, const TEntryFa
   return Out;
 }
 
+bool HasEntry(const TScanResult& Result, std::string_view Path) {
+  for (const TAllfilesRec& E : Result.Entries)
+    if (E.Path == Path) return true;
+  return Path.empty();  // above the root: nothing more to look for
+}
+
 TEntryFacts ChangeableEntry(const TScanResult& Result, const std::string& Path) {
   TEntryFacts Entry = EntryFacts(Result, Path);
   if (Entry.IsRoot) throw EQmError("The scanned directory itself is not changed from its result");
@@ -132,9 +138,17 @@ TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std:
                           const TScanProgressEvent& OnProgress) {
   const TEntryFacts Entry = ChangeableEntry(Result, Path);
   const TRemoveOutcome Done = MoveToTrash(RootOf(Result), Entry.Path);
-  return Follow(Result, Drive, Entry, Done,
-                FailureText("Could not move " + Entry.Path + " to the trash", "", Entry, Done),
-                OnProgress);
+  TActionOutcome Out = Follow(
+      Result, Drive, Entry, Done,
+      FailureText("Could not move " + Entry.Path + " to the trash", "", Entry, Done), OnProgress);
+  if (Done.Removed && !Done.TrashDirInScan.empty()) {
+    // The entry still lies in the scanned tree, in the trash: the nearest directory of the
+    // result that holds the trash is looked at again (the trash may be new since the scan).
+    std::string Holder = Done.TrashDirInScan;
+    while (!HasEntry(Result, Holder)) Holder = std::string(ParentPath(Holder));
+    RescanDirectory(Result, Drive, Holder, OnProgress);
+  }
+  return Out;
 }
 
 TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
@@ -152,6 +166,13 @@ TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
   TActionOutcome Out;
   std::string Dir = DirPath;
   for (;;) {
+    // The walk starts at Dir's path, which would follow a link put in its place since the scan:
+    // such a directory, or one that is gone, is looked at again from the directory above.
+    const int32_t Reach = Dir == Root ? 0 : DirectoryBelowError(Root, Dir);
+    if (Reach != 0 && Reach != kCrossVolumeCode) {
+      Dir = std::string(ParentPath(Dir));
+      continue;
+    }
     if (!RescanSubtree(Result, Dir, Drive, 200, OnProgress)) return Out;  // cancelled
     Out.ResultChanged = true;
     if (Dir == Root || !CouldNotEnter(Result, Dir)) return Out;

@@ -125,6 +125,9 @@ struct TRemoveOutcome {
   // scans it again, so that what it shows is what is on disk. Empty when the request was
   // refused before anything was looked at.
   std::string DeepestExisting;
+  // After a move into a trash that lies inside the scanned tree: that trash directory (holding
+  // files/ and info/), as a path below RootPath ending with the separator. Empty otherwise.
+  std::string TrashDirInScan;
 };
 
 // Removes EntryPath, a file, link or directory strictly below the scanned directory RootPath,
@@ -138,9 +141,16 @@ TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string&
 // mount, else that volume's own trash at the top of its mount. A link goes in as the link.
 TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath);
 
-// Whether the trash that MoveToTrash would use for EntryPath lies inside the scanned tree (and
-// so on its volume): what is moved there then still takes its space until the trash is emptied.
-bool TrashInsideScan(const std::string& RootPath, const std::string& EntryPath);
+// The trash directory that MoveToTrash would use for EntryPath, as a path below RootPath ending
+// with the separator, when it lies inside the scanned tree (and so on its volume): what is moved
+// there then still takes its space until the trash is emptied. Empty when it lies elsewhere.
+std::string TrashDirInsideScan(const std::string& RootPath, const std::string& EntryPath);
+
+// 0 when DirPath, a directory strictly below the scanned directory RootPath, is reached from it
+// the way the scan reaches directories (no symbolic link followed, no mount crossed); else the
+// system's code for why not (a link on the way or in its place, gone, another volume's
+// kCrossVolumeCode). A directory is scanned again from its path only after this check.
+int32_t DirectoryBelowError(const std::string& RootPath, const std::string& DirPath);
 
 // Whether Fd is a terminal.
 bool IsTerminal(int Fd);

@@ -498,7 +498,7 @@ void TMainF::CopyPathAction(const std::string& Path) {
 void TMainF::TrashAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).MoveToTrash) return;
-  const bool Inside = qm::TrashInsideScan(Scan.Entries.back().Path, Path);
+  const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
   if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)), QStringLiteral("Move to trash")))
     return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {

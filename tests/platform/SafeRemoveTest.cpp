@@ -300,11 +300,11 @@ TEST_P(SafeRemove, FailuresGiveTheSystemsReasonAndWhatIsLeft) {
 
   // A read-only volume.
   const std::string Ro = T.Dir("ro");
-  const Mounted Fs("qm-test", Ro, "tmpfs", 0);
-  if (!Fs.Ok()) GTEST_SKIP() << "mounting needs privileges this machine does not give";
-  T.Dir("ro/sub");
-  Write(Ro + "sub/f", "kept");
-  ASSERT_EQ(mount(nullptr, Ro.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+  const auto Fs = ReadOnlyVolume(Ro, [&] {
+    T.Dir("ro/sub");
+    Write(Ro + "sub/f", "kept");
+  });
+  if (!Fs) GTEST_SKIP() << "mounting needs privileges this machine does not give";
   for (const std::string& Entry : {Ro + "sub/f", Ro + "sub/"}) {
     Out = DeletePermanently(Ro, Entry, RelativeOpens());
     EXPECT_EQ(Out.Code, EROFS) << Entry;
@@ -433,11 +433,12 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
     }
     T.Dir("vol/sub");
     Write(Vol + "sub/f", "on the volume");
-    EXPECT_TRUE(TrashInsideScan(Vol, Vol + "sub/f")) << C.Name;
-    EXPECT_FALSE(TrashInsideScan(Vol + "sub/", Vol + "sub/f")) << C.Name;
+    EXPECT_NE(TrashDirInsideScan(Vol, Vol + "sub/f"), "") << C.Name;
+    EXPECT_EQ(TrashDirInsideScan(Vol + "sub/", Vol + "sub/f"), "") << C.Name;
     const TRemoveOutcome Out = MoveToTrash(Vol, Vol + "sub/f");
     EXPECT_EQ(Out.Code, 0) << C.Name << ": " << Out.FailedPath;
     EXPECT_TRUE(Out.Removed) << C.Name;
+    EXPECT_EQ(Out.TrashDirInScan, Vol + C.Inside + "/") << C.Name;
     EXPECT_EQ(Contents(Vol + C.Inside + "/files/f"), "on the volume") << C.Name;
     // Recorded from the volume's top, so that it holds wherever the volume is mounted.
     ExpectInfo(Vol + C.Inside + "/info/f.trashinfo", "sub/f");
@@ -448,14 +449,14 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
   }
 }
 
-TEST_F(Trash, TrashInsideScanTellsWhereTheSpaceStays) {
+TEST_F(Trash, TrashDirInsideScanTellsWhereTheSpaceStays) {
   TempTree T;
   Write(T.Root() + "f", "x");
-  EXPECT_FALSE(TrashInsideScan(T.Root(), T.Root() + "f"));
+  EXPECT_EQ(TrashDirInsideScan(T.Root(), T.Root() + "f"), "");
   // The home trash inside the scanned tree.
   const ScopedEnv Inside("XDG_DATA_HOME", T.Root() + "data");
-  EXPECT_TRUE(TrashInsideScan(T.Root(), T.Root() + "f"));
-  EXPECT_FALSE(TrashInsideScan(T.Root(), T.Root()));
+  EXPECT_EQ(TrashDirInsideScan(T.Root(), T.Root() + "f"), T.Root() + "data/Trash/");
+  EXPECT_EQ(TrashDirInsideScan(T.Root(), T.Root()), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <sys/mount.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class Mounted {
@@ -20,3 +22,14 @@ class Mounted {
   std::string Target_;
   bool Ok_;
 };
+
+// A tmpfs mounted at Target, filled by Fill and then made read-only, for refusals that hold for
+// root too; null where mounting is not allowed.
+inline std::unique_ptr<Mounted> ReadOnlyVolume(const std::string& Target,
+                                               const std::function<void()>& Fill) {
+  auto Fs = std::make_unique<Mounted>("qm-test", Target, "tmpfs", 0);
+  if (!Fs->Ok()) return nullptr;
+  Fill();
+  if (mount(nullptr, Target.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return nullptr;
+  return Fs;
+}

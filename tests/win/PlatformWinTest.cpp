@@ -166,7 +166,7 @@ TEST(WinRemove, DeleteAndTrashAreRefusedAndTouchNothing) {
     EXPECT_EQ(Out.DeepestExisting, "");
   }
   EXPECT_NE(GetFileAttributesA((T.Root() + "sub\\f.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_FALSE(qm::TrashInsideScan(T.Root(), T.Root() + "sub\\"));
+  EXPECT_EQ(qm::TrashDirInsideScan(T.Root(), T.Root() + "sub\\"), "");
 }
 
 }  // namespace

@@ -414,6 +414,7 @@ void MoveIntoTrash(int ParentFd, const EntryPlace& Entry, TRemoveOutcome& Out) {
     Out.FailedPath = Place.Dir.empty() ? Entry.Path : Place.Dir + '/';
     return;
   }
+  Out.TrashDirInScan = Place.Dir;  // made relative to the scanned directory by the caller
   std::string Origin = (Place.ParentReal == "/" ? "" : Place.ParentReal) + '/' + Entry.Name;
   // A volume's own trash records paths from its top, so that they hold wherever it is mounted.
   if (!Place.Topdir.empty() && Place.Topdir != "/" && Origin.starts_with(Place.Topdir + '/'))
@@ -464,6 +465,18 @@ void MoveIntoTrash(int ParentFd, const EntryPlace& Entry, TRemoveOutcome& Out) {
 
 enum class Action { Delete, Trash };
 
+// The directory Dir as the scan names it, below the root as the user gave it, with the
+// separator; empty when it does not lie inside the scanned tree.
+std::string BelowRoot(const ScanRoot& Root, const EntryPlace& Place, const std::string& Dir) {
+  char Link[64];
+  std::snprintf(Link, sizeof Link, "/proc/self/fd/%d", Root.Fd());
+  std::string RealRoot = Resolved(Link);
+  if (RealRoot.back() != '/') RealRoot += '/';
+  const std::string RealDir = Resolved(Dir) + '/';
+  if (!RealDir.starts_with(RealRoot)) return {};
+  return Place.Root + RealDir.substr(RealRoot.size());
+}
+
 TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath, bool RelativeOpens,
                       Action What) {
   TRemoveOutcome Out;
@@ -488,6 +501,7 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
     Out.FailedPath = Place.Path;
   } else if (What == Action::Trash) {
     MoveIntoTrash(ParentFd, Place, Out);
+    Out.TrashDirInScan = Out.Removed ? BelowRoot(Root, Place, Out.TrashDirInScan) : std::string();
   } else if (!S_ISDIR(St.st_mode)) {
     Out.Removed = ::unlinkat(ParentFd, Place.Name.c_str(), 0) == 0;
     if (!Out.Removed) {
@@ -543,20 +557,27 @@ TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& Entry
   return MoveToTrash(RootPath, EntryPath, true);
 }
 
-bool TrashInsideScan(const std::string& RootPath, const std::string& EntryPath) {
+std::string TrashDirInsideScan(const std::string& RootPath, const std::string& EntryPath) {
   EntryPlace Place;
-  if (PlaceEntry(RootPath, EntryPath, Place) != 0) return false;
+  if (PlaceEntry(RootPath, EntryPath, Place) != 0) return {};
   const ScanRoot Root(Place.Root);
   const int ParentFd = OpenParent(Root, Place);
-  if (ParentFd < 0) return false;
+  if (ParentFd < 0) return {};
   const UniqueFd Parent(ParentFd);
   TrashPlace Trash;
-  if (FindTrash(ParentFd, Trash) != 0) return false;
-  char Link[64];
-  std::snprintf(Link, sizeof Link, "/proc/self/fd/%d", Root.Fd());
-  std::string RealRoot = Resolved(Link);
-  if (RealRoot.back() != '/') RealRoot += '/';
-  return (Resolved(Trash.Dir) + '/').starts_with(RealRoot);
+  if (FindTrash(ParentFd, Trash) != 0) return {};
+  return BelowRoot(Root, Place, Trash.Dir);
+}
+
+int32_t DirectoryBelowError(const std::string& RootPath, const std::string& DirPath) {
+  EntryPlace Place;
+  if (const int Error = PlaceEntry(RootPath, DirPath, Place); Error != 0) return Error;
+  const ScanRoot Root(Place.Root);
+  const std::string Rel = Place.ParentRel.empty() ? Place.Name : Place.ParentRel + '/' + Place.Name;
+  const int Fd = Root.OpenRelative(Root.Fd(), Rel);
+  if (Fd < 0) return -Fd;
+  ::close(Fd);
+  return 0;
 }
 
 }  // namespace qm

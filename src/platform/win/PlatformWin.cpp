@@ -190,8 +190,14 @@ TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& Entry
   return DeletePermanently(RootPath, EntryPath);
 }
 
-bool TrashInsideScan(const std::string& /*RootPath*/, const std::string& /*EntryPath*/) {
-  return false;
+std::string TrashDirInsideScan(const std::string& /*RootPath*/, const std::string& /*EntryPath*/) {
+  return {};
+}
+
+// Until the Windows listing opens directories below the root without reparse points, the check
+// is that the directory is there.
+int32_t DirectoryBelowError(const std::string& /*RootPath*/, const std::string& DirPath) {
+  return DirectoryError(DirPath);
 }
 
 bool EndsWithPathDelim(std::string_view Path) {

@@ -1,0 +1,294 @@
+// The entry actions on real temporary trees, with a real trash in a temporary data directory.
+// The oracle after every action: the result is what a new scan of the tree on disk gives.
+#include "EntryActions.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "Mounted.h"
+#include "Platform.h"
+#include "ResultHelpers.h"
+#include "ScanHelpers.h"
+#include "ScopedEnv.h"
+#include "TempTree.h"
+
+using testing::HasSubstr;
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const TFsInfoRec kExt4 = Volume(4096, "ext4");
+
+void Write(const std::string& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+
+std::string Contents(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+bool Exists(const std::string& Path) {
+  struct stat St {};
+  return lstat(Path.c_str(), &St) == 0;
+}
+
+TEST(EntryActionTexts, CountsAreGroupedInThousands) {
+  const std::pair<int64_t, const char*> Cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {3456, "3,456"},
+      {1234567, "1,234,567"},
+      {-1234, "-1,234"},
+      {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& [N, Text] : Cases) EXPECT_EQ(GroupedCount(N), Text) << N;
+}
+
+TEST(EntryActionTexts, QuestionsNameThePathSizeAndEntries) {
+  const int64_t G = int64_t{1} << 30;
+  TEntryFacts Dir{"/data/old/", true, false, 5 * G + G / 2, 3456};
+  EXPECT_EQ(TrashQuestion(Dir, false), "Move /data/old/ (5.5 G, 3,456 entries) to the trash?");
+  EXPECT_EQ(TrashQuestion(Dir, true),
+            "Move /data/old/ (5.5 G, 3,456 entries) to the trash?\r\n\r\nThe trash lies inside "
+            "the scanned directory, on the same volume: the space is freed only when the trash "
+            "is emptied.");
+  const TEntryFacts File{"/data/f", false, false, G, 1};
+  EXPECT_EQ(DeleteQuestion(File),
+            "Delete /data/f (1 G, 1 entry) permanently?\r\n\r\nThis cannot be undone.");
+}
+
+TEST(EntryActionTexts, MenuAllowsChangesOnlyBelowTheRootOfAnEditableResult) {
+  const TEntryFacts File{"/r/f", false, false, 1, 1};
+  const TEntryFacts Dir{"/r/d/", true, false, 1, 1};
+  const TEntryFacts Root{"/r/", true, true, 1, 1};
+  struct Case {
+    const TEntryFacts* Entry;
+    bool Editable, Busy;
+    bool Trash, Rescan;
+  };
+  const Case Cases[] = {
+      {&File, true, false, true, false}, {&Dir, true, false, true, true},
+      {&Root, true, false, false, true}, {&Dir, false, false, false, false},
+      {&Dir, true, true, false, false},  {&File, false, true, false, false},
+  };
+  for (const Case& C : Cases) {
+    const TEntryMenuState S = EntryMenuState(*C.Entry, C.Editable, C.Busy);
+    SCOPED_TRACE(C.Entry->Path + (C.Editable ? " editable" : "") + (C.Busy ? " busy" : ""));
+    EXPECT_TRUE(S.Open && S.ShowInFolder && S.CopyPath);
+    EXPECT_EQ(S.MoveToTrash, C.Trash);
+    EXPECT_EQ(S.DeletePermanently, C.Trash);
+    EXPECT_EQ(S.Rescan, C.Rescan);
+  }
+}
+
+TEST(EntryActions, FactsCountTheEntryAndAllBelowIt) {
+  TempTree T;
+  T.Dir("d");
+  T.Dir("d/e");
+  T.File("d/e/f", 10);
+  T.File("d/g", 5000);
+  T.File("dd", 1);  // shares the prefix "d" without lying in d/
+  TScanResult R = ScanOf(T.Root(), kExt4);
+  EXPECT_TRUE(Editable(R));
+  const TEntryFacts D = EntryFacts(R, T.Root() + "d/");
+  EXPECT_TRUE(D.IsDir);
+  EXPECT_FALSE(D.IsRoot);
+  EXPECT_EQ(D.EntryCount, 4);
+  EXPECT_EQ(D.Size, 5 * 4096);  // d, e, f, and g in two clusters
+  EXPECT_EQ(EntryFacts(R, T.Root() + "dd").EntryCount, 1);
+  EXPECT_TRUE(EntryFacts(R, T.Root()).IsRoot);
+  EXPECT_EQ(EntryFacts(R, T.Root()).EntryCount, 6);
+  EXPECT_THROW(EntryFacts(R, T.Root() + "d"), EQmError);  // a directory has its separator
+  EXPECT_THROW(TrashEntry(R, *std::make_unique<TSearchedDrive>(), T.Root()), EQmError);
+  R.ScanPos.clear();
+  EXPECT_FALSE(Editable(R));
+}
+
+// Each action on each kind of entry leaves what a new scan gives, and changes on disk only the
+// entry: a link goes as the link, what it points to stays.
+TEST(EntryActions, TrashAndDeleteLeaveWhatANewScanGives) {
+  TempTree Outside;
+  Write(Outside.Root() + "keep", "outside");
+  TempTree Home;
+  const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+  const std::string Names[] = {"file", "empty/", "deep/", "big", "link", "new\nline", "bad\xFF/"};
+  for (const bool Trash : {true, false}) {
+    for (const std::string& Name : Names) {
+      SCOPED_TRACE((Trash ? "trash " : "delete ") + testing::PrintToString(Name));
+      TempTree T;
+      T.Dir("empty");
+      T.Dir("deep");
+      T.Chain("deep", "level", 30);
+      T.File("big", 1 << 24);
+      T.File("file", 5);
+      T.File("twin", 5);  // a sibling of equal size
+      T.Symlink(Outside.Root(), "link");
+      T.File("new\nline", 7);
+      T.Dir("bad\xFF");
+      T.File("bad\xFF/in", 9);
+      TScanResult R = ScanOf(T.Root(), kExt4);
+      TSearchedDrive Drive;
+      const TActionOutcome Out =
+          Trash ? TrashEntry(R, Drive, T.Root() + Name) : DeleteEntry(R, Drive, T.Root() + Name);
+      EXPECT_EQ(Out.ErrorText, "");
+      EXPECT_TRUE(Out.ResultChanged);
+      EXPECT_FALSE(Exists(T.Root() + Name));
+      ExpectLikeNewScan(R, T.Root(), kExt4);
+      EXPECT_EQ(Contents(Outside.Root() + "keep"), "outside");
+      std::string Trashed = Home.Root() + "data/Trash/files/" + Name;
+      if (Trashed.back() == '/') Trashed.pop_back();
+      EXPECT_EQ(Exists(Trashed), Trash);
+      if (Trash) fs::remove_all(Home.Root() + "data/Trash");
+    }
+  }
+}
+
+// The trash inside the scanned tree: the entry moves into it, and the result shows it there, as
+// a new scan does.
+TEST(EntryActions, TrashInsideTheScannedTreeKeepsTheEntryInTheResult) {
+  TempTree T;
+  T.File("f", 100000);
+  const ScopedEnv Data("XDG_DATA_HOME", T.Root() + "data");
+  TScanResult R = ScanOf(T.Root(), kExt4);
+  TSearchedDrive Drive;
+  const TActionOutcome Out = TrashEntry(R, Drive, T.Root() + "f");
+  EXPECT_EQ(Out.ErrorText, "");
+  EXPECT_TRUE(Exists(T.Root() + "data/Trash/files/f"));
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+  // Once the trash exists, the next entry goes into what the result already holds.
+  T.File("g", 5);
+  R = ScanOf(T.Root(), kExt4);
+  EXPECT_EQ(TrashEntry(R, Drive, T.Root() + "g").ErrorText, "");
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+}
+
+// What failed is told with the system's reason, and the result then shows what is on disk.
+TEST(EntryActions, FailuresTellWhyAndLeaveTheTruth) {
+  TempTree T;
+  T.Dir("d");
+  T.File("d/gone", 10);
+  T.File("d/other", 20);
+  TScanResult R = ScanOf(T.Root(), kExt4);
+  TSearchedDrive Drive;
+  // Renamed since the scan: nothing to delete there, and the new name shows up.
+  fs::rename(T.Root() + "d/gone", T.Root() + "d/renamed");
+  TActionOutcome Out = DeleteEntry(R, Drive, T.Root() + "d/gone");
+  EXPECT_EQ(Out.ErrorText,
+            "Could not delete " + T.Root() + "d/gone: No such file or directory (error 2)");
+  EXPECT_TRUE(Out.ResultChanged);
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+
+  // A mount point inside: the delete stops there and everything in the mount stays.
+  const std::string Mnt = T.Dir("d/mnt");
+  const Mounted Fs("qm-test", Mnt, "tmpfs", 0);
+  if (!Fs.Ok()) GTEST_SKIP() << "mounting needs privileges this machine does not give";
+  Write(Mnt + "inside", "kept");
+  R = ScanOf(T.Root(), kExt4);
+  Out = DeleteEntry(R, Drive, T.Root() + "d/");
+  EXPECT_EQ(Out.ErrorText, "Could not delete " + T.Root() + "d/ completely: " + Mnt +
+                               ": Device or resource busy (error 16)");
+  EXPECT_EQ(Contents(Mnt + "inside"), "kept");
+  EXPECT_FALSE(Exists(T.Root() + "d/other"));
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+}
+
+TEST(EntryActions, ReadOnlyVolumeRefusesAndNothingChanges) {
+  TempTree T;
+  const std::string Ro = T.Dir("ro");
+  const auto Fs = ReadOnlyVolume(Ro, [&] {
+    T.Dir("ro/sub");
+    Write(Ro + "sub/f", "kept");
+  });
+  if (!Fs) GTEST_SKIP() << "mounting needs privileges this machine does not give";
+  const TScanResult Before = ScanOf(Ro, kExt4);
+  TScanResult R = Before;
+  TSearchedDrive Drive;
+  const TActionOutcome Out = DeleteEntry(R, Drive, Ro + "sub/");
+  EXPECT_EQ(Out.ErrorText, "Could not delete " + Ro + "sub/ completely: " + Ro +
+                               "sub/f: Read-only file system (error 30)");
+  ExpectSame(R, Before);
+  EXPECT_EQ(Contents(Ro + "sub/f"), "kept");
+}
+
+// As a user without write permission on the directory (the tests run as root, so a child
+// process takes an unprivileged user's identity).
+TEST(EntryActions, ReadOnlyDirectoryOfAnotherUserRefuses) {
+  TempTree T;
+  ASSERT_EQ(chmod(T.Root().c_str(), 0755), 0);
+  T.Dir("ro");
+  Write(T.Root() + "ro/f", "kept");
+  ASSERT_EQ(chmod((T.Root() + "ro").c_str(), 0555), 0);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to take another user's identity";
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+        TScanResult R = ScanOf(T.Root(), kExt4);
+        TSearchedDrive Drive;
+        const TActionOutcome Out = DeleteEntry(R, Drive, T.Root() + "ro/f");
+        const TScanResult Fresh = ScanOf(T.Root(), kExt4);
+        const bool Ok = Out.ErrorText ==
+                            "Could not delete " + T.Root() + "ro/f: Permission denied (error 13)" &&
+                        R.Entries == Fresh.Entries && R.ScanPos == Fresh.ScanPos;
+        std::fputs(Out.ErrorText.c_str(), stderr);
+        std::_Exit(Ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "Permission denied");
+  EXPECT_EQ(Contents(T.Root() + "ro/f"), "kept");
+}
+
+// A directory gone or swapped for a link since the scan: the nearest directory above that can
+// be entered is scanned instead, so the result shows what is there.
+TEST(EntryActions, RescanOfADirectoryThatChangedShowsWhatIsThere) {
+  TempTree Outside;
+  Write(Outside.Root() + "keep", "outside");
+  struct Case {
+    const char* Name;
+    void (*Change)(const TempTree& T, const std::string& Outside);
+  };
+  const Case Cases[] = {
+      {"new files",
+       [](const TempTree& T, const std::string&) {
+         T.File("a/b/new", 50000);
+         T.Dir("a/b/more");
+       }},
+      {"gone", [](const TempTree& T, const std::string&) { fs::remove_all(T.Root() + "a/b"); }},
+      {"swapped for a link",
+       [](const TempTree& T, const std::string& Out) {
+         fs::remove_all(T.Root() + "a/b");
+         T.Symlink(Out, "a/b");
+       }},
+      {"parent gone too",
+       [](const TempTree& T, const std::string&) { fs::remove_all(T.Root() + "a"); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TempTree T;
+    T.Dir("a");
+    T.Dir("a/b");
+    T.File("a/b/f", 9000);
+    T.File("a/g", 1);
+    TScanResult R = ScanOf(T.Root(), kExt4);
+    C.Change(T, Outside.Root());
+    TSearchedDrive Drive;
+    const TActionOutcome Out = RescanDirectory(R, Drive, T.Root() + "a/b/");
+    EXPECT_TRUE(Out.ResultChanged);
+    EXPECT_EQ(Out.ErrorText, "");
+    ExpectLikeNewScan(R, T.Root(), kExt4);
+  }
+}
+
+}  // namespace
+}  // namespace qm
