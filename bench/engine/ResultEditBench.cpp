@@ -8,6 +8,7 @@
 #include <string>
 
 #include "DoSearchU.h"
+#include "EntryActions.h"
 #include "Platform.h"
 #include "ResultEdit.h"
 
@@ -99,6 +100,15 @@ void BM_RescanDirectory(benchmark::State& State) {
   State.counters["entries"] = static_cast<double>(Result.Entries.size());
 }
 BENCHMARK(BM_RescanDirectory)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What the confirmation of a trash or delete needs first: the directory's size and entry count.
+void BM_ConfirmationFacts(benchmark::State& State) {
+  TSearchedDrive Drive;
+  Drive.Lister = std::make_shared<GeneratedLister>();
+  const qm::TScanResult& Result = SharedResult(Drive);
+  for (auto _ : State) benchmark::DoNotOptimize(qm::EntryFacts(Result, kRoot + "d3/").EntryCount);
+}
+BENCHMARK(BM_ConfirmationFacts)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

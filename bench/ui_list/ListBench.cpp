@@ -1,6 +1,6 @@
 // The largest-entries list on a big result: filling it from a million entries with the limit
 // at its maximum (the fill, then the view's layout and first paint), the duplicate filter over
-// the same result, and scrolling through it.
+// the same result, scrolling through it, and the redraw after an entry action on two million.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,15 +13,16 @@
 #include "ListModel.h"
 #include "MainU.h"
 #include "SpinEdit.h"
+#include "TreeFrU.h"
 
 namespace {
 
-// A million entries ascending by size; every tenth pair is alike, so the filter finds some.
-TAllfilesArr MillionEntries() {
+// Count entries ascending by size; every tenth pair is alike, so the filter finds some.
+TAllfilesArr AscendingEntries(int Count) {
   TAllfilesArr files;
-  files.reserve(1'000'000);
+  files.reserve(static_cast<size_t>(Count));
   char name[64];
-  for (int i = 0; i < 1'000'000; ++i) {
+  for (int i = 0; i < Count; ++i) {
     const int64_t size = int64_t{4096} * (1 + i / 2);
     const bool alike = (i / 2) % 10 == 0;
     std::snprintf(name, sizeof name, "/bench/dir%04d/%s%07d.dat", i % 1000, alike ? "same" : "file",
@@ -40,7 +41,7 @@ TMainF& Window() {
     w->resize(1000, 700);
     w->show();
     w->PageControl1->setCurrentWidget(w->ListTS);
-    w->Scan.Entries = MillionEntries();
+    w->Scan.Entries = AscendingEntries(1'000'000);
     w->ListSpin->SetValue(999999999);
     QApplication::processEvents();
     return w;
@@ -61,6 +62,26 @@ void BM_FillList(benchmark::State& State) {
   w.DupecheckCB->setChecked(false);
 }
 BENCHMARK(BM_FillList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the window redraws after an entry action, on a result of two million entries with the
+// default limits: the summary, the list and the diagram, painted.
+void BM_RedrawAfterEdit(benchmark::State& State) {
+  TMainF& w = Window();
+  TAllfilesArr Kept = std::move(w.Scan.Entries);
+  w.Scan.Entries = AscendingEntries(2'000'000);
+  w.ListSpin->SetValue(1000);
+  for (auto _ : State) {
+    w.FillList();
+    w.TreeFr->LoadTree(w.Scan.Entries, w.TreeSpin->Value());
+    w.ListView->viewport()->repaint();
+    benchmark::DoNotOptimize(w.ListModel->rowCount());
+  }
+  State.counters["entries"] = static_cast<double>(w.Scan.Entries.size());
+  w.Scan.Entries = std::move(Kept);
+  w.ListSpin->SetValue(999999999);
+  w.FillList();
+}
+BENCHMARK(BM_RedrawAfterEdit)->Unit(benchmark::kMillisecond);
 
 // One page of scrolling anywhere in a million rows, painted.
 void BM_ScrollPage(benchmark::State& State) {

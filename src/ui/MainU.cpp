@@ -419,7 +419,7 @@ void TMainF::BuildEntryMenu() {
               (this->*Handler)(Path);
             }));
   };
-  Add(OpenAct, "OpenAct", QStringLiteral("Open"), QKeySequence(Qt::Key_Return),
+  Add(OpenAct, "OpenAct", QStringLiteral("Open"), QKeySequence(Qt::Key_Enter),
       &TMainF::OpenEntryAction);
   Add(ShowInFolderAct, "ShowInFolderAct", QStringLiteral("Show in folder"), {},
       &TMainF::ShowInFolderAction);
