@@ -205,6 +205,41 @@ TEST(EntryActions, FailuresTellWhyAndLeaveTheTruth) {
   ExpectLikeNewScan(R, T.Root(), kExt4);
 }
 
+// Swapped for a link to the outside between the scan and the action: the entry goes as the link,
+// a link on the way leads nowhere, and the outside stays as it was.
+TEST(EntryActions, SwapsForLinksSinceTheScanTouchNothingOutside) {
+  TempTree Outside;
+  Outside.Dir("b");
+  Write(Outside.Root() + "b/f", "outside");
+  Write(Outside.Root() + "f", "outside");
+  for (const bool Trash : {false, true}) {
+    SCOPED_TRACE(Trash ? "trash" : "delete");
+    TempTree Home;
+    const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+    TempTree T;
+    T.Dir("d");
+    T.File("d/f", 10);
+    T.Dir("a");
+    T.Dir("a/b");
+    T.File("a/b/f", 10);
+    TScanResult R = ScanOf(T.Root(), kExt4);
+    fs::remove_all(T.Root() + "d");
+    T.Symlink(Outside.Root(), "d");
+    fs::remove_all(T.Root() + "a");
+    T.Symlink(Outside.Root(), "a");
+    TSearchedDrive Drive;
+    const auto Act = [&](const std::string& Path) {
+      return Trash ? TrashEntry(R, Drive, Path) : DeleteEntry(R, Drive, Path);
+    };
+    EXPECT_EQ(Act(T.Root() + "d/").ErrorText, "");
+    EXPECT_FALSE(Exists(T.Root() + "d"));
+    EXPECT_THAT(Act(T.Root() + "a/b/f").ErrorText, HasSubstr("(error 40)"));  // ELOOP
+    EXPECT_EQ(Contents(Outside.Root() + "b/f"), "outside");
+    EXPECT_EQ(Contents(Outside.Root() + "f"), "outside");
+    ExpectLikeNewScan(R, T.Root(), kExt4);
+  }
+}
+
 TEST(EntryActions, ReadOnlyVolumeRefusesAndNothingChanges) {
   TempTree T;
   const std::string Ro = T.Dir("ro");
