@@ -217,7 +217,8 @@ void TMainF::FormCreate(QObject* /*Sender*/) {
   TreeFr->setObjectName(QStringLiteral("TreeFr"));
   FillParent(TreeFr, TreeTS->size());
   TreeFr->show();
-  connect(TreeFr, &TTreeFr::EntryMenuRequested, this, &TMainF::ShowEntryMenu);
+  connect(TreeFr, &TTreeFr::EntryMenuRequested, this,
+          Guarded([this](const std::string& Path, const QPoint& At) { ShowEntryMenu(Path, At); }));
 
   PageControl1->setCurrentWidget(SearchTS);
   LoadSettings();
