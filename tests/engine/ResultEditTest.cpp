@@ -28,25 +28,12 @@ const TFsInfoRec kNtfs = Volume(4096, "NTFS");
 
 qm::TScanResult Scan(const std::string& Root, const TFsInfoRec& Info,
                      std::shared_ptr<qm::DirLister> Lister = nullptr) {
-  TSearchedDrive Drive;
-  Drive.Lister = std::move(Lister);
-  std::optional<qm::TScanResult> R = qm::ScanForEdits(Drive, Root, 200, {}, Info);
-  if (!R) throw std::runtime_error("scan cancelled");
-  return std::move(*R);
-}
-
-void ExpectSame(const qm::TScanResult& R, const qm::TScanResult& Expected) {
-  EXPECT_EQ(R.Entries, Expected.Entries);
-  EXPECT_EQ(R.Errors, Expected.Errors);
-  EXPECT_EQ(R.FileCount, Expected.FileCount);
-  EXPECT_EQ(R.DirCount, Expected.DirCount);
-  EXPECT_EQ(R.TotalSize, Expected.TotalSize);
-  EXPECT_EQ(R.ScanPos, Expected.ScanPos);  // the base of the next edit's order
+  return ScanResultOf(Root, Info, std::move(Lister));
 }
 
 void ExpectLikeNewScan(const qm::TScanResult& R, const std::string& Root, const TFsInfoRec& Info,
                        std::shared_ptr<qm::DirLister> Lister = nullptr) {
-  ExpectSame(R, Scan(Root, Info, Lister));
+  ExpectSameResult(R, Scan(Root, Info, Lister));
   TSearchedDrive Drive;
   Drive.Lister = std::move(Lister);
   EXPECT_EQ(R.Entries, Drive.Search(Root, 200, {}, Info));  // the scanner's own order
@@ -158,7 +145,7 @@ TEST(ResultEditTest, BadPathsFailAndLeaveTheResult) {
   EXPECT_THROW(qm::RemoveEntry(R, "/elsewhere/a.txt"), EQmError);
   EXPECT_THROW(qm::RescanSubtree(R, Root + "a.txt", Drive), EQmError);
   EXPECT_THROW(qm::RescanSubtree(R, Root + "gone/", Drive), EQmError);
-  ExpectSame(R, Before);
+  ExpectSameResult(R, Before);
 }
 
 TEST(ResultEditTest, CancelledRescanLeavesTheResult) {
@@ -170,7 +157,7 @@ TEST(ResultEditTest, CancelledRescanLeavesTheResult) {
   TSearchedDrive Drive;
   EXPECT_FALSE(
       qm::RescanSubtree(R, Root + "sub/", Drive, 200, [](TSearchedDrive& D) { D.Cancel(); }));
-  ExpectSame(R, Before);
+  ExpectSameResult(R, Before);
 }
 
 struct RescanCase {
