@@ -17,9 +17,9 @@
 
 #include "DoSearchU.h"
 #include "ListFilter.h"
-#include "NcduExport.h"
 #include "Platform.h"
 #include "ProgressLine.h"
+#include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "TerminalText.h"
