@@ -1,7 +1,9 @@
 #include "ScanFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -41,11 +43,12 @@ std::string_view ParentOf(std::string_view Path) {
 }
 
 // The entry's own name: the last part of the path without the separator; the scanned
-// directory is named by its full path.
+// directory is named by its full path, without its last separator where the reader adds it
+// back (not for "/").
 std::string_view NameOf(std::string_view Path, bool IsRoot) {
   std::string_view P = Path;
   if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
-  if (IsRoot) return P;
+  if (IsRoot) return IsDir(P) ? Path : P;
   return P.substr(LastDelimiterPos(P) + 1);
 }
 
@@ -104,7 +107,7 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
   std::unordered_map<std::string_view, int64_t> Failed;
   for (const TAllfilesRec& E : Errors) Failed.emplace(E.Path, E.Size);
   std::vector<uint32_t> FirstChild(Count, kNone), NextSibling(Count, kNone);
-  std::vector<int64_t> ChildSizes(Count, 0);
+  std::vector<int64_t> ChildSizes(Count, 0), ChildData(Count, 0);
   uint32_t Root = kNone;
   for (uint32_t J = Count; J-- > 0;) {
     const uint32_t K = Order[J];
@@ -119,6 +122,7 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
     // Saturating like the scan's own sums: a directory at the largest value then keeps what is
     // left of it after its entries, never a negative size of its own.
     ChildSizes[It->second] = SatAdd(ChildSizes[It->second], Files[K].Size);
+    ChildData[It->second] = SatAdd(ChildData[It->second], Files[K].DataSize);
   }
   Order = {};
 
@@ -129,7 +133,8 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
       const TAllfilesRec& R = Files[D];
       Buf += ",\n[";
       const auto Error = Failed.find(R.Path);
-      AppendInfo(Buf, NameOf(R.Path, D == Root), 0, R.Size - ChildSizes[D],
+      // A scan's directories have no data of their own; another program's may.
+      AppendInfo(Buf, NameOf(R.Path, D == Root), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
                  Error != Failed.end() ? &Error->second : nullptr);
       Next.push_back(FirstChild[D]);
     };
@@ -165,7 +170,9 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
 
 // One directory whose array is open.
 struct TOpenDir {
-  size_t PathLen = 0;  // the length of the parent's path, to go back to at the end
+  size_t PathLen = 0;    // the length of the parent's path, to go back to at the end
+  size_t NamesFrom = 0;  // where its children begin in the reader's list of names
+  size_t NameHash = 0;
   int64_t Size = 0;
   int64_t DataSize = 0;
   int64_t ErrorCode = 0;
@@ -639,6 +646,32 @@ class TReader {
     Rec.DataSize = Data;
   }
 
+  // The last entry added, as a child of the innermost open directory.
+  void AddName(const TScanResult& Result, size_t Hash) {
+    Names_.emplace_back(Hash, static_cast<uint32_t>(Result.Entries.size() - 1));
+  }
+
+  // No two children of the directory that ends here share a name (a walk never gives that, and
+  // every path must name one entry). Its children are the names from From on; they are dropped.
+  void CheckNamesDiffer(const TScanResult& Result, size_t From, uint64_t Line, uint64_t Column) {
+    const auto First = Names_.begin() + static_cast<std::ptrdiff_t>(From);
+    std::sort(First, Names_.end());
+    const auto NameAt = [&Result](uint32_t Index) {
+      std::string_view P = Result.Entries[Index].Path;
+      if (EndsWithPathDelim(P)) P.remove_suffix(1);
+      return P.substr(LastDelimiterPos(P) + 1);
+    };
+    for (auto It = First; It != Names_.end(); ++It) {
+      for (auto Other = It + 1; Other != Names_.end() && Other->first == It->first; ++Other) {
+        if (NameAt(It->second) != NameAt(Other->second)) continue;
+        std::string Shown;
+        AppendJsonString(Shown, NameAt(It->second));
+        FailAt(Line, Column, "the directory that ends here holds two entries named " + Shown);
+      }
+    }
+    Names_.erase(First, Names_.end());
+  }
+
   void AddToParent(std::vector<TOpenDir>& Open, int64_t Size, int64_t Data) {
     if (Open.empty()) return;
     Open.back().Size = SatAdd(Open.back().Size, Size);
@@ -662,6 +695,8 @@ class TReader {
         ReadInfo(Info);
         TOpenDir Dir;
         Dir.PathLen = Path.size();
+        Dir.NamesFrom = Names_.size();
+        Dir.NameHash = std::hash<std::string_view>()(Info.Name);
         if (Open.empty()) {
           if (Info.Name.empty() || Info.Name.find('\0') != std::string::npos)
             FailAt(Line, Column, "the scanned directory's name is not a valid path");
@@ -690,7 +725,9 @@ class TReader {
       if (C == ']') {
         const TOpenDir Dir = Open.back();
         Open.pop_back();
+        CheckNamesDiffer(Result, Dir.NamesFrom, Line, Column);
         AddEntry(Result, Path, Dir.Size, Dir.DataSize);
+        if (!Open.empty()) AddName(Result, Dir.NameHash);
         if (Dir.Skipped) Result.Errors.push_back(TAllfilesRec{Path, Dir.ErrorCode, 0});
         ++Result.DirCount;
         AddToParent(Open, Dir.Size, Dir.DataSize);
@@ -726,6 +763,7 @@ class TReader {
           FailAt(ItemLine, ItemColumn,
                  "a path longer than " + std::to_string(kMaxPathBytes) + " bytes");
         Path.resize(Before);
+        AddName(Result, std::hash<std::string_view>()(Info.Name));
         AddToParent(Open, Result.Entries.back().Size, Result.Entries.back().DataSize);
       } else {
         if (D != kEnd) --P_;
@@ -751,6 +789,8 @@ class TReader {
   std::string Key_;
   std::string Scratch_;
   std::vector<char> SkipStack_;
+  // The names of the children of every open directory (a hash and the entry), innermost last.
+  std::vector<std::pair<size_t, uint32_t>> Names_;
 };
 
 TSavedScan ReadFrom(TByteSource& Source, const std::string& Name) {

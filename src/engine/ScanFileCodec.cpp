@@ -181,6 +181,8 @@ class TZstdSink final : public TByteSink {
   explicit TZstdSink(std::ostream& Out)
       : Out_(Out), Buf_(ZSTD_CStreamOutSize()), Ctx_(ZSTD_createCCtx()) {
     if (Ctx_ == nullptr) throw EScanFileError("out of memory for zstd");
+    // As the zstd tool writes it: a damaged file is then told from a good one.
+    ZSTD_CCtx_setParameter(Ctx_, ZSTD_c_checksumFlag, 1);
   }
   ~TZstdSink() override { ZSTD_freeCCtx(Ctx_); }
   TZstdSink(const TZstdSink&) = delete;

@@ -179,17 +179,18 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   EXPECT_EQ(R.ScanPos.size(), R.Entries.size());
 }
 
+constexpr std::string_view kGduExport =
+    "[1,2,{\"progname\":\"gdu\",\"progver\":\"v5.25.0\",\"timestamp\":1700000000},\n"
+    "[{\"name\":\"/srv\",\"mtime\":1700000000},\n"
+    "[{\"name\":\"locked\",\"read_error\":true,\"mtime\":1}],\n"
+    "{\"name\":\"mnt\",\"excluded\":\"otherfs\"},\n"
+    "{\"name\":\"f\",\"asize\":5,\"dsize\":4096,\"future\":{\"x\":[1,{\"y\":null}]}},\n"
+    "[{\"name\":\"d\",\"asize\":4096,\"dsize\":4096},{\"name\":\"g\",\"asize\":8192}]]]\n";
+
 // gdu writes the same format under its own name; a directory it could not read carries
 // read_error, another mount is excluded, and a future minor version adds fields.
 TEST(ScanFileTest, ReadsGdusExportWithUnreadAndOtherMountDirectories) {
-  const std::string Text =
-      "[1,2,{\"progname\":\"gdu\",\"progver\":\"v5.25.0\",\"timestamp\":1700000000},\n"
-      "[{\"name\":\"/srv\",\"mtime\":1700000000},\n"
-      "[{\"name\":\"locked\",\"read_error\":true,\"mtime\":1}],\n"
-      "{\"name\":\"mnt\",\"excluded\":\"otherfs\"},\n"
-      "{\"name\":\"f\",\"asize\":5,\"dsize\":4096,\"future\":{\"x\":[1,{\"y\":null}]}},\n"
-      "[{\"name\":\"d\",\"asize\":4096,\"dsize\":4096},{\"name\":\"g\",\"asize\":8192}]]]\n";
-  const TSavedScan Saved = ReadScanBytes(Text, "gdu.json");
+  const TSavedScan Saved = ReadScanBytes(kGduExport, "gdu.json");
   EXPECT_EQ(Saved.ProgName, "gdu");
   const TScanResult& R = Saved.Result;
   EXPECT_EQ(R.Entries, (TAllfilesArr{{"/srv/locked/", 0, 0},
@@ -206,6 +207,23 @@ TEST(ScanFileTest, ReadsGdusExportWithUnreadAndOtherMountDirectories) {
             "/srv/mnt/ - Not entered when the scan was made");
   EXPECT_EQ(R.FileCount, 5);
   EXPECT_EQ(R.DirCount, 4);
+}
+
+// Another program's export written again by us reads back as the same result: the directories'
+// own data sizes, the skipped directories and the scanned directory's name come through.
+TEST(ScanFileTest, OtherProgramsExportWrittenAgainReadsTheSame) {
+  std::ifstream In(FixturePath("ncdu-1.18.json"), std::ios::binary);
+  const std::string Ncdu(std::istreambuf_iterator<char>(In), {});
+  for (const std::string& Text :
+       {Ncdu, std::string(kGduExport),
+        std::string("[1,1,{},[{\"name\":\"a//\",\"asize\":7},[{\"name\":\"b\",\"asize\":5,"
+                    "\"read_error\":true},{\"name\":\"c\",\"excluded\":\"frmlnk\"}]]]")}) {
+    const TSavedScan First = ReadScanBytes(Text, "first");
+    std::ostringstream Out;
+    WriteScanFile(Out, First.Result, "1", 0);
+    const TSavedScan Again = ReadScanBytes(Out.str(), "again");
+    ExpectSameResult(Again.Result, First.Result);
+  }
 }
 
 std::string WithRoot(const std::string& Items) {
@@ -274,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:37: a whole number expected"},
         BadCase{"RawControlInName", WithRoot(",{\"name\":\"a\tb\"}"),
                 "2:26: a control character inside a string (it must be written as an escape)"},
+        BadCase{"SameNameTwice", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
+                "2:43: the directory that ends here holds two entries named \"f\""},
         BadCase{"RootIsAFile", "[1,0,{},{\"name\":\"/r\"}]",
                 "1:9: the scanned directory expected after the header (an array)"},
         BadCase{"TextAfterTheEnd", WithRoot("") + "x",
@@ -304,13 +324,13 @@ TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
       EXPECT_THAT(E.what(), testing::HasSubstr(Gzip ? "the gzip data ends early"
                                                     : "the zstd data ends early"));
     }
-    std::string Damaged = Whole;
-    Damaged[Damaged.size() / 2] = static_cast<char>(Damaged[Damaged.size() / 2] ^ 0x55);
-    Damaged[Damaged.size() / 2 + 1] = static_cast<char>(Damaged[Damaged.size() / 2 + 1] ^ 0x55);
+    std::string Damaged = Whole;  // the check value at the end: always found
+    Damaged[Damaged.size() - 2] = static_cast<char>(Damaged[Damaged.size() - 2] ^ 0x55);
     try {
       ReadScanBytes(Damaged, "damaged");
       ADD_FAILURE() << "accepted";
     } catch (const EScanFileError& E) {
+      EXPECT_THAT(E.what(), testing::HasSubstr(Gzip ? "damaged gzip data" : "damaged zstd data"));
       EXPECT_THAT(E.what(), testing::StartsWith("damaged:"));
     }
   }
