@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -195,7 +197,10 @@ struct TInfo {
 // kept. Containers are followed with explicit stacks, never by recursion.
 class TReader {
  public:
-  TReader(TByteSource& Source, const std::string& Name) : Source_(Source), Name_(Name) {}
+  // ExpectedEntries, when known, is room for the entries made at once: growing the array moves
+  // (and first touches) every entry again.
+  TReader(TByteSource& Source, const std::string& Name, size_t ExpectedEntries)
+      : Source_(Source), Name_(Name), ExpectedEntries_(ExpectedEntries) {}
 
   TSavedScan Read() {
     TSavedScan Saved;
@@ -599,7 +604,10 @@ class TReader {
     Info.HasName = Info.ReadError = Info.Excluded = Info.HasCode = false;
     Info.ASize = Info.DSize = -1;
     ReadObject([&](const std::string& Key) {
-      if (Key == "name") {
+      // Most keys are one of the first three, and many others are as short: the length first.
+      if (Key.size() < 4 || Key.size() > 10) {
+        SkipValue();
+      } else if (Key == "name") {
         ReadString(Info.Name, "\"name\"");
         Info.HasName = true;
       } else if (Key == "asize") {
@@ -624,9 +632,9 @@ class TReader {
 
   // A name below the scanned directory: one part of a path.
   void CheckName(const std::string& Name, uint64_t Line, uint64_t Column) const {
-    if (Name.empty() || Name == "." || Name == ".." ||
-        Name.find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
-        Name.find(kPathDelim) != std::string::npos) {
+    bool Bad = Name.empty() || Name == "." || Name == "..";
+    for (const char C : Name) Bad |= C == '/' || C == '\0' || C == kPathDelim;
+    if (Bad) {
       std::string Shown;
       AppendJsonString(Shown, Name);
       FailAt(Line, Column, "the entry name " + Shown + " is not a valid file name");
@@ -682,6 +690,10 @@ class TReader {
   // walk completes them: a file when it is read, a directory at the end of its array.
   void ReadTree(TSavedScan& Saved) {
     TScanResult& Result = Saved.Result;
+    try {
+      Result.Entries.reserve(ExpectedEntries_);
+    } catch (const std::bad_alloc&) {  // only a guess: growing as needed does as well
+    }
     std::vector<TOpenDir> Open;
     std::string Path;
     TInfo Info;
@@ -777,6 +789,7 @@ class TReader {
 
   TByteSource& Source_;
   const std::string& Name_;
+  size_t ExpectedEntries_;
   const char* Begin_ = nullptr;
   const char* P_ = nullptr;
   const char* End_ = nullptr;
@@ -793,8 +806,15 @@ class TReader {
   std::vector<std::pair<size_t, uint32_t>> Names_;
 };
 
-TSavedScan ReadFrom(TByteSource& Source, const std::string& Name) {
-  return TReader(Source, Name).Read();
+TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0) {
+  return TReader(Source, Name, ExpectedEntries).Read();
+}
+
+// A guess at the entries of an uncompressed file of Bytes: a line of our own files is about
+// 50 bytes, ncdu's are longer; a guess too large costs address space, not memory.
+size_t EntriesGuess(uint64_t Bytes) {
+  constexpr uint64_t kMaxGuess = uint64_t{1} << 26;
+  return static_cast<size_t>(std::min(Bytes / 40, kMaxGuess));
 }
 
 }  // namespace
@@ -870,7 +890,9 @@ TSavedScan ReadScanFile(const std::string& FileName) {
   } catch (const EQmError& E) {
     throw EScanFileError(FileName + ":1:1: " + E.what());
   }
-  return ReadFrom(*Source, FileName);
+  std::error_code Ec;
+  const uintmax_t Bytes = std::filesystem::file_size(FileName, Ec);
+  return ReadFrom(*Source, FileName, Ec || !Source->IsPlain() ? 0 : EntriesGuess(Bytes));
 }
 
 TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {
@@ -880,7 +902,7 @@ TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {
   } catch (const EQmError& E) {
     throw EScanFileError(Name + ":1:1: " + E.what());
   }
-  return ReadFrom(*Source, Name);
+  return ReadFrom(*Source, Name, Source->IsPlain() ? EntriesGuess(Data.size()) : 0);
 }
 
 }  // namespace qm

@@ -47,6 +47,7 @@ class TPlainSource final : public TByteSource {
     if (!First_.empty()) return std::exchange(First_, std::string_view());
     return Raw_->Next();
   }
+  bool IsPlain() const override { return true; }
 
  private:
   std::unique_ptr<TRawInput> Raw_;

@@ -20,6 +20,8 @@ class TByteSource {
   // The next chunk, valid until the next call; empty at the end. Throws EQmError (without a
   // file name) for damaged or cut compressed data.
   virtual std::string_view Next() = 0;
+  // Whether the bytes are the file's own, not decompressed (so that its size tells its length).
+  virtual bool IsPlain() const { return false; }
 };
 
 // In's bytes (or Data's, which must outlive the source), decompressed when they begin as gzip
