@@ -53,7 +53,9 @@ void AppendJsonString(std::string& Out, std::string_view Name);
 
 // A saved scan read back, with what its header says.
 struct TSavedScan {
-  TScanResult Result;    // ordered as a scan orders it, with ScanPos
+  // Ordered as a scan orders it, with ScanPos; the scanned directory (the last entry) has the
+  // path the file names it by, with a separator added at its end.
+  TScanResult Result;
   std::string ProgName;  // the program that wrote the file ("ncdu", "gdu", "quarrymap2-scan")
   std::string ProgVer;
   int64_t Timestamp = 0;        // when it was written, seconds since 1970; 0 when not given
