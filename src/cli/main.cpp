@@ -227,7 +227,7 @@ bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult&
 }
 
 // Prints the summary, the skipped directories and the list of Result.
-int Report(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
+int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
   TSearchedDrive Counts;
   Counts.FileCount = Result.FileCount;
   Counts.DirCount = Result.DirCount;
@@ -366,7 +366,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
 
   if (Opt.ExportFile && !Export(*Opt.ExportFile, ExportFile, Result)) return 1;
   if (!Report) return Finish();
-  return ::Report(Opt, Result, Shown);
+  return PrintReport(Opt, Result, Shown);
 }
 
 }  // namespace
