@@ -293,8 +293,10 @@ class TReader {
 
   // --- Values
 
-  // A string after its opening quote, decoded into Out.
-  void ReadStringBody(std::string& Out) {
+  // A string after its opening quote, decoded into Out; with Keep false only checked, so that a
+  // value skipped holds no memory however long it is. A string kept is at most a path's length.
+  void ReadStringBody(std::string& Out, bool Keep = true) {
+    const uint64_t QuoteColumn = Offset() - LineStart_;  // a string never spans lines
     Out.clear();
     while (true) {
       const char* Start = P_;
@@ -303,7 +305,12 @@ class TReader {
         if (C == '"' || C == '\\' || C < 0x20) break;
         ++P_;
       }
-      Out.append(Start, P_);
+      if (Keep) {
+        Out.append(Start, P_);
+        if (Out.size() > kMaxPathBytes)
+          FailAt(Line_, QuoteColumn,
+                 "a string longer than " + std::to_string(kMaxPathBytes) + " bytes");
+      }
       if (P_ == End_) {
         if (!Refill()) Fail("a string that does not end");
         continue;
@@ -315,6 +322,7 @@ class TReader {
         Fail("a control character inside a string (it must be written as an escape)");
       }
       ReadEscape(Out);
+      if (!Keep) Out.clear();
     }
   }
 
@@ -475,7 +483,7 @@ class TReader {
         }
       } else if (C == '"') {
         ++P_;
-        ReadStringBody(Scratch_);
+        ReadStringBody(Scratch_, false);
       } else if (C == '-' || IsDigit(C)) {
         SkipNumber();
       } else if (C == 't') {

@@ -294,6 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:26: a control character inside a string (it must be written as an escape)"},
         BadCase{"SameNameTwice", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
                 "2:43: the directory that ends here holds two entries named \"f\""},
+        BadCase{"NameLongerThanAnyPath",
+                WithRoot(",{\"name\":\"" + std::string(70000, 'n') + "\"}"),
+                "2:24: a string longer than 65536 bytes"},
         BadCase{"RootIsAFile", "[1,0,{},{\"name\":\"/r\"}]",
                 "1:9: the scanned directory expected after the header (an array)"},
         BadCase{"TextAfterTheEnd", WithRoot("") + "x",
@@ -305,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
 // An unknown field may hold values nested deeper than any limit of a recursive reader.
 TEST(ScanFileTest, SkipsUnknownFieldsNestedAHundredThousandLevels) {
   const std::string Deep = std::string(100000, '[') + "{\"k\":[]}" + std::string(100000, ']');
-  const std::string Text = "[1,0,{\"x\":" + Deep + "},[{\"name\":\"/r\",\"y\":" + Deep + "}]]";
+  const std::string Long = "\"" + std::string(200000, 'x') + "\\u00e9\"";  // skipped, not kept
+  const std::string Text =
+      "[1,0,{\"x\":" + Deep + ",\"l\":" + Long + "},[{\"name\":\"/r\",\"y\":" + Deep + "}]]";
   const TSavedScan Saved = ReadScanBytes(Text, "deep.json");
   EXPECT_EQ(Saved.Result.Entries, (TAllfilesArr{{"/r/", 0, 0}}));
 }
