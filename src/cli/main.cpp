@@ -1,5 +1,6 @@
 // quarrymap2-scan: scans a directory tree and prints what the window's Search and List pages
 // show, for scripts and for checking the engine from a shell.
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,12 +15,15 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "DoSearchU.h"
 #include "ListFilter.h"
-#include "NcduExport.h"
 #include "Platform.h"
 #include "ProgressLine.h"
+#include "ResultEdit.h"
+#include "ScanCompare.h"
+#include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "TerminalText.h"
@@ -37,6 +41,8 @@ constexpr uint32_t kProgressInterval = 200;
 
 constexpr std::string_view kUsage =
     "Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n"
+    "       quarrymap2-scan [--list N] [--duplicates] [--export FILE] --import FILE\n"
+    "       quarrymap2-scan [--list N] --compare OLD NEW\n"
     "Scans the directory tree below PATH and prints the volume summary, the directories\n"
     "that had to be skipped and the largest entries, largest first, with the space each\n"
     "takes on the volume.\n"
@@ -46,7 +52,14 @@ constexpr std::string_view kUsage =
     "                 size, data size and file name in size order\n"
     "  --export FILE  also write the whole scan to FILE in ncdu's JSON export format\n"
     "                 (browse it with ncdu -f FILE); - writes it to standard output\n"
-    "                 instead of the summary and the list\n"
+    "                 instead of the summary and the list; a name ending in .gz or .zst\n"
+    "                 is compressed with gzip or zstd\n"
+    "  --import FILE  print the same from a saved scan instead of scanning: an export of\n"
+    "                 this program, ncdu or gdu, plain or compressed with gzip or zstd\n"
+    "  --compare OLD NEW\n"
+    "                 print what changed from OLD to NEW, each a saved scan or a directory\n"
+    "                 to scan now: the size change, the new size, new, gone or changed, and\n"
+    "                 the path, largest change first, then the total change\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n";
 
@@ -54,6 +67,8 @@ struct Options {
   int64_t Limit = kDefaultLimit;
   bool DuplicatesOnly = false;
   std::optional<std::string> ExportFile;
+  std::optional<std::string> ImportFile;
+  std::optional<std::pair<std::string, std::string>> Compare;
   std::string Path;
 };
 
@@ -66,6 +81,17 @@ bool ParseLimit(std::string_view Text, int64_t& Limit) {
   const char* End = Text.data() + Text.size();
   const auto [Ptr, Ec] = std::from_chars(Text.data(), End, Limit);
   return !Text.empty() && Ec == std::errc() && Ptr == End && Limit >= 0 && Limit <= kMaxLimit;
+}
+
+// The value of the option Name given as "Name VALUE" (I moves to the value; empty when there is
+// none) or as "Name=VALUE"; nothing when Argv[I] is not that option.
+std::optional<std::string> OptionValue(bool OptionsEnded, std::string_view Name, int Argc,
+                                       char** Argv, int& I) {
+  const std::string_view Arg = Argv[I];
+  if (OptionsEnded || !Arg.starts_with(Name)) return std::nullopt;
+  if (Arg.size() == Name.size()) return ++I < Argc ? std::string(Argv[I]) : std::string();
+  if (Arg[Name.size()] == '=') return std::string(Arg.substr(Name.size() + 1));
+  return std::nullopt;
 }
 
 // Returns -1 to go on, or the exit code.
@@ -93,14 +119,18 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
       }
       if (!ParseLimit(Value, Opt.Limit))
         return UsageError("--list needs a number from 0 to 999999999");
-    } else if (!OptionsEnded && (Arg == "--export" || Arg.starts_with("--export="))) {
-      if (Arg == "--export") {
-        if (++I == Argc) return UsageError("--export needs a file name");
-        Opt.ExportFile = Argv[I];
-      } else {
-        Opt.ExportFile = std::string(Arg.substr(9));
-      }
-      if (Opt.ExportFile->empty()) return UsageError("--export needs a file name");
+    } else if (std::optional<std::string> File =
+                   OptionValue(OptionsEnded, "--export", Argc, Argv, I)) {
+      if (File->empty()) return UsageError("--export needs a file name");
+      Opt.ExportFile = std::move(File);
+    } else if (std::optional<std::string> Saved =
+                   OptionValue(OptionsEnded, "--import", Argc, Argv, I)) {
+      if (Saved->empty()) return UsageError("--import needs a file name");
+      Opt.ImportFile = std::move(Saved);
+    } else if (!OptionsEnded && Arg == "--compare") {
+      if (I + 2 >= Argc) return UsageError("--compare needs two saved scans or directories");
+      Opt.Compare.emplace(Argv[I + 1], Argv[I + 2]);
+      I += 2;
     } else if (!OptionsEnded && Arg.size() > 1 && Arg[0] == '-') {
       return UsageError("unknown option '" + std::string(Arg) + "'");
     } else if (HavePath) {
@@ -109,6 +139,15 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
       Opt.Path = Arg;
       HavePath = true;
     }
+  }
+  if (Opt.Compare) {
+    if (HavePath || Opt.ImportFile || Opt.ExportFile || Opt.DuplicatesOnly)
+      return UsageError("--compare takes no PATH, --import, --export or --duplicates");
+    return -1;
+  }
+  if (Opt.ImportFile) {
+    if (HavePath) return UsageError("--import takes the place of PATH");
+    return -1;
   }
   if (!HavePath) return UsageError("missing PATH");
   return -1;
@@ -163,75 +202,43 @@ bool OpenExport(const std::string& Name, std::ofstream& File) {
   return File ? true : CannotWrite(Name, ErrnoText(errno));
 }
 
-// Writes the export into the file that OpenExport opened; returns false after telling why it
-// failed.
-bool Export(const std::string& Name, std::ofstream& File, const TAllfilesArr& Files,
-            const TAllfilesArr& Errors) {
+// Writes the export into the file that OpenExport opened, compressed by its name; returns false
+// after telling why it failed.
+bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult& Result) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Name == "-") {
-    qm::WriteNcduExport(std::cout, Files, Errors, QM_VERSION, Now);
+    qm::WriteScanFile(std::cout, Result, QM_VERSION, Now);
     return true;  // standard output's failures are reported by Finish
   }
+  const qm::TScanFileCompression Compression = qm::CompressionForName(Name);
   // Only now is the old content dropped; a pipe or a device has none to drop.
   namespace fs = std::filesystem;
   std::error_code Ec;
   if (fs::is_regular_file(Name, Ec) && fs::file_size(Name, Ec) != 0) fs::resize_file(Name, 0, Ec);
   if (Ec) return CannotWrite(Name, Ec.message());
   errno = 0;
-  qm::WriteNcduExport(File, Files, Errors, QM_VERSION, Now);
+  try {
+    qm::WriteScanFile(File, Result, QM_VERSION, Now, Compression);
+  } catch (const qm::EScanFileError& E) {
+    return CannotWrite(Name, E.what());
+  }
   if (File) File.close();
   return File ? true : CannotWrite(Name, ErrnoText(errno));
 }
 
-// Files receives the scan; it belongs to the caller so that it can outlive the report.
-int Run(const Options& Opt, TAllfilesArr& Files) {
-  // Asked before any output: isatty sets errno, which must still tell why a write failed.
-  const PathShower Shown(IsTerminal(stdout));
-  const bool ErrTerminal = IsTerminal(stderr);
-  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
-
-  const std::string Path = qm::ScanRootPath(Opt.Path);
-  const bool Refused = qm::IsRefusedScanRoot(Path);
-  const int32_t PathError = Refused ? 0 : qm::DirectoryError(Path);
-  if (Refused || PathError != 0) {
-    // The window's text, then what the system says about the path as it was given.
-    std::cerr << qm::kIncorrectPathText << '\n';
-    if (PathError != 0)
-      std::cerr << qm::RefusedPathLine(PathShower(ErrTerminal)(Opt.Path), PathError) << '\n';
-    return 1;
-  }
-
-  std::ofstream ExportFile;
-  if (Opt.ExportFile && !OpenExport(*Opt.ExportFile, ExportFile)) return 1;
-  errno = 0;
-
-  TFsInfoRec Info;
-  TSearchedDrive Drive;
-  try {
-    GetFsInfo(Path, Info);
-    if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
-    std::optional<qm::ProgressLine> Line;
-    TScanProgressEvent OnProgress;
-    if (ErrTerminal) {  // the progress line
-      Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
-      OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
-    }
-    Files = Drive.Search(Path, kProgressInterval, OnProgress, Info);
-  } catch (const std::exception& E) {
-    std::cout.flush();
-    std::cerr << qm::ToUnixLines(E.what()) << '\n';
-    return 1;
-  }
-
-  if (Opt.ExportFile && !Export(*Opt.ExportFile, ExportFile, Files, Drive.Errors)) return 1;
-  if (!Report) return Finish();
-
-  std::cout << qm::ToUnixLines(qm::ScanSummaryText(Drive, Files.empty()));
+// Prints the summary, the skipped directories and the list of Result.
+int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
+  TSearchedDrive Counts;
+  Counts.FileCount = Result.FileCount;
+  Counts.DirCount = Result.DirCount;
+  Counts.TotalSize = Result.TotalSize;
+  const TAllfilesArr& Files = Result.Entries;
+  std::cout << qm::ToUnixLines(qm::ScanSummaryText(Counts, Files.empty()));
   if (Files.empty()) {
     std::cout << '\n';  // the aborted-scan line has no break of its own
-  } else if (!Drive.Errors.empty()) {
+  } else if (!Result.Errors.empty()) {
     std::cout << "\nSkipped directories\n";
-    for (const TAllfilesRec& E : Drive.Errors) {
+    for (const TAllfilesRec& E : Result.Errors) {
       std::cout << qm::SkippedDirLine(Shown(E.Path), E.Size) << '\n';
     }
   }
@@ -245,6 +252,123 @@ int Run(const Options& Opt, TAllfilesArr& Files) {
   return Finish();
 }
 
+// Checks the path to scan; prints why it is refused and returns false.
+bool CheckScanRoot(const std::string& Given, const std::string& Path, bool ErrTerminal) {
+  const bool Refused = qm::IsRefusedScanRoot(Path);
+  const int32_t PathError = Refused ? 0 : qm::DirectoryError(Path);
+  if (!Refused && PathError == 0) return true;
+  // The window's text, then what the system says about the path as it was given.
+  std::cerr << qm::kIncorrectPathText << '\n';
+  if (PathError != 0)
+    std::cerr << qm::RefusedPathLine(PathShower(ErrTerminal)(Given), PathError) << '\n';
+  return false;
+}
+
+// Scans Path with the progress line on a terminal. With Exact, the result keeps the walk's
+// order (for an export that reads back exactly, or a comparison); else it is the plain scan.
+qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact,
+                     bool ErrTerminal) {
+  TSearchedDrive Drive;
+  std::optional<qm::ProgressLine> Line;
+  TScanProgressEvent OnProgress;
+  if (ErrTerminal) {
+    Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
+    OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
+  }
+  if (Exact) {
+    std::optional<qm::TScanResult> Result =
+        qm::ScanForEdits(Drive, Path, kProgressInterval, OnProgress, Info);
+    return Result ? std::move(*Result) : qm::TScanResult{};
+  }
+  qm::TScanResult Result;
+  Result.Entries = Drive.Search(Path, kProgressInterval, OnProgress, Info);
+  Result.Errors = std::move(Drive.Errors);
+  Result.FileCount = Drive.FileCount;
+  Result.DirCount = Drive.DirCount;
+  Result.TotalSize = Drive.TotalSize;
+  Result.FsInfo = Info;
+  return Result;
+}
+
+// A side of a comparison: a directory is scanned now, anything else read as a saved scan.
+qm::TScanResult LoadSide(const std::string& Given, bool ErrTerminal) {
+  if (qm::DirectoryExists(qm::ScanRootPath(Given))) {
+    const std::string Path = qm::ScanRootPath(Given);
+    if (!CheckScanRoot(Given, Path, ErrTerminal)) throw EQmError(qm::kIncorrectPathText);
+    TFsInfoRec Info;
+    GetFsInfo(Path, Info);
+    return Scan(Path, Info, true, ErrTerminal);
+  }
+  return qm::ReadScanFile(Given).Result;
+}
+
+int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
+  qm::TScanComparison Changes;
+  try {
+    const qm::TScanResult Old = LoadSide(Opt.Compare->first, ErrTerminal);
+    const qm::TScanResult New = LoadSide(Opt.Compare->second, ErrTerminal);
+    Changes = qm::CompareScans(Old, New);
+  } catch (const std::exception& E) {
+    std::cerr << kProgram << ": " << qm::ToUnixLines(E.what()) << '\n';
+    return 1;
+  }
+  const size_t Limit = static_cast<size_t>(std::max<int64_t>(Opt.Limit, 1));
+  for (size_t K = 0; K < Changes.Changes.size() && K < Limit; ++K) {
+    const qm::TEntryChange& C = Changes.Changes[K];
+    std::cout << qm::SignedSizeText(C.Change()) << '\t' << SizeToStr(C.NewSize) << '\t'
+              << (C.IsNew    ? "new"
+                  : C.IsGone ? "gone"
+                             : "changed")
+              << '\t' << Shown(C.Path) << '\n';
+    if (!std::cout) return Finish();
+  }
+  if (!Changes.Changes.empty()) std::cout << '\n';
+  std::cout << "Total change: " << qm::SignedSizeText(Changes.NewTotal - Changes.OldTotal)
+            << " (from " << SizeToStr(Changes.OldTotal) << " to " << SizeToStr(Changes.NewTotal)
+            << ")\n";
+  return Finish();
+}
+
+// Result receives the scan; it belongs to the caller so that it can outlive the report.
+int Run(const Options& Opt, qm::TScanResult& Result) {
+  // Asked before any output: isatty sets errno, which must still tell why a write failed.
+  const PathShower Shown(IsTerminal(stdout));
+  const bool ErrTerminal = IsTerminal(stderr);
+  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
+  if (Opt.Compare) return Compare(Opt, Shown, ErrTerminal);
+
+  const std::string Path = Opt.ImportFile ? std::string() : qm::ScanRootPath(Opt.Path);
+  if (!Opt.ImportFile && !CheckScanRoot(Opt.Path, Path, ErrTerminal)) return 1;
+
+  std::ofstream ExportFile;
+  if (Opt.ExportFile && !OpenExport(*Opt.ExportFile, ExportFile)) return 1;
+  errno = 0;
+
+  try {
+    if (Opt.ImportFile) {
+      qm::TSavedScan Saved = qm::ReadScanFile(*Opt.ImportFile);
+      Result = std::move(Saved.Result);
+      // Another program's export has no volume facts to show.
+      if (Report && Saved.HasVolumeFacts)
+        std::cout << qm::ToUnixLines(qm::FsSummaryText(Result.FsInfo));
+    } else {
+      TFsInfoRec Info;
+      GetFsInfo(Path, Info);
+      if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
+      Result = Scan(Path, Info, Opt.ExportFile.has_value(), ErrTerminal);
+    }
+  } catch (const std::exception& E) {
+    std::cout.flush();
+    std::cerr << (Opt.ImportFile ? std::string(kProgram) + ": " : std::string())
+              << qm::ToUnixLines(E.what()) << '\n';
+    return 1;
+  }
+
+  if (Opt.ExportFile && !Export(*Opt.ExportFile, ExportFile, Result)) return 1;
+  if (!Report) return Finish();
+  return PrintReport(Opt, Result, Shown);
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -256,6 +380,6 @@ int main(int Argc, char** Argv) {
   if (const int Code = ParseArgs(Argc, Argv, Opt); Code >= 0) return Code == 0 ? Finish() : Code;
   // The result is left to the end of the process rather than freed entry by entry, which would
   // only delay the exit (by a tenth of a second for two million entries).
-  TAllfilesArr Files;
-  std::exit(Run(Opt, Files));
+  qm::TScanResult Result;
+  std::exit(Run(Opt, Result));
 }

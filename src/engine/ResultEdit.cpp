@@ -222,6 +222,15 @@ bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t In
 
 }  // namespace
 
+void OrderAsWalked(TScanResult& Result) {
+  std::vector<TKey> Keys(Result.Entries.size());
+  for (size_t K = 0; K < Keys.size(); ++K)
+    Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
+  OrderAsScanned(Keys);
+  std::vector<uint32_t> From(Keys.size());
+  Arrange(Result, Keys, From);
+}
+
 std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
                                         uint32_t Interval, const TScanProgressEvent& OnProgress,
                                         const TFsInfoRec& FsInfo) {
@@ -231,12 +240,7 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
   // The walk's own array is ordered in place, so a scan holds one array of entries at a time.
   Result.Entries = std::move(Drive.Items);
   Result.Errors = std::move(Drive.Errors);
-  std::vector<TKey> Keys(Result.Entries.size());
-  for (size_t K = 0; K < Keys.size(); ++K)
-    Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
-  OrderAsScanned(Keys);
-  std::vector<uint32_t> From(Keys.size());
-  Arrange(Result, Keys, From);
+  OrderAsWalked(Result);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;
   Result.TotalSize = Drive.TotalSize;

@@ -33,6 +33,11 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
                                         uint32_t Interval, const TScanProgressEvent& OnProgress,
                                         const TFsInfoRec& FsInfo);
 
+// Orders Entries, given in the order a walk completed them (everything inside a directory
+// before the directory, the scanned directory last), as a scan orders its result, and fills
+// ScanPos. For results that are not scanned now, such as a saved scan read back.
+void OrderAsWalked(TScanResult& Result);
+
 // Takes the entry Path (for a directory, with its separator) and everything below it out of
 // the result, with the skipped directories below it; every directory above shrinks by its size
 // and data size. Throws EQmError, leaving Result as it was, when Path is not an entry below the

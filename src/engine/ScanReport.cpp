@@ -23,6 +23,8 @@ std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty) {
 }
 
 std::string ErrorReason(int64_t Code) {
+  if (Code == kUnreadWhenSavedCode) return "Could not be read when the scan was made";
+  if (Code == kNotEnteredWhenSavedCode) return "Not entered when the scan was made";
   // The text belongs to the low 32 bits, the number shown is the whole value.
   const auto Code32 = static_cast<int32_t>(static_cast<uint64_t>(Code) & 0xFFFFFFFFu);
   return SysErrorMessage(Code32) + " (error " + std::to_string(Code) + ")";

@@ -22,7 +22,14 @@ std::string ScanSummaryText(int64_t FileCount, int64_t DirCount, int64_t TotalSi
 // The same with the counts of the scan Drive made.
 std::string ScanSummaryText(const TSearchedDrive& Drive, bool ResultEmpty);
 
-// The system's reason for an error code as the report shows it: "<system text> (error <code>)".
+// The codes of skipped directories read from another program's saved scan, beyond the 32 bits
+// of every system's error codes: one that could not be read, and one that was not entered (left
+// out by a pattern, or on another volume).
+inline constexpr int64_t kUnreadWhenSavedCode = int64_t{1} << 32;
+inline constexpr int64_t kNotEnteredWhenSavedCode = (int64_t{1} << 32) + 1;
+
+// The system's reason for an error code as the report shows it: "<system text> (error <code>)";
+// for the codes of saved scans, what the saved scan says.
 std::string ErrorReason(int64_t Code);
 
 // One skipped directory: "<path> - <reason>", with the path as given.

@@ -8,7 +8,7 @@
 #include "ScanHelpers.h"
 #include "TempTree.h"
 #include "JsonReader.h"
-#include "NcduExport.h"
+#include "ScanFile.h"
 
 namespace qm {
 namespace {

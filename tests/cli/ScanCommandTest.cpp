@@ -1,5 +1,6 @@
 // Runs the built quarrymap2-scan on real temporary trees.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +18,11 @@
 #include <set>
 #include <sstream>
 
-#include "TempTree.h"
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"
 #include "ScanReport.h"
+#include "TempTree.h"
 
 extern char** environ;
 
@@ -272,6 +274,12 @@ TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
       {"--export"},
       {"--export=", Tree},
       {Tree, Tree},
+      {"--import"},
+      {"--import", Tree, Tree},
+      {"--compare"},
+      {"--compare", Tree},
+      {"--compare", Tree, Tree, Tree},
+      {"--compare", Tree, Tree, "--duplicates"},
   };
   for (const auto& Args : Bad) {
     const RunResult R = Run(Args);
@@ -392,6 +400,82 @@ TEST_F(ScanCommand, ExportFileIsOpenedBeforeTheScanAndReplacedAfterIt) {
   EXPECT_EQ(Failed.Exit, 1);
   EXPECT_EQ(Failed.Err, "Assertion failure (DoSearchU, line 221)\n");
   EXPECT_EQ(ReadFile(File), "kept");
+}
+
+// A saved scan, plain or compressed, prints the report its scan printed, volume summary included.
+TEST_F(ScanCommand, ImportPrintsTheReportOfTheScanThatSavedIt) {
+  MakeFile("a", 1);
+  MakeFile("b", 1);  // a tie with a
+  MakeFile("d/x", 3 * Cluster);
+  MakeFile("d/e/y", 1);
+  MakeFile("new\nline", 2 * Cluster);
+  fs::create_directory(Tree + "/empty");
+  for (const char* Name : {"scan.json", "scan.json.gz", "scan.zst"}) {
+    SCOPED_TRACE(Name);
+    const std::string File = Scratch + "/" + Name;
+    for (const std::vector<std::string>& Extra :
+         {std::vector<std::string>{}, {"--list", "2"}, {"--duplicates"}}) {
+      std::vector<std::string> Scan = Extra, Import = Extra;
+      Scan.insert(Scan.end(), {"--export", File, Tree});
+      Import.insert(Import.end(), {"--import", File});
+      const RunResult Scanned = Run(Scan);
+      ASSERT_EQ(Scanned.Exit, 0) << Scanned.Err;
+      const RunResult Imported = Run(Import);
+      ASSERT_EQ(Imported.Exit, 0) << Imported.Err;
+      EXPECT_EQ(Imported.Out, Scanned.Out);
+      EXPECT_EQ(Imported.Err, "");
+    }
+  }
+}
+
+TEST_F(ScanCommand, ImportOfABadFileNamesItsLineAndColumnAndPrintsNothing) {
+  MakeFile("f", 1);
+  const std::string File = Scratch + "/scan.json";
+  ASSERT_EQ(Run({"--export", File, Tree}).Exit, 0);
+  const std::string Text = ReadFile(File);
+  std::ofstream(File, std::ios::trunc) << Text.substr(0, Text.size() - 4);  // cut short
+  const RunResult R = Run({"--import", File});
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_EQ(R.Out, "");
+  const size_t Lines = static_cast<size_t>(std::count(Text.begin(), Text.end() - 4, '\n'));
+  EXPECT_THAT(R.Err,
+              testing::MatchesRegex("quarrymap2-scan: " + File + ":" + std::to_string(Lines + 1) +
+                                    ":[0-9]+: .*it is cut short\\)\n"));
+  const RunResult Missing = Run({"--import", Scratch + "/none.json"});
+  EXPECT_EQ(Missing.Exit, 1);
+  EXPECT_EQ(Missing.Err, "quarrymap2-scan: " + Scratch +
+                             "/none.json: cannot be opened: No such file or directory\n");
+}
+
+// A saved scan against the tree now, and two directories scanned now.
+TEST_F(ScanCommand, CompareListsChangesLargestFirstThenTheTotal) {
+  MakeFile("keep", 1);
+  MakeFile("grows", 1);
+  MakeFile("gone/f", 5 * Cluster);
+  const std::string Old = Scratch + "/old.json.zst";
+  ASSERT_EQ(Run({"--export", Old, Tree}).Exit, 0);
+  fs::remove_all(Tree + "/gone");
+  fs::resize_file(Tree + "/grows", static_cast<uintmax_t>(3 * Cluster));
+  MakeFile("new", 1);
+  const auto SizeOf = [](int64_t N) { return SizeToStr(N); };
+  const RunResult R = Run({"--compare", Old, Tree});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  const std::string T = Tree + "/";
+  EXPECT_EQ(R.Out, "-" + SizeOf(6 * Cluster) + "\t" + SizeOf(0) + "\tgone\t" + T + "gone/\n" + "-" +
+                       SizeOf(5 * Cluster) + "\t" + SizeOf(0) + "\tgone\t" + T + "gone/f\n" + "+" +
+                       SizeOf(2 * Cluster) + "\t" + SizeOf(3 * Cluster) + "\tchanged\t" + T +
+                       "grows\n" + "+" + SizeOf(Cluster) + "\t" + SizeOf(Cluster) + "\tnew\t" + T +
+                       "new\n\nTotal change: -" + SizeOf(3 * Cluster) + " (from " +
+                       SizeOf(9 * Cluster) + " to " + SizeOf(6 * Cluster) + ")\n");
+  const RunResult One = Run({"--list", "1", "--compare", Old, Tree});
+  EXPECT_EQ(ListLines(One.Out).size(), 1u);
+  EXPECT_EQ(SplitLines(One.Out).size(), 3u);
+  const RunResult Same = Run({"--compare", Tree, Tree});
+  EXPECT_EQ(Same.Out, "Total change: 0 bytes (from " + SizeOf(6 * Cluster) + " to " +
+                          SizeOf(6 * Cluster) + ")\n");
+  const RunResult Bad = Run({"--compare", Scratch + "/none", Tree});
+  EXPECT_EQ(Bad.Exit, 1);
+  EXPECT_EQ(Bad.Out, "");
 }
 
 // Sparse files whose lengths add up beyond 64 bits: the summary, the list and the export stop

@@ -77,7 +77,7 @@ TEST_P(RemoveEntryTest, LeavesWhatANewScanGives) {
   const TFsInfoRec Info = Volume(4096, FileSystem);
   SampleTree S;
   const std::string Root = S.T.Root();
-  qm::TScanResult R = ScanOf(Root, Info);
+  qm::TScanResult R = ScanResultOf(Root, Info);
   const std::string Path = Root + C.Rel;
 
   RemoveOnDisk(Path);
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ResultEditTest, LastBeforeTheRootIsTheCaseTheTableMeans) {
   SampleTree S;
-  const qm::TScanResult R = ScanOf(S.T.Root(), kExt4);
+  const qm::TScanResult R = ScanResultOf(S.T.Root(), kExt4);
   ASSERT_GE(R.Entries.size(), 2u);
   EXPECT_EQ(R.Entries[R.Entries.size() - 2].Path, S.T.Root() + "sub/");
 }
@@ -112,7 +112,7 @@ TEST(ResultEditTest, ScanForEditsOrdersAsTheScannerDoes) {
   for (const TFsInfoRec& Info : {kExt4, kNtfs}) {
     TSearchedDrive Drive;
     const TAllfilesArr Plain = Drive.Search(S.T.Root(), 200, {}, Info);
-    const qm::TScanResult R = ScanOf(S.T.Root(), Info);
+    const qm::TScanResult R = ScanResultOf(S.T.Root(), Info);
     EXPECT_EQ(R.Entries, Plain);
     EXPECT_EQ(R.FileCount, Drive.FileCount);
     EXPECT_EQ(R.DirCount, Drive.DirCount);
@@ -124,7 +124,7 @@ TEST(ResultEditTest, ScanForEditsOrdersAsTheScannerDoes) {
 TEST(ResultEditTest, BadPathsFailAndLeaveTheResult) {
   SampleTree S;
   const std::string Root = S.T.Root();
-  qm::TScanResult R = ScanOf(Root, kExt4);
+  qm::TScanResult R = ScanResultOf(Root, kExt4);
   const qm::TScanResult Before = R;
   TSearchedDrive Drive;
   EXPECT_THROW(qm::RemoveEntry(R, Root + "nothing"), EQmError);
@@ -133,19 +133,19 @@ TEST(ResultEditTest, BadPathsFailAndLeaveTheResult) {
   EXPECT_THROW(qm::RemoveEntry(R, "/elsewhere/a.txt"), EQmError);
   EXPECT_THROW(qm::RescanSubtree(R, Root + "a.txt", Drive), EQmError);
   EXPECT_THROW(qm::RescanSubtree(R, Root + "gone/", Drive), EQmError);
-  ExpectSame(R, Before);
+  ExpectSameResult(R, Before);
 }
 
 TEST(ResultEditTest, CancelledRescanLeavesTheResult) {
   SampleTree S;
   const std::string Root = S.T.Root();
-  qm::TScanResult R = ScanOf(Root, kExt4);
+  qm::TScanResult R = ScanResultOf(Root, kExt4);
   const qm::TScanResult Before = R;
   S.T.File("sub/new", 9000);
   TSearchedDrive Drive;
   EXPECT_FALSE(
       qm::RescanSubtree(R, Root + "sub/", Drive, 200, [](TSearchedDrive& D) { D.Cancel(); }));
-  ExpectSame(R, Before);
+  ExpectSameResult(R, Before);
 }
 
 struct RescanCase {
@@ -166,7 +166,7 @@ TEST_P(RescanTest, LeavesWhatANewScanGives) {
   const std::string Root = S.T.Root();
   for (const TFsInfoRec& Info : {kExt4, kNtfs}) {
     SCOPED_TRACE(Info.FileSystem);
-    qm::TScanResult R = ScanOf(Root, Info);
+    qm::TScanResult R = ScanResultOf(Root, Info);
     if (&Info == &kExt4) C.Change(S.T);  // the second run rescans an unchanged tree
     TSearchedDrive Drive;
     ASSERT_TRUE(qm::RescanSubtree(R, Root + C.Dir, Drive));
@@ -210,7 +210,7 @@ TEST(ResultEditTest, SkippedDirectoriesFollowTheEdits) {
   S.T.Dir("deep/locked");
   S.T.Dir("lockedtop");
   for (const char* Rel : {"sub/locked", "deep/locked", "lockedtop"}) chmod((Root + Rel).c_str(), 0);
-  qm::TScanResult R = ScanOf(Root, kExt4);
+  qm::TScanResult R = ScanResultOf(Root, kExt4);
   ASSERT_EQ(R.Errors.size(), 3u);
   TSearchedDrive Drive;
 
@@ -249,7 +249,7 @@ TEST(ResultEditTest, SkippedDirectoriesFollowTheEditsOfAScriptedTree) {
   Lister->Dirs["/r/s/"] = FakeDir{{D("t"), F("s1", 4096)}};
   Lister->Dirs["/r/s/t/"] = FakeDir{{F("t1", 1)}};
   Lister->Dirs["/r/z/"] = FakeDir{{}, EACCES, true};
-  qm::TScanResult R = ScanOf("/r/", kExt4, Lister);
+  qm::TScanResult R = ScanResultOf("/r/", kExt4, Lister);
   ASSERT_EQ(R.Errors.size(), 3u);
   TSearchedDrive Drive;
   Drive.Lister = Lister;
@@ -285,7 +285,7 @@ TEST(ResultEditTest, RescanOfAnotherMountKeepsItSkipped) {
   const Mounted Fs("qm-test", Mount, "tmpfs", 0);
   if (!Fs.Ok()) GTEST_SKIP() << "mounting needs privileges this machine does not give";
   T.File("mnt/inside", 5);
-  qm::TScanResult R = ScanOf(T.Root(), kExt4);
+  qm::TScanResult R = ScanResultOf(T.Root(), kExt4);
   ASSERT_THAT(R.Errors, ElementsAre(TAllfilesRec{Mount, EXDEV, 0}));
   TSearchedDrive Drive;
   ASSERT_TRUE(qm::RescanSubtree(R, Mount, Drive));
@@ -307,7 +307,7 @@ TEST(ResultEditTest, SaturatedDirectoriesAreSummedAgain) {
   T->File("a/f3", Huge);
   T->File("f4", Huge);
   T->File("s", 5000);
-  qm::TScanResult R = ScanOf(Root, kExt4);
+  qm::TScanResult R = ScanResultOf(Root, kExt4);
   ASSERT_EQ(R.TotalSize, std::numeric_limits<int64_t>::max());
   TSearchedDrive Drive;
   for (const char* Rel : {"a/b/s", "f4", "a/b/f1", "a/b/", "a/f3"}) {
@@ -348,7 +348,7 @@ TEST(ResultEditTest, RandomEditsMatchNewScans) {
     };
     for (int K = 0; K < 40; ++K) Grow(Dirs[Pick(Dirs.size())], 5);
     const TFsInfoRec& Info = Round == 1 ? kNtfs : kExt4;
-    qm::TScanResult R = ScanOf(Root, Info);
+    qm::TScanResult R = ScanResultOf(Root, Info);
     TSearchedDrive Drive;
     for (int Step = 0; Step < 40; ++Step) {
       SCOPED_TRACE("round " + std::to_string(Round) + " step " + std::to_string(Step));

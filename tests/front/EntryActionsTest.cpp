@@ -101,7 +101,7 @@ TEST(EntryActions, FactsCountTheEntryAndAllBelowIt) {
   T.File("d/e/f", 10);
   T.File("d/g", 5000);
   T.File("dd", 1);  // shares the prefix "d" without lying in d/
-  TScanResult R = ScanOf(T.Root(), kExt4);
+  TScanResult R = ScanResultOf(T.Root(), kExt4);
   EXPECT_TRUE(Editable(R));
   const TEntryFacts D = EntryFacts(R, T.Root() + "d/");
   EXPECT_TRUE(D.IsDir);
@@ -139,7 +139,7 @@ TEST(EntryActions, TrashAndDeleteLeaveWhatANewScanGives) {
       T.File("new\nline", 7);
       T.Dir("bad\xFF");
       T.File("bad\xFF/in", 9);
-      TScanResult R = ScanOf(T.Root(), kExt4);
+      TScanResult R = ScanResultOf(T.Root(), kExt4);
       TSearchedDrive Drive;
       const TActionOutcome Out =
           Trash ? TrashEntry(R, Drive, T.Root() + Name) : DeleteEntry(R, Drive, T.Root() + Name);
@@ -162,7 +162,7 @@ TEST(EntryActions, TrashInsideTheScannedTreeKeepsTheEntryInTheResult) {
   TempTree T;
   T.File("f", 100000);
   const ScopedEnv Data("XDG_DATA_HOME", T.Root() + "data");
-  TScanResult R = ScanOf(T.Root(), kExt4);
+  TScanResult R = ScanResultOf(T.Root(), kExt4);
   TSearchedDrive Drive;
   const TActionOutcome Out = TrashEntry(R, Drive, T.Root() + "f");
   EXPECT_EQ(Out.ErrorText, "");
@@ -170,7 +170,7 @@ TEST(EntryActions, TrashInsideTheScannedTreeKeepsTheEntryInTheResult) {
   ExpectLikeNewScan(R, T.Root(), kExt4);
   // Once the trash exists, the next entry goes into what the result already holds.
   T.File("g", 5);
-  R = ScanOf(T.Root(), kExt4);
+  R = ScanResultOf(T.Root(), kExt4);
   EXPECT_EQ(TrashEntry(R, Drive, T.Root() + "g").ErrorText, "");
   ExpectLikeNewScan(R, T.Root(), kExt4);
 }
@@ -181,7 +181,7 @@ TEST(EntryActions, FailuresTellWhyAndLeaveTheTruth) {
   T.Dir("d");
   T.File("d/gone", 10);
   T.File("d/other", 20);
-  TScanResult R = ScanOf(T.Root(), kExt4);
+  TScanResult R = ScanResultOf(T.Root(), kExt4);
   TSearchedDrive Drive;
   // Renamed since the scan: nothing to delete there, and the new name shows up.
   fs::rename(T.Root() + "d/gone", T.Root() + "d/renamed");
@@ -196,7 +196,7 @@ TEST(EntryActions, FailuresTellWhyAndLeaveTheTruth) {
   const Mounted Fs("qm-test", Mnt, "tmpfs", 0);
   if (!Fs.Ok()) GTEST_SKIP() << "mounting needs privileges this machine does not give";
   Write(Mnt + "inside", "kept");
-  R = ScanOf(T.Root(), kExt4);
+  R = ScanResultOf(T.Root(), kExt4);
   Out = DeleteEntry(R, Drive, T.Root() + "d/");
   EXPECT_EQ(Out.ErrorText, "Could not delete " + T.Root() + "d/ completely: " + Mnt +
                                ": Device or resource busy (error 16)");
@@ -222,7 +222,7 @@ TEST(EntryActions, SwapsForLinksSinceTheScanTouchNothingOutside) {
     T.Dir("a");
     T.Dir("a/b");
     T.File("a/b/f", 10);
-    TScanResult R = ScanOf(T.Root(), kExt4);
+    TScanResult R = ScanResultOf(T.Root(), kExt4);
     fs::remove_all(T.Root() + "d");
     T.Symlink(Outside.Root(), "d");
     fs::remove_all(T.Root() + "a");
@@ -248,13 +248,13 @@ TEST(EntryActions, ReadOnlyVolumeRefusesAndNothingChanges) {
     Write(Ro + "sub/f", "kept");
   });
   if (!Fs) GTEST_SKIP() << "mounting needs privileges this machine does not give";
-  const TScanResult Before = ScanOf(Ro, kExt4);
+  const TScanResult Before = ScanResultOf(Ro, kExt4);
   TScanResult R = Before;
   TSearchedDrive Drive;
   const TActionOutcome Out = DeleteEntry(R, Drive, Ro + "sub/");
   EXPECT_EQ(Out.ErrorText, "Could not delete " + Ro + "sub/ completely: " + Ro +
                                "sub/f: Read-only file system (error 30)");
-  ExpectSame(R, Before);
+  ExpectSameResult(R, Before);
   EXPECT_EQ(Contents(Ro + "sub/f"), "kept");
 }
 
@@ -270,10 +270,10 @@ TEST(EntryActions, ReadOnlyDirectoryOfAnotherUserRefuses) {
   EXPECT_EXIT(
       {
         if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
-        TScanResult R = ScanOf(T.Root(), kExt4);
+        TScanResult R = ScanResultOf(T.Root(), kExt4);
         TSearchedDrive Drive;
         const TActionOutcome Out = DeleteEntry(R, Drive, T.Root() + "ro/f");
-        const TScanResult Fresh = ScanOf(T.Root(), kExt4);
+        const TScanResult Fresh = ScanResultOf(T.Root(), kExt4);
         const bool Ok = Out.ErrorText ==
                             "Could not delete " + T.Root() + "ro/f: Permission denied (error 13)" &&
                         R.Entries == Fresh.Entries && R.ScanPos == Fresh.ScanPos;
@@ -315,7 +315,7 @@ TEST(EntryActions, RescanOfADirectoryThatChangedShowsWhatIsThere) {
     T.Dir("a/b");
     T.File("a/b/f", 9000);
     T.File("a/g", 1);
-    TScanResult R = ScanOf(T.Root(), kExt4);
+    TScanResult R = ScanResultOf(T.Root(), kExt4);
     C.Change(T, Outside.Root());
     TSearchedDrive Drive;
     const TActionOutcome Out = RescanDirectory(R, Drive, T.Root() + "a/b/");

@@ -4,10 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "DoSearchU.h"
+#include "ResultEdit.h"
 
 inline TFsInfoRec Volume(int32_t ClusterSize, const std::string& FileSystem) {
   TFsInfoRec Info;
@@ -24,4 +29,25 @@ inline bool operator==(const TAllfilesRec& A, const TAllfilesRec& B) {
 
 inline void PrintTo(const TAllfilesRec& R, std::ostream* Os) {
   *Os << "{" << testing::PrintToString(R.Path) << ", " << R.Size << ", " << R.DataSize << "}";
+}
+
+// The result of a scan kept for edits (ScanForEdits) of Root.
+inline qm::TScanResult ScanResultOf(const std::string& Root, const TFsInfoRec& Info,
+                                    std::shared_ptr<qm::DirLister> Lister = nullptr) {
+  TSearchedDrive Drive;
+  Drive.Lister = std::move(Lister);
+  std::optional<qm::TScanResult> R = qm::ScanForEdits(Drive, Root, 200, {}, Info);
+  if (!R) throw std::runtime_error("scan cancelled");
+  return std::move(*R);
+}
+
+// Everything of a result but its volume facts: entries in their order, skipped directories,
+// counters and the completion order that the order of ties follows from.
+inline void ExpectSameResult(const qm::TScanResult& R, const qm::TScanResult& Expected) {
+  EXPECT_EQ(R.Entries, Expected.Entries);
+  EXPECT_EQ(R.Errors, Expected.Errors);
+  EXPECT_EQ(R.FileCount, Expected.FileCount);
+  EXPECT_EQ(R.DirCount, Expected.DirCount);
+  EXPECT_EQ(R.TotalSize, Expected.TotalSize);
+  EXPECT_EQ(R.ScanPos, Expected.ScanPos);  // the base of the next edit's order
 }

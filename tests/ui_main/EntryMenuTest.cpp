@@ -130,8 +130,8 @@ class EntryMenuTest : public ScanTest {
   // The window shows what a new scan of the tree shows: the result, the summary's counts, the
   // list and the diagram.
   void ExpectShowsTheTree() {
-    const qm::TScanResult Fresh = ScanOf(Root(), Window->Scan.FsInfo);
-    ExpectSame(Window->Scan, Fresh);
+    const qm::TScanResult Fresh = ScanResultOf(Root(), Window->Scan.FsInfo);
+    ExpectSameResult(Window->Scan, Fresh);
     EXPECT_TRUE(Window->FsInfoMemoText().endsWith(QString::fromStdString(
         "\r\nFiles: " + std::to_string(Fresh.FileCount) + "\r\nDirectories: " +
         std::to_string(Fresh.DirCount) + "\r\nUsed: " + SizeToStr(Fresh.TotalSize) + "\r\n")))

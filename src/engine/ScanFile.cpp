@@ -1,0 +1,916 @@
+#include "ScanFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Platform.h"
+#include "ScanFileCodec.h"
+#include "ScanReport.h"
+#include "WrapMath.h"
+
+namespace qm {
+
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// The header field with what the format has no field for.
+constexpr std::string_view kOwnField = "quarrymap2";
+constexpr std::string_view kErrorField = "qm_error";
+// A result keeps each entry's full path, so a chain of directories costs the square of its
+// depth: beyond these a file of a few kilobytes would need gigabytes, which no real tree does.
+constexpr size_t kMaxDepth = 10000;
+constexpr size_t kMaxPathBytes = 65536;
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool IsDir(std::string_view Path) {
+  return EndsWithPathDelim(Path);
+}
+
+// The directory that holds Path, with its separator ("" for the scanned directory).
+std::string_view ParentOf(std::string_view Path) {
+  std::string_view P = Path;
+  if (IsDir(P)) P.remove_suffix(1);
+  const size_t Cut = LastDelimiterPos(P);
+  return Cut == std::string_view::npos ? std::string_view() : P.substr(0, Cut + 1);
+}
+
+// The entry's own name: the last part of the path without the separator; the scanned
+// directory is named by its full path, without its last separator where the reader adds it
+// back (not for "/").
+std::string_view NameOf(std::string_view Path, bool IsRoot) {
+  std::string_view P = Path;
+  if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
+  if (IsRoot) return IsDir(P) ? Path : P;
+  return P.substr(LastDelimiterPos(P) + 1);
+}
+
+void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t DSize,
+                const int64_t* ErrorCode) {
+  Out += "{\"name\":";
+  AppendJsonString(Out, Name);
+  Out += ",\"asize\":";
+  Out += std::to_string(ASize);
+  Out += ",\"dsize\":";
+  Out += std::to_string(DSize);
+  if (ErrorCode != nullptr) {
+    Out += ",\"read_error\":true,\"";
+    Out += kErrorField;
+    Out += "\":";
+    Out += std::to_string(*ErrorCode);
+  }
+  Out += '}';
+}
+
+void AppendHeader(std::string& Buf, std::string_view ProgVer, int64_t Timestamp,
+                  const TFsInfoRec* Volume) {
+  Buf = "[1,2,{\"progname\":\"quarrymap2-scan\",\"progver\":";
+  AppendJsonString(Buf, ProgVer);
+  Buf += ",\"timestamp\":" + std::to_string(Timestamp);
+  if (Volume != nullptr) {
+    Buf += ",\"";
+    Buf += kOwnField;
+    Buf += "\":{\"filesystem\":";
+    AppendJsonString(Buf, Volume->FileSystem);
+    Buf += ",\"cluster_size\":" + std::to_string(Volume->ClusterSize) +
+           ",\"entry_overhead\":" + std::to_string(Volume->EntryOverhead) +
+           ",\"disk_size\":" + std::to_string(Volume->TotalBytes) +
+           ",\"free_space\":" + std::to_string(Volume->FreeBytes) + "}";
+  }
+  Buf += "}";
+}
+
+// Writes Files as nested directory arrays. The children of each directory follow the walk's
+// completion order when ScanPos gives it (the order the walk listed them), else Files' order.
+void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& Errors,
+               const std::vector<uint32_t>& ScanPos, std::string&& Buf) {
+  // The tree comes back from the paths: every directory by path, then each entry linked into
+  // its parent's list of children.
+  const auto Count = static_cast<uint32_t>(Files.size());
+  std::vector<uint32_t> Order(Count);
+  if (ScanPos.size() == Count) {
+    for (uint32_t K = 0; K < Count; ++K) Order[ScanPos[K]] = K;
+  } else {
+    for (uint32_t K = 0; K < Count; ++K) Order[K] = K;
+  }
+  std::unordered_map<std::string_view, uint32_t> DirIndex;
+  for (uint32_t K = 0; K < Count; ++K) {
+    if (IsDir(Files[K].Path)) DirIndex.emplace(Files[K].Path, K);
+  }
+  std::unordered_map<std::string_view, int64_t> Failed;
+  for (const TAllfilesRec& E : Errors) Failed.emplace(E.Path, E.Size);
+  std::vector<uint32_t> FirstChild(Count, kNone), NextSibling(Count, kNone);
+  std::vector<int64_t> ChildSizes(Count, 0), ChildData(Count, 0);
+  uint32_t Root = kNone;
+  for (uint32_t J = Count; J-- > 0;) {
+    const uint32_t K = Order[J];
+    const auto It = DirIndex.find(ParentOf(Files[K].Path));
+    if (It == DirIndex.end()) {
+      // The scanned directory, the one entry without a parent (the largest, so the last).
+      if (Root == kNone) Root = K;
+      continue;
+    }
+    NextSibling[K] = FirstChild[It->second];
+    FirstChild[It->second] = K;
+    // Saturating like the scan's own sums: a directory at the largest value then keeps what is
+    // left of it after its entries, never a negative size of its own.
+    ChildSizes[It->second] = SatAdd(ChildSizes[It->second], Files[K].Size);
+    ChildData[It->second] = SatAdd(ChildData[It->second], Files[K].DataSize);
+  }
+  Order = {};
+
+  if (Root != kNone) {
+    // Depth first with an explicit stack: trees may be thousands of levels deep.
+    std::vector<uint32_t> Next;  // the next child to write of each open directory
+    auto Enter = [&](uint32_t D) {
+      const TAllfilesRec& R = Files[D];
+      Buf += ",\n[";
+      const auto Error = Failed.find(R.Path);
+      // A scan's directories have no data of their own; another program's may.
+      AppendInfo(Buf, NameOf(R.Path, D == Root), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
+                 Error != Failed.end() ? &Error->second : nullptr);
+      Next.push_back(FirstChild[D]);
+    };
+    Enter(Root);
+    while (!Next.empty()) {
+      const uint32_t C = Next.back();
+      if (C == kNone) {
+        Buf += ']';
+        Next.pop_back();
+      } else {
+        Next.back() = NextSibling[C];
+        const TAllfilesRec& R = Files[C];
+        if (IsDir(R.Path)) {
+          Enter(C);
+        } else {
+          Buf += ",\n";
+          AppendInfo(Buf, NameOf(R.Path, false), R.DataSize, R.Size, nullptr);
+        }
+      }
+      if (Buf.size() >= 1 << 16) {
+        Sink.Write(Buf);
+        Buf.clear();
+      }
+    }
+  }
+  Buf += "]\n";
+  Sink.Write(Buf);
+  Sink.Finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// One directory whose array is open.
+struct TOpenDir {
+  size_t PathLen = 0;    // the length of the parent's path, to go back to at the end
+  size_t NamesFrom = 0;  // where its children begin in the reader's list of names
+  size_t NameHash = 0;
+  int64_t Size = 0;
+  int64_t DataSize = 0;
+  int64_t ErrorCode = 0;
+  bool Skipped = false;
+};
+
+// What one info object says.
+struct TInfo {
+  std::string Name;
+  bool HasName = false;
+  int64_t ASize = -1;  // -1: not given
+  int64_t DSize = -1;
+  bool ReadError = false;
+  bool Excluded = false;
+  bool HasCode = false;
+  int64_t Code = 0;
+};
+
+// A streaming reader of the export's JSON: the bytes go by once, and nothing but the result is
+// kept. Containers are followed with explicit stacks, never by recursion.
+class TReader {
+ public:
+  // ExpectedEntries, when known, is room for the entries made at once: growing the array moves
+  // (and first touches) every entry again.
+  TReader(TByteSource& Source, const std::string& Name, size_t ExpectedEntries)
+      : Source_(Source), Name_(Name), ExpectedEntries_(ExpectedEntries) {}
+
+  TSavedScan Read() {
+    TSavedScan Saved;
+    Expect('[', "not a saved scan: it does not begin with '[' (ncdu's JSON export format)");
+    int64_t Major = 0;
+    if (!ReadInteger(Major)) Fail("not a saved scan: the major version number is missing");
+    if (Major != 1)
+      Fail("major version " + std::to_string(Major) + " is not supported (only version 1 is)");
+    Expect(',', "',' expected after the major version");
+    int64_t Minor = 0;
+    if (!ReadInteger(Minor) || Minor < 0) Fail("the minor version number is missing");
+    Expect(',', "',' expected after the minor version");
+    ReadHeader(Saved);
+    Expect(',', "the scanned directory expected after the header");
+    Expect('[', "the scanned directory expected after the header (an array)");
+    ReadTree(Saved);
+    Expect(']', "']' expected after the scanned directory");
+    SkipSpace();
+    if (Peek() != kEnd) Fail("text after the end of the saved scan");
+    return Saved;
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  // --- Bytes and positions
+
+  bool Refill() {
+    Consumed_ += static_cast<uint64_t>(End_ - Begin_);
+    std::string_view Chunk;
+    try {
+      Chunk = Source_.Next();
+    } catch (const EScanFileError&) {
+      throw;
+    } catch (const EQmError& E) {
+      Fail(E.what());
+    }
+    Begin_ = P_ = Chunk.data();
+    End_ = Chunk.data() + Chunk.size();
+    Ended_ = Chunk.empty();
+    return !Ended_;
+  }
+
+  int Peek() {
+    if (P_ == End_ && !Refill()) return kEnd;
+    return static_cast<unsigned char>(*P_);
+  }
+
+  int Get() {
+    const int C = Peek();
+    if (C != kEnd) ++P_;
+    return C;
+  }
+
+  uint64_t Offset() const { return Consumed_ + static_cast<uint64_t>(P_ - Begin_); }
+
+  [[noreturn]] void FailAt(uint64_t Line, uint64_t Column, const std::string& Reason) const {
+    throw EScanFileError(Name_ + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": " +
+                         Reason);
+  }
+
+  [[noreturn]] void Fail(const std::string& Reason) {
+    FailAt(Line_, Offset() - LineStart_ + 1,
+           Ended_ && P_ == End_ ? Reason + " (the file ends here: it is cut short)" : Reason);
+  }
+
+  void SkipSpace() {
+    while (true) {
+      while (P_ < End_) {
+        const char C = *P_;
+        if (C == '\n') {
+          ++Line_;
+          ++P_;
+          LineStart_ = Offset();
+        } else if (C == ' ' || C == '\t' || C == '\r') {
+          ++P_;
+        } else {
+          return;
+        }
+      }
+      if (!Refill()) return;
+    }
+  }
+
+  void Expect(char C, const char* Reason) {
+    SkipSpace();
+    if (Peek() != static_cast<unsigned char>(C)) Fail(Reason);
+    ++P_;
+  }
+
+  // --- Values
+
+  // A string after its opening quote, decoded into Out; with Keep false only checked, so that a
+  // value skipped holds no memory however long it is. A string kept is at most a path's length.
+  void ReadStringBody(std::string& Out, bool Keep = true) {
+    const uint64_t QuoteColumn = Offset() - LineStart_;  // a string never spans lines
+    Out.clear();
+    while (true) {
+      const char* Start = P_;
+      while (P_ < End_) {
+        const auto C = static_cast<unsigned char>(*P_);
+        if (C == '"' || C == '\\' || C < 0x20) break;
+        ++P_;
+      }
+      if (Keep) {
+        Out.append(Start, P_);
+        if (Out.size() > kMaxPathBytes)
+          FailAt(Line_, QuoteColumn,
+                 "a string longer than " + std::to_string(kMaxPathBytes) + " bytes");
+      }
+      if (P_ == End_) {
+        if (!Refill()) Fail("a string that does not end");
+        continue;
+      }
+      const char C = *P_++;
+      if (C == '"') return;
+      if (C != '\\') {
+        --P_;
+        Fail("a control character inside a string (it must be written as an escape)");
+      }
+      ReadEscape(Out);
+      if (!Keep) Out.clear();
+    }
+  }
+
+  void ReadEscape(std::string& Out) {
+    const int C = Get();
+    switch (C) {
+      case '"':
+        Out += '"';
+        return;
+      case '\\':
+        Out += '\\';
+        return;
+      case '/':
+        Out += '/';
+        return;
+      case 'b':
+        Out += '\b';
+        return;
+      case 'f':
+        Out += '\f';
+        return;
+      case 'n':
+        Out += '\n';
+        return;
+      case 'r':
+        Out += '\r';
+        return;
+      case 't':
+        Out += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        Fail("an unknown escape in a string");
+    }
+    uint32_t Code = ReadHex4();
+    if (Code >= 0xDC00 && Code <= 0xDFFF) Fail("a \\u escape with half a UTF-16 pair");
+    if (Code >= 0xD800 && Code <= 0xDBFF) {
+      if (Get() != '\\' || Get() != 'u') Fail("a \\u escape with half a UTF-16 pair");
+      const uint32_t Low = ReadHex4();
+      if (Low < 0xDC00 || Low > 0xDFFF) Fail("a \\u escape with half a UTF-16 pair");
+      Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
+    }
+    // As UTF-8.
+    if (Code < 0x80) {
+      Out += static_cast<char>(Code);
+    } else if (Code < 0x800) {
+      Out += static_cast<char>(0xC0 | (Code >> 6));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else if (Code < 0x10000) {
+      Out += static_cast<char>(0xE0 | (Code >> 12));
+      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    } else {
+      Out += static_cast<char>(0xF0 | (Code >> 18));
+      Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+      Out += static_cast<char>(0x80 | (Code & 0x3F));
+    }
+  }
+
+  uint32_t ReadHex4() {
+    uint32_t V = 0;
+    for (int K = 0; K < 4; ++K) {
+      const int C = Get();
+      int D = 0;
+      if (C >= '0' && C <= '9') {
+        D = C - '0';
+      } else if (C >= 'a' && C <= 'f') {
+        D = C - 'a' + 10;
+      } else if (C >= 'A' && C <= 'F') {
+        D = C - 'A' + 10;
+      } else {
+        Fail("a \\u escape needs four hexadecimal digits");
+      }
+      V = V * 16 + static_cast<uint32_t>(D);
+    }
+    return V;
+  }
+
+  void ReadString(std::string& Out, const char* What) {
+    SkipSpace();
+    if (Peek() != '"') Fail(std::string(What) + " expected (a string)");
+    ++P_;
+    ReadStringBody(Out);
+  }
+
+  static bool IsDigit(int C) { return C >= '0' && C <= '9'; }
+
+  // A whole number that fits 64 bits; false, reading nothing, when no number starts here.
+  bool ReadInteger(int64_t& Value) {
+    SkipSpace();
+    NumberLine_ = Line_;
+    NumberColumn_ = Offset() - LineStart_ + 1;
+    int C = Peek();
+    const bool Negative = C == '-';
+    if (Negative) {
+      ++P_;
+      C = Peek();
+    }
+    if (!IsDigit(C)) {
+      if (Negative) Fail("a digit expected after '-'");
+      return false;
+    }
+    uint64_t V = 0;
+    const uint64_t Limit = Negative ? uint64_t{1} << 63 : static_cast<uint64_t>(kMaxSize);
+    bool First = true;
+    while (IsDigit(C = Peek())) {
+      if (!First && V == 0) Fail("a number with a leading zero");
+      First = false;
+      const auto D = static_cast<uint64_t>(C - '0');
+      if (V > (Limit - D) / 10) FailAt(NumberLine_, NumberColumn_, "a number beyond 64 bits");
+      V = V * 10 + D;
+      ++P_;
+    }
+    if (C == '.' || C == 'e' || C == 'E') Fail("a whole number expected");
+    Value = Negative ? static_cast<int64_t>(0 - V) : static_cast<int64_t>(V);
+    return true;
+  }
+
+  int64_t ReadSize(const char* Field) {
+    int64_t V = 0;
+    if (!ReadInteger(V)) Fail(std::string("\"") + Field + "\" must be a number");
+    if (V < 0) FailAt(NumberLine_, NumberColumn_, std::string("\"") + Field + "\" is negative");
+    return V;
+  }
+
+  bool ReadBool(const char* Field) {
+    SkipSpace();
+    if (Peek() == 't' && ReadWord("true")) return true;
+    if (Peek() == 'f' && ReadWord("false")) return false;
+    Fail(std::string("\"") + Field + "\" must be true or false");
+  }
+
+  bool ReadWord(std::string_view Word) {
+    for (const char C : Word)
+      if (Get() != static_cast<unsigned char>(C)) Fail("an unknown word (true, false or null?)");
+    return true;
+  }
+
+  // Any JSON value, skipped; nesting is followed on a stack of its own, however deep.
+  void SkipValue() {
+    std::vector<char>& Open = SkipStack_;
+    Open.clear();
+    while (true) {
+      SkipSpace();
+      const int C = Peek();
+      bool Done = true;
+      if (C == '{' || C == '[') {
+        ++P_;
+        SkipSpace();
+        if (Peek() == (C == '{' ? '}' : ']')) {
+          ++P_;
+        } else {
+          Open.push_back(static_cast<char>(C));
+          if (C == '{') ReadKey(Scratch_);
+          Done = false;
+        }
+      } else if (C == '"') {
+        ++P_;
+        ReadStringBody(Scratch_, false);
+      } else if (C == '-' || IsDigit(C)) {
+        SkipNumber();
+      } else if (C == 't') {
+        ReadWord("true");
+      } else if (C == 'f') {
+        ReadWord("false");
+      } else if (C == 'n') {
+        ReadWord("null");
+      } else {
+        Fail(C == kEnd ? "a value expected" : "not JSON: a value expected");
+      }
+      if (!Done) continue;
+      // The value is complete: close what it completes, up to the next value.
+      while (!Open.empty()) {
+        SkipSpace();
+        const int D = Get();
+        if (D == ',') {
+          if (Open.back() == '{') ReadKey(Scratch_);
+          break;
+        }
+        if (D == (Open.back() == '{' ? '}' : ']')) {
+          Open.pop_back();
+          continue;
+        }
+        if (D != kEnd) --P_;
+        Fail(Open.back() == '{' ? "',' or '}' expected" : "',' or ']' expected");
+      }
+      if (Open.empty()) return;
+    }
+  }
+
+  void SkipNumber() {
+    if (Peek() == '-') ++P_;
+    if (!IsDigit(Peek())) Fail("a digit expected");
+    while (IsDigit(Peek())) ++P_;
+    if (Peek() == '.') {
+      ++P_;
+      if (!IsDigit(Peek())) Fail("a digit expected");
+      while (IsDigit(Peek())) ++P_;
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++P_;
+      if (Peek() == '+' || Peek() == '-') ++P_;
+      if (!IsDigit(Peek())) Fail("a digit expected");
+      while (IsDigit(Peek())) ++P_;
+    }
+  }
+
+  // A member's name and its colon.
+  void ReadKey(std::string& Key) {
+    ReadString(Key, "a field name");
+    Expect(':', "':' expected after a field name");
+  }
+
+  // The members of an object after its '{', each handed to OnField(Key), which reads its value.
+  template <class F>
+  void ReadObject(F&& OnField) {
+    SkipSpace();
+    if (Peek() == '}') {
+      ++P_;
+      return;
+    }
+    while (true) {
+      ReadKey(Key_);
+      OnField(Key_);
+      SkipSpace();
+      const int C = Get();
+      if (C == '}') return;
+      if (C != ',') {
+        if (C != kEnd) --P_;
+        Fail("',' or '}' expected");
+      }
+    }
+  }
+
+  // --- The header
+
+  void ReadHeader(TSavedScan& Saved) {
+    Expect('{', "the header object expected after the version numbers");
+    ReadObject([&](const std::string& Key) {
+      if (Key == "progname") {
+        ReadString(Saved.ProgName, "\"progname\"");
+      } else if (Key == "progver") {
+        ReadString(Saved.ProgVer, "\"progver\"");
+      } else if (Key == "timestamp") {
+        if (!ReadInteger(Saved.Timestamp)) Fail("\"timestamp\" must be a whole number");
+      } else if (Key == kOwnField) {
+        Saved.HasVolumeFacts = true;
+        ReadVolume(Saved.Result.FsInfo);
+      } else {
+        SkipValue();
+      }
+    });
+  }
+
+  void ReadVolume(TFsInfoRec& Info) {
+    Expect('{', "the volume facts expected (an object)");
+    ReadObject([&](const std::string& Key) {
+      if (Key == "filesystem") {
+        ReadString(Info.FileSystem, "\"filesystem\"");
+      } else if (Key == "cluster_size") {
+        Info.ClusterSize = ReadInt32("cluster_size");
+      } else if (Key == "entry_overhead") {
+        Info.EntryOverhead = ReadInt32("entry_overhead");
+      } else if (Key == "disk_size") {
+        Info.TotalBytes = ReadSize("disk_size");
+      } else if (Key == "free_space") {
+        Info.FreeBytes = ReadSize("free_space");
+      } else {
+        SkipValue();
+      }
+    });
+  }
+
+  int32_t ReadInt32(const char* Field) {
+    const int64_t V = ReadSize(Field);
+    if (V > std::numeric_limits<int32_t>::max())
+      FailAt(NumberLine_, NumberColumn_, std::string("\"") + Field + "\" is out of range");
+    return static_cast<int32_t>(V);
+  }
+
+  // --- The tree
+
+  // One info object, its '{' already read.
+  void ReadInfo(TInfo& Info) {
+    Info.HasName = Info.ReadError = Info.Excluded = Info.HasCode = false;
+    Info.ASize = Info.DSize = -1;
+    ReadObject([&](const std::string& Key) {
+      // Most keys are one of the first three, and many others are as short: the length first.
+      if (Key.size() < 4 || Key.size() > 10) {
+        SkipValue();
+      } else if (Key == "name") {
+        ReadString(Info.Name, "\"name\"");
+        Info.HasName = true;
+      } else if (Key == "asize") {
+        Info.ASize = ReadSize("asize");
+      } else if (Key == "dsize") {
+        Info.DSize = ReadSize("dsize");
+      } else if (Key == "read_error") {
+        Info.ReadError = ReadBool("read_error");
+      } else if (Key == "excluded") {
+        // Why the entry was left out ("pattern", "otherfs", ...): only that it was matters.
+        ReadString(Scratch_, "\"excluded\"");
+        Info.Excluded = true;
+      } else if (Key == kErrorField) {
+        if (!ReadInteger(Info.Code)) Fail("\"qm_error\" must be a whole number");
+        Info.HasCode = true;
+      } else {
+        SkipValue();  // dev, ino, nlink, hlnkc, notreg, mtime, uid, ... and fields unknown here
+      }
+    });
+    if (!Info.HasName) Fail("an entry without a \"name\"");
+  }
+
+  // A name below the scanned directory: one part of a path.
+  void CheckName(const std::string& Name, uint64_t Line, uint64_t Column) const {
+    bool Bad = Name.empty() || Name == "." || Name == "..";
+    for (const char C : Name) Bad |= C == '/' || C == '\0' || C == kPathDelim;
+    if (Bad) {
+      std::string Shown;
+      AppendJsonString(Shown, Name);
+      FailAt(Line, Column, "the entry name " + Shown + " is not a valid file name");
+    }
+  }
+
+  static int64_t OwnSize(const TInfo& Info) {
+    return Info.DSize >= 0 ? Info.DSize : (Info.ASize >= 0 ? Info.ASize : 0);
+  }
+  static int64_t OwnData(const TInfo& Info) { return Info.ASize >= 0 ? Info.ASize : 0; }
+
+  void AddEntry(TScanResult& Result, std::string_view Path, int64_t Size, int64_t Data) {
+    TAllfilesRec& Rec = Result.Entries.emplace_back();
+    Rec.Path.reserve(Path.size());
+    Rec.Path.assign(Path);
+    Rec.Size = Size;
+    Rec.DataSize = Data;
+  }
+
+  // The last entry added, as a child of the innermost open directory.
+  void AddName(const TScanResult& Result, size_t Hash) {
+    Names_.emplace_back(Hash, static_cast<uint32_t>(Result.Entries.size() - 1));
+  }
+
+  // No two children of the directory that ends here share a name (a walk never gives that, and
+  // every path must name one entry). Its children are the names from From on; they are dropped.
+  void CheckNamesDiffer(const TScanResult& Result, size_t From, uint64_t Line, uint64_t Column) {
+    const auto First = Names_.begin() + static_cast<std::ptrdiff_t>(From);
+    std::sort(First, Names_.end());
+    const auto NameAt = [&Result](uint32_t Index) {
+      std::string_view P = Result.Entries[Index].Path;
+      if (EndsWithPathDelim(P)) P.remove_suffix(1);
+      return P.substr(LastDelimiterPos(P) + 1);
+    };
+    for (auto It = First; It != Names_.end(); ++It) {
+      for (auto Other = It + 1; Other != Names_.end() && Other->first == It->first; ++Other) {
+        if (NameAt(It->second) != NameAt(Other->second)) continue;
+        std::string Shown;
+        AppendJsonString(Shown, NameAt(It->second));
+        FailAt(Line, Column, "the directory that ends here holds two entries named " + Shown);
+      }
+    }
+    Names_.erase(First, Names_.end());
+  }
+
+  void AddToParent(std::vector<TOpenDir>& Open, int64_t Size, int64_t Data) {
+    if (Open.empty()) return;
+    Open.back().Size = SatAdd(Open.back().Size, Size);
+    Open.back().DataSize = SatAdd(Open.back().DataSize, Data);
+  }
+
+  // The scanned directory's array after its '[', to its ']'. Entries are added in the order a
+  // walk completes them: a file when it is read, a directory at the end of its array.
+  void ReadTree(TSavedScan& Saved) {
+    TScanResult& Result = Saved.Result;
+    try {
+      Result.Entries.reserve(ExpectedEntries_);
+    } catch (const std::bad_alloc&) {  // only a guess: growing as needed does as well
+    }
+    std::vector<TOpenDir> Open;
+    std::string Path;
+    TInfo Info;
+    bool AtStart = true;  // a directory's info object comes next
+    while (true) {
+      SkipSpace();
+      const uint64_t Line = Line_;
+      const uint64_t Column = Offset() - LineStart_ + 1;
+      if (AtStart) {
+        Expect('{', "a directory's info object expected");
+        ReadInfo(Info);
+        TOpenDir Dir;
+        Dir.PathLen = Path.size();
+        Dir.NamesFrom = Names_.size();
+        Dir.NameHash = std::hash<std::string_view>()(Info.Name);
+        if (Open.empty()) {
+          if (Info.Name.empty() || Info.Name.find('\0') != std::string::npos)
+            FailAt(Line, Column, "the scanned directory's name is not a valid path");
+          Path = Info.Name;
+          if (!EndsWithPathDelim(Path)) Path += kPathDelim;
+        } else {
+          CheckName(Info.Name, Line, Column);
+          if (Open.size() >= kMaxDepth)
+            FailAt(Line, Column,
+                   "directories nested deeper than " + std::to_string(kMaxDepth) + " levels");
+          Path.append(Info.Name).push_back(kPathDelim);
+        }
+        if (Path.size() > kMaxPathBytes)
+          FailAt(Line, Column, "a path longer than " + std::to_string(kMaxPathBytes) + " bytes");
+        Dir.Size = OwnSize(Info);
+        Dir.DataSize = OwnData(Info);
+        Dir.Skipped = Info.ReadError || Info.Excluded;
+        Dir.ErrorCode = Info.HasCode
+                            ? Info.Code
+                            : (Info.ReadError ? kUnreadWhenSavedCode : kNotEnteredWhenSavedCode);
+        Open.push_back(Dir);
+        AtStart = false;
+        continue;
+      }
+      const int C = Get();
+      if (C == ']') {
+        const TOpenDir Dir = Open.back();
+        Open.pop_back();
+        CheckNamesDiffer(Result, Dir.NamesFrom, Line, Column);
+        AddEntry(Result, Path, Dir.Size, Dir.DataSize);
+        if (!Open.empty()) AddName(Result, Dir.NameHash);
+        if (Dir.Skipped) Result.Errors.push_back(TAllfilesRec{Path, Dir.ErrorCode, 0});
+        ++Result.DirCount;
+        AddToParent(Open, Dir.Size, Dir.DataSize);
+        Path.resize(Dir.PathLen);
+        if (Open.empty()) break;
+        continue;
+      }
+      if (C != ',') {
+        if (C != kEnd) --P_;
+        Fail("',' or ']' expected in a directory");
+      }
+      SkipSpace();
+      const uint64_t ItemLine = Line_;
+      const uint64_t ItemColumn = Offset() - LineStart_ + 1;
+      const int D = Get();
+      if (D == '[') {
+        AtStart = true;
+      } else if (D == '{') {
+        ReadInfo(Info);
+        CheckName(Info.Name, ItemLine, ItemColumn);
+        const size_t Before = Path.size();
+        Path += Info.Name;
+        if (Info.Excluded) {
+          // Never entered: a skipped directory, as a scan records one on another volume.
+          Path += kPathDelim;
+          AddEntry(Result, Path, OwnSize(Info), OwnData(Info));
+          Result.Errors.push_back(TAllfilesRec{Path, kNotEnteredWhenSavedCode, 0});
+          ++Result.DirCount;
+        } else {
+          AddEntry(Result, Path, OwnSize(Info), OwnData(Info));
+        }
+        if (Path.size() > kMaxPathBytes)
+          FailAt(ItemLine, ItemColumn,
+                 "a path longer than " + std::to_string(kMaxPathBytes) + " bytes");
+        Path.resize(Before);
+        AddName(Result, std::hash<std::string_view>()(Info.Name));
+        AddToParent(Open, Result.Entries.back().Size, Result.Entries.back().DataSize);
+      } else {
+        if (D != kEnd) --P_;
+        Fail("an entry expected: '{' for a file or '[' for a directory");
+      }
+    }
+    Result.FileCount = static_cast<int64_t>(Result.Entries.size()) - 1;
+    Result.TotalSize = Result.Entries.back().Size;
+    OrderAsWalked(Result);
+  }
+
+  TByteSource& Source_;
+  const std::string& Name_;
+  size_t ExpectedEntries_;
+  const char* Begin_ = nullptr;
+  const char* P_ = nullptr;
+  const char* End_ = nullptr;
+  bool Ended_ = false;
+  uint64_t Consumed_ = 0;  // bytes before Begin_
+  uint64_t Line_ = 1;
+  uint64_t LineStart_ = 0;   // the offset where the current line begins
+  uint64_t NumberLine_ = 1;  // where the last number began
+  uint64_t NumberColumn_ = 1;
+  std::string Key_;
+  std::string Scratch_;
+  std::vector<char> SkipStack_;
+  // The names of the children of every open directory (a hash and the entry), innermost last.
+  std::vector<std::pair<size_t, uint32_t>> Names_;
+};
+
+TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0) {
+  return TReader(Source, Name, ExpectedEntries).Read();
+}
+
+// A guess at the entries of an uncompressed file of Bytes: a line of our own files is about
+// 50 bytes, ncdu's are longer; a guess too large costs address space, not memory.
+size_t EntriesGuess(uint64_t Bytes) {
+  constexpr uint64_t kMaxGuess = uint64_t{1} << 26;
+  return static_cast<size_t>(std::min(Bytes / 40, kMaxGuess));
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& Out, std::string_view Name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  Out += '"';
+  for (const char C : Name) {
+    const auto U = static_cast<unsigned char>(C);
+    if (C == '"' || C == '\\') {
+      Out += '\\';
+      Out += C;
+    } else if (U < 0x20 || U == 0x7F) {  // ncdu refuses a raw DEL as much as a raw control
+      Out += "\\u00";
+      Out += kHex[U >> 4];
+      Out += kHex[U & 15];
+    } else {
+      Out += C;
+    }
+  }
+  Out += '"';
+}
+
+TScanFileCompression CompressionForName(std::string_view FileName) {
+  if (FileName.ends_with(".gz")) return TScanFileCompression::Gzip;
+  if (FileName.ends_with(".zst")) return TScanFileCompression::Zstd;
+  return TScanFileCompression::None;
+}
+
+void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
+                     std::string_view ProgVer, int64_t Timestamp) {
+  std::string Buf;
+  AppendHeader(Buf, ProgVer, Timestamp, nullptr);
+  const auto Sink = OpenEncoded(Out, TScanFileCompression::None);
+  // Files' own order, the last of several children first, as the links are made from the end.
+  WriteTree(*Sink, Files, Errors, {}, std::move(Buf));
+}
+
+void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgVer,
+                   int64_t Timestamp, TScanFileCompression Compression) {
+  const auto Sink = OpenEncoded(Out, Compression);
+  std::string Buf;
+  AppendHeader(Buf, ProgVer, Timestamp, &Result.FsInfo);
+  WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, std::move(Buf));
+}
+
+void WriteScanFile(const std::string& FileName, const TScanResult& Result, std::string_view ProgVer,
+                   int64_t Timestamp) {
+  errno = 0;
+  std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
+  const auto Failed = [&FileName]() {
+    const int Err = errno;
+    return EScanFileError(FileName + ": cannot be written" +
+                          (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
+  };
+  if (!Out) throw Failed();
+  WriteScanFile(Out, Result, ProgVer, Timestamp, CompressionForName(FileName));
+  Out.close();
+  if (!Out) throw Failed();
+}
+
+TSavedScan ReadScanFile(const std::string& FileName) {
+  errno = 0;
+  std::ifstream In(FileName, std::ios::binary);
+  if (!In) {
+    const int Err = errno;
+    throw EScanFileError(FileName + ": cannot be opened" +
+                         (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
+  }
+  std::unique_ptr<TByteSource> Source;
+  try {
+    Source = OpenDecoded(In);
+  } catch (const EQmError& E) {
+    throw EScanFileError(FileName + ":1:1: " + E.what());
+  }
+  std::error_code Ec;
+  const uintmax_t Bytes = std::filesystem::file_size(FileName, Ec);
+  return ReadFrom(*Source, FileName, Ec || !Source->IsPlain() ? 0 : EntriesGuess(Bytes));
+}
+
+TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {
+  std::unique_ptr<TByteSource> Source;
+  try {
+    Source = OpenDecoded(Data);
+  } catch (const EQmError& E) {
+    throw EScanFileError(Name + ":1:1: " + E.what());
+  }
+  return ReadFrom(*Source, Name, Source->IsPlain() ? EntriesGuess(Data.size()) : 0);
+}
+
+}  // namespace qm

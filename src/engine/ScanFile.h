@@ -1,0 +1,78 @@
+// Saved scans: a scan result written in ncdu's JSON export format (so that `ncdu -f FILE` and gdu
+// browse it) and read back, from our own files and from ncdu's and gdu's exports. Shared by the
+// window and the command-line scanner; standard C++ only. Files may be compressed with gzip or
+// zstd: the writer compresses by the file name's ending, the reader by the file's first bytes.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "DoSearchU.h"
+#include "ResultEdit.h"
+
+namespace qm {
+
+// Every failure to read or write a saved scan; what() names the file, and for bad content the
+// line and column in the (uncompressed) text: "FILE:LINE:COLUMN: reason".
+class EScanFileError : public EQmError {
+ public:
+  using EQmError::EQmError;
+};
+
+enum class TScanFileCompression { None, Gzip, Zstd };
+
+// Gzip for a name ending in ".gz", zstd for ".zst", none otherwise.
+TScanFileCompression CompressionForName(std::string_view FileName);
+
+// Writes Result (as ScanForEdits or ReadScanFile gives it) to Out: directories as nested arrays
+// with their children in the order the walk met them, so that reading the file back gives the
+// same order of ties. A file's asize is its data size and its dsize its size; a directory's
+// dsize is its own part of its size and its asize 0. The header object carries the volume
+// facts in a field of our own ("quarrymap2"), and a skipped directory its error code
+// ("qm_error") beside "read_error": ncdu and gdu ignore both. Names keep their bytes: JSON
+// escapes for quotes, backslashes, control characters and DEL, every other byte (invalid UTF-8
+// too) as it is. Throws EScanFileError when the compression asked for is not built in.
+void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgVer,
+                   int64_t Timestamp,
+                   TScanFileCompression Compression = TScanFileCompression::None);
+
+// The same into the file FileName, replaced, compressed by its name. Throws EScanFileError
+// naming the file when it cannot be written.
+void WriteScanFile(const std::string& FileName, const TScanResult& Result, std::string_view ProgVer,
+                   int64_t Timestamp);
+
+// Writes a plain result (any order, the scanned directory included; Errors are the skipped
+// directories) with no volume facts. The children of a directory follow the result's order.
+void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
+                     std::string_view ProgVer, int64_t Timestamp);
+
+// Appends Name as a JSON string, quotes included.
+void AppendJsonString(std::string& Out, std::string_view Name);
+
+// A saved scan read back, with what its header says.
+struct TSavedScan {
+  // Ordered as a scan orders it, with ScanPos; the scanned directory (the last entry) has the
+  // path the file names it by, with a separator added at its end.
+  TScanResult Result;
+  std::string ProgName;  // the program that wrote the file ("ncdu", "gdu", "quarrymap2-scan")
+  std::string ProgVer;
+  int64_t Timestamp = 0;        // when it was written, seconds since 1970; 0 when not given
+  bool HasVolumeFacts = false;  // our own header field was present: FsInfo is the scan's
+};
+
+// Reads a saved scan of major version 1 (any minor version). Our own file gives exactly the
+// result that was written. Another program's: a file's size is its dsize (its asize when there
+// is none), its data size its asize; a directory's size is its own dsize plus everything inside,
+// its data size likewise; directories with read_error are skipped directories that could not be
+// read, excluded ones and other mounts skipped directories that were not entered (see
+// ScanReport.h for their codes). Nothing but the result is kept while reading: the file is read
+// as a stream, however large, and nesting of any depth is read without recursion. Throws
+// EScanFileError "FILE:LINE:COLUMN: reason" for anything else.
+TSavedScan ReadScanFile(const std::string& FileName);
+
+// The same from bytes held in memory; Name stands for the file in error texts.
+TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name);
+
+}  // namespace qm

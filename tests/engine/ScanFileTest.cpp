@@ -1,0 +1,355 @@
+// Saved scans: our own file read back is the scan that wrote it; ncdu's and gdu's exports read as
+// those tools measured; bad input is refused with the file, line and column.
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "FakeLister.h"
+#include "ScanFile.h"
+#include "ScanHelpers.h"
+#include "ScanReport.h"
+#include "TempTree.h"
+#include "WrapMath.h"
+
+namespace qm {
+namespace {
+
+std::string Written(const TScanResult& R, TScanFileCompression C = TScanFileCompression::None) {
+  std::ostringstream Out;
+  WriteScanFile(Out, R, "9.9", 1234, C);
+  return Out.str();
+}
+
+void ExpectSameScan(const TSavedScan& Saved, const TScanResult& Scanned) {
+  ExpectSameResult(Saved.Result, Scanned);
+  EXPECT_TRUE(Saved.HasVolumeFacts);
+  EXPECT_EQ(Saved.Result.FsInfo.FileSystem, Scanned.FsInfo.FileSystem);
+  EXPECT_EQ(Saved.Result.FsInfo.ClusterSize, Scanned.FsInfo.ClusterSize);
+  EXPECT_EQ(Saved.Result.FsInfo.EntryOverhead, Scanned.FsInfo.EntryOverhead);
+  EXPECT_EQ(Saved.Result.FsInfo.TotalBytes, Scanned.FsInfo.TotalBytes);
+  EXPECT_EQ(Saved.Result.FsInfo.FreeBytes, Scanned.FsInfo.FreeBytes);
+  EXPECT_EQ(Saved.ProgName, "quarrymap2-scan");
+  EXPECT_EQ(Saved.ProgVer, "9.9");
+  EXPECT_EQ(Saved.Timestamp, 1234);
+}
+
+// Ties everywhere (equal files, empty directories, directories of the same size), names that
+// JSON must escape or carry raw, and a chain deeper than a few levels.
+struct OddTree {
+  TempTree T;
+  OddTree() {
+    for (const char* Name :
+         {"e1", "e2", "e3", "new\nline", "bad\xff\xfe", "q\"b\\s", "ctl\x01\x7f"})
+      T.File(Name, 100);
+    for (const char* Name : {"d1", "d2", "empty", "\xc3\xa9t\xc3\xa9"}) T.Dir(Name);
+    T.File("d1/x", 5000);
+    T.File("d2/x", 5000);
+    T.File("d2/y", 0);
+    T.Chain("empty", "c", 9);
+    T.File("big", 1'000'000);
+  }
+};
+
+TEST(ScanFileTest, OwnFileReadsBackAsTheScanThatWroteIt) {
+  OddTree S;
+  for (const char* Fs : {"ext4", "NTFS"}) {
+    SCOPED_TRACE(Fs);
+    const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, Fs));
+    ExpectSameScan(ReadScanBytes(Written(Scanned), "mem"), Scanned);
+  }
+}
+
+// The order of ties comes from the order the walk met the entries; a writer that puts the
+// children in the order of the result (ascending size) loses it.
+TEST(ScanFileTest, TiesKeepTheWalksOrder) {
+  auto Lister = std::make_shared<FakeLister>();
+  Lister->Dirs["/r/"] = FakeDir{
+      {{"z", false, 10}, {"a", false, 10}, {"m", true, 0}, {"b", false, 10}, {"k", true, 0}}};
+  Lister->Dirs["/r/m/"] = FakeDir{{{"y", false, 10}}};
+  Lister->Dirs["/r/k/"] = FakeDir{};
+  const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), Lister);
+  const TSavedScan Saved = ReadScanBytes(Written(Scanned), "mem");
+  ExpectSameScan(Saved, Scanned);
+}
+
+// Directories that failed to open, failed half-way and lay on another volume keep their codes
+// and their place among the skipped directories.
+TEST(ScanFileTest, SkippedDirectoriesKeepTheirCodesAndOrder) {
+  auto Lister = std::make_shared<FakeLister>();
+  Lister->Dirs["/r/"] = FakeDir{{{"late", true, 0}, {"deny", true, 0}, {"mnt", true, 0}}};
+  Lister->Dirs["/r/late/"] = FakeDir{{{"f", false, 9000}, {"inner", true, 0}}, EACCES};
+  Lister->Dirs["/r/late/inner/"] = FakeDir{{}, EIO, true};
+  Lister->Dirs["/r/deny/"] = FakeDir{{}, EACCES, true};
+  Lister->Dirs["/r/mnt/"] = FakeDir{{}, kCrossVolumeCode, true};
+  const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), Lister);
+  ASSERT_EQ(Scanned.Errors.size(), 4u);
+  const std::string Text = Written(Scanned);
+  ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
+  // ncdu and gdu see them as directories that could not be read.
+  EXPECT_NE(Text.find("{\"name\":\"deny\",\"asize\":0,\"dsize\":4096,\"read_error\":true,"),
+            std::string::npos)
+      << Text;
+}
+
+TEST(ScanFileTest, SizesAtTheLargestValueReadBackUnchanged) {
+  auto Lister = std::make_shared<FakeLister>();
+  constexpr int64_t Max = kMaxSize;
+  Lister->Dirs["/r/"] = FakeDir{{{"a", true, 0}, {"s", false, 10}}};
+  Lister->Dirs["/r/a/"] = FakeDir{{{"f1", false, Max / 2}, {"f2", false, Max / 2 + 4096}}};
+  const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), Lister);
+  ASSERT_EQ(Scanned.Entries.back().Size, Max);
+  ExpectSameScan(ReadScanBytes(Written(Scanned), "mem"), Scanned);
+}
+
+struct CompressionCase {
+  const char* Suffix;
+  const char* Magic;
+};
+
+void PrintTo(const CompressionCase& C, std::ostream* Os) {
+  *Os << C.Suffix;
+}
+
+class ScanFileCompressionTest : public testing::TestWithParam<CompressionCase> {};
+
+// Written by name, compressed by its ending, and recognised by its first bytes when read.
+TEST_P(ScanFileCompressionTest, WritesByNameAndReadsByContent) {
+  const CompressionCase C = GetParam();
+  OddTree S;
+  TempTree Files;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  const std::string Name = Files.Root() + "scan" + C.Suffix;
+  WriteScanFile(Name, Scanned, "9.9", 1234);
+  std::ifstream In(Name, std::ios::binary);
+  const std::string Bytes(std::istreambuf_iterator<char>(In), {});
+  EXPECT_TRUE(Bytes.starts_with(C.Magic));
+  ExpectSameScan(ReadScanFile(Name), Scanned);
+  // The name plays no part in reading: the same bytes under another name.
+  const std::string Other = Files.Root() + "renamed.json";
+  std::filesystem::rename(Name, Other);
+  ExpectSameScan(ReadScanFile(Other), Scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ScanFileCompressionTest,
+                         testing::Values(CompressionCase{".json", "[1,2,{"},
+                                         CompressionCase{".gz", "\x1f\x8b"},
+                                         CompressionCase{".zst", "\x28\xb5\x2f\xfd"}),
+                         [](const auto& Info) { return std::string(Info.param.Suffix + 1); });
+
+std::string FixturePath(const char* Name) {
+  return std::string(QM_TEST_DATA_DIR) + "/" + Name;
+}
+
+// A real export of ncdu 1.18 (made with `ncdu --exclude cache -e -o`): its sizes as ncdu measured
+// them, hard links counted where they are, the excluded directory not entered.
+TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
+  const TSavedScan Saved = ReadScanFile(FixturePath("ncdu-1.18.json"));
+  EXPECT_EQ(Saved.ProgName, "ncdu");
+  EXPECT_EQ(Saved.ProgVer, "1.18");
+  EXPECT_FALSE(Saved.HasVolumeFacts);
+  const TScanResult& R = Saved.Result;
+  const std::string Root = "/tmp/qmfix/";
+  std::map<std::string, std::pair<int64_t, int64_t>> Got;
+  for (const TAllfilesRec& E : R.Entries) Got[E.Path] = {E.Size, E.DataSize};
+  const std::map<std::string, std::pair<int64_t, int64_t>> Expected = {
+      {Root, {65539, 50487}},
+      {Root + "hard.c", {12288, 10000}},
+      {Root + "src/", {40960, 32291}},
+      {Root + "src/a.c", {12288, 10000}},
+      {Root + "src/deep/", {12288, 8195}},
+      {Root + "src/deep/er/", {8192, 4099}},
+      {Root + "src/deep/er/n", {4096, 3}},
+      {Root + "src/b.c", {12288, 10000}},
+      {Root + "cache/", {0, 0}},
+      {Root + "empty/", {4096, 4096}},
+      {Root + "sp ace", {4096, 1}},
+      {Root + "lnk", {3, 3}},  // no dsize: its asize
+  };
+  EXPECT_EQ(Got, Expected);
+  EXPECT_EQ(R.Entries.back().Path, Root);
+  for (size_t K = 1; K < R.Entries.size(); ++K)
+    EXPECT_LE(R.Entries[K - 1].Size, R.Entries[K].Size) << R.Entries[K].Path;
+  EXPECT_EQ(R.Errors, (TAllfilesArr{{Root + "cache/", kNotEnteredWhenSavedCode, 0}}));
+  EXPECT_EQ(R.FileCount, 11);
+  EXPECT_EQ(R.DirCount, 6);
+  EXPECT_EQ(R.TotalSize, 65539);
+  EXPECT_EQ(R.ScanPos.size(), R.Entries.size());
+}
+
+constexpr std::string_view kGduExport =
+    "[1,2,{\"progname\":\"gdu\",\"progver\":\"v5.25.0\",\"timestamp\":1700000000},\n"
+    "[{\"name\":\"/srv\",\"mtime\":1700000000},\n"
+    "[{\"name\":\"locked\",\"read_error\":true,\"mtime\":1}],\n"
+    "{\"name\":\"mnt\",\"excluded\":\"otherfs\"},\n"
+    "{\"name\":\"f\",\"asize\":5,\"dsize\":4096,\"future\":{\"x\":[1,{\"y\":null}]}},\n"
+    "[{\"name\":\"d\",\"asize\":4096,\"dsize\":4096},{\"name\":\"g\",\"asize\":8192}]]]\n";
+
+// gdu writes the same format under its own name; a directory it could not read carries
+// read_error, another mount is excluded, and a future minor version adds fields.
+TEST(ScanFileTest, ReadsGdusExportWithUnreadAndOtherMountDirectories) {
+  const TSavedScan Saved = ReadScanBytes(kGduExport, "gdu.json");
+  EXPECT_EQ(Saved.ProgName, "gdu");
+  const TScanResult& R = Saved.Result;
+  EXPECT_EQ(R.Entries, (TAllfilesArr{{"/srv/locked/", 0, 0},
+                                     {"/srv/mnt/", 0, 0},
+                                     {"/srv/f", 4096, 5},
+                                     {"/srv/d/g", 8192, 8192},
+                                     {"/srv/d/", 12288, 12288},
+                                     {"/srv/", 16384, 12293}}));
+  EXPECT_EQ(R.Errors, (TAllfilesArr{{"/srv/locked/", kUnreadWhenSavedCode, 0},
+                                    {"/srv/mnt/", kNotEnteredWhenSavedCode, 0}}));
+  EXPECT_EQ(SkippedDirLine("/srv/locked/", R.Errors[0].Size),
+            "/srv/locked/ - Could not be read when the scan was made");
+  EXPECT_EQ(SkippedDirLine("/srv/mnt/", R.Errors[1].Size),
+            "/srv/mnt/ - Not entered when the scan was made");
+  EXPECT_EQ(R.FileCount, 5);
+  EXPECT_EQ(R.DirCount, 4);
+}
+
+// Another program's export written again by us reads back as the same result: the directories'
+// own data sizes, the skipped directories and the scanned directory's name come through.
+TEST(ScanFileTest, OtherProgramsExportWrittenAgainReadsTheSame) {
+  std::ifstream In(FixturePath("ncdu-1.18.json"), std::ios::binary);
+  const std::string Ncdu(std::istreambuf_iterator<char>(In), {});
+  for (const std::string& Text :
+       {Ncdu, std::string(kGduExport),
+        std::string("[1,1,{},[{\"name\":\"a//\",\"asize\":7},[{\"name\":\"b\",\"asize\":5,"
+                    "\"read_error\":true},{\"name\":\"c\",\"excluded\":\"frmlnk\"}]]]")}) {
+    const TSavedScan First = ReadScanBytes(Text, "first");
+    std::ostringstream Out;
+    WriteScanFile(Out, First.Result, "1", 0);
+    const TSavedScan Again = ReadScanBytes(Out.str(), "again");
+    ExpectSameResult(Again.Result, First.Result);
+  }
+}
+
+std::string WithRoot(const std::string& Items) {
+  return "[1,0,{\"progname\":\"t\"},\n[{\"name\":\"/r\"}" + Items + "]]";
+}
+
+struct BadCase {
+  const char* Name;
+  std::string Text;
+  std::string Error;  // what() after "bad.json:"
+};
+
+void PrintTo(const BadCase& C, std::ostream* Os) {
+  *Os << C.Name;
+}
+
+class ScanFileBadInputTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(ScanFileBadInputTest, IsRefusedWithFileLineAndColumn) {
+  const BadCase& C = GetParam();
+  try {
+    ReadScanBytes(C.Text, "bad.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const EScanFileError& E) {
+    EXPECT_EQ(std::string(E.what()), "bad.json:" + C.Error);
+  }
+}
+
+std::string Nested(int Levels) {
+  std::string Items;
+  for (int K = 0; K < Levels; ++K) Items += ",[{\"name\":\"a\"}";
+  return WithRoot(Items + std::string(static_cast<size_t>(Levels), ']'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanFileBadInputTest,
+    testing::Values(
+        BadCase{"NotJson", "hello",
+                "1:1: not a saved scan: it does not begin with '[' (ncdu's "
+                "JSON export format)"},
+        BadCase{"Empty", "",
+                "1:1: not a saved scan: it does not begin with '[' (ncdu's JSON "
+                "export format) (the file ends here: it is cut short)"},
+        BadCase{"Truncated", WithRoot(",{\"name\":\"f\",\"asize\":1}").substr(0, 44),
+                "2:22: a string that does not end (the file ends here: it is cut short)"},
+        BadCase{"TruncatedInString", "[1,0,{\"progname\":\"t",
+                "1:20: a string that does not end (the file ends here: it is cut short)"},
+        BadCase{"WrongMajor", "[2,0,{},[{\"name\":\"/r\"}]]",
+                "1:3: major version 2 is not supported (only version 1 is)"},
+        BadCase{"EmptyName", WithRoot(",{\"name\":\"\"}"),
+                "2:16: the entry name \"\" is not a valid file name"},
+        BadCase{"DotName", WithRoot(",[{\"name\":\".\"}]"),
+                "2:17: the entry name \".\" is not a valid file name"},
+        BadCase{"DotDotName", WithRoot(",{\"name\":\"..\"}"),
+                "2:16: the entry name \"..\" is not a valid file name"},
+        BadCase{"SlashInName", WithRoot(",{\"name\":\"a/b\"}"),
+                "2:16: the entry name \"a/b\" is not a valid file name"},
+        BadCase{"NulInName", WithRoot(",{\"name\":\"a\\u0000b\"}"),
+                "2:16: the entry name \"a\\u0000b\" is not a valid file name"},
+        BadCase{"NoName", WithRoot(",{\"asize\":1}"), "2:27: an entry without a \"name\""},
+        BadCase{"NegativeSize", WithRoot(",{\"name\":\"f\",\"dsize\":-1}"),
+                "2:36: \"dsize\" is negative"},
+        BadCase{"SizeBeyond64Bits", WithRoot(",{\"name\":\"f\",\"asize\":9223372036854775808}"),
+                "2:36: a number beyond 64 bits"},
+        BadCase{"FractionalSize", WithRoot(",{\"name\":\"f\",\"asize\":1.5}"),
+                "2:37: a whole number expected"},
+        BadCase{"RawControlInName", WithRoot(",{\"name\":\"a\tb\"}"),
+                "2:26: a control character inside a string (it must be written as an escape)"},
+        BadCase{"SameNameTwice", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
+                "2:43: the directory that ends here holds two entries named \"f\""},
+        BadCase{"NameLongerThanAnyPath",
+                WithRoot(",{\"name\":\"" + std::string(70000, 'n') + "\"}"),
+                "2:24: a string longer than 65536 bytes"},
+        BadCase{"RootIsAFile", "[1,0,{},{\"name\":\"/r\"}]",
+                "1:9: the scanned directory expected after the header (an array)"},
+        BadCase{"TextAfterTheEnd", WithRoot("") + "x",
+                "2:17: text after the end of the saved scan"},
+        BadCase{"TooDeep", Nested(100000),
+                "2:140003: directories nested deeper than 10000 levels"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// An unknown field may hold values nested deeper than any limit of a recursive reader.
+TEST(ScanFileTest, SkipsUnknownFieldsNestedAHundredThousandLevels) {
+  const std::string Deep = std::string(100000, '[') + "{\"k\":[]}" + std::string(100000, ']');
+  const std::string Long = "\"" + std::string(200000, 'x') + "\\u00e9\"";  // skipped, not kept
+  const std::string Text =
+      "[1,0,{\"x\":" + Deep + ",\"l\":" + Long + "},[{\"name\":\"/r\",\"y\":" + Deep + "}]]";
+  const TSavedScan Saved = ReadScanBytes(Text, "deep.json");
+  EXPECT_EQ(Saved.Result.Entries, (TAllfilesArr{{"/r/", 0, 0}}));
+}
+
+TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
+  OddTree S;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  for (const auto C : {TScanFileCompression::Gzip, TScanFileCompression::Zstd}) {
+    const std::string Whole = Written(Scanned, C);
+    const bool Gzip = C == TScanFileCompression::Gzip;
+    SCOPED_TRACE(Gzip ? "gzip" : "zstd");
+    try {
+      ReadScanBytes(Whole.substr(0, Whole.size() - 9), "cut");
+      ADD_FAILURE() << "accepted";
+    } catch (const EScanFileError& E) {
+      EXPECT_THAT(E.what(), testing::HasSubstr(Gzip ? "the gzip data ends early"
+                                                    : "the zstd data ends early"));
+    }
+    std::string Damaged = Whole;  // the check value at the end: always found
+    Damaged[Damaged.size() - 2] = static_cast<char>(Damaged[Damaged.size() - 2] ^ 0x55);
+    try {
+      ReadScanBytes(Damaged, "damaged");
+      ADD_FAILURE() << "accepted";
+    } catch (const EScanFileError& E) {
+      EXPECT_THAT(E.what(), testing::HasSubstr(Gzip ? "damaged gzip data" : "damaged zstd data"));
+      EXPECT_THAT(E.what(), testing::StartsWith("damaged:"));
+    }
+  }
+}
+
+TEST(ScanFileTest, MissingFileIsNamed) {
+  try {
+    ReadScanFile("/nonexistent/scan.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const EScanFileError& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "/nonexistent/scan.json: cannot be opened: No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace qm
