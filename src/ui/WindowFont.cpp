@@ -12,17 +12,22 @@ bool DrawsText(const QFont& Font) {
 }
 
 // Wanted where it is installed, else the system's font of that kind, else a spare family in the
-// system font's size: the first of them that draws.
+// system font's size: the first of them that draws (and, for a fixed-pitch kind, whose every
+// character is as wide as the next: the system's monospace choice may be a family with some
+// double-width characters, such as Noto Sans Mono, which lines of text cannot align with).
 QFont UsableFont(const QFont& Wanted, const QFont& System,
-                 std::initializer_list<const char*> Spares) {
+                 std::initializer_list<const char*> Spares, bool FixedPitch = false) {
+  const auto Fits = [FixedPitch](const QFont& Font) {
+    return DrawsText(Font) && (!FixedPitch || QFontInfo(Font).fixedPitch());
+  };
   if (QFontInfo(Wanted).family().compare(Wanted.family(), Qt::CaseInsensitive) == 0 &&
       DrawsText(Wanted))
     return Wanted;
-  if (DrawsText(System)) return System;
+  if (Fits(System)) return System;
   for (const char* family : Spares) {
     QFont spare(System);
     spare.setFamily(QString::fromLatin1(family));
-    if (DrawsText(spare)) return spare;
+    if (Fits(spare)) return spare;
   }
   return System;
 }
@@ -42,5 +47,5 @@ QFont HelpFont() {
   classic.setPixelSize(16);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(16);
-  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"});
+  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"}, true);
 }
