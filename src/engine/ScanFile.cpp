@@ -13,6 +13,7 @@
 
 #include "Platform.h"
 #include "ScanFileCodec.h"
+#include "ScanPath.h"
 #include "ScanReport.h"
 #include "WrapMath.h"
 
@@ -34,14 +35,6 @@ constexpr size_t kMaxPathBytes = 65536;
 
 bool IsDir(std::string_view Path) {
   return EndsWithPathDelim(Path);
-}
-
-// The directory that holds Path, with its separator ("" for the scanned directory).
-std::string_view ParentOf(std::string_view Path) {
-  std::string_view P = Path;
-  if (IsDir(P)) P.remove_suffix(1);
-  const size_t Cut = LastDelimiterPos(P);
-  return Cut == std::string_view::npos ? std::string_view() : P.substr(0, Cut + 1);
 }
 
 // The entry's own name: the last part of the path without the separator; the scanned
@@ -113,7 +106,7 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
   uint32_t Root = kNone;
   for (uint32_t J = Count; J-- > 0;) {
     const uint32_t K = Order[J];
-    const auto It = DirIndex.find(ParentOf(Files[K].Path));
+    const auto It = DirIndex.find(ParentPath(Files[K].Path));
     if (It == DirIndex.end()) {
       // The scanned directory, the one entry without a parent (the largest, so the last).
       if (Root == kNone) Root = K;
