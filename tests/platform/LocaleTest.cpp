@@ -68,9 +68,16 @@ TEST_F(CommaLocale, DecimalSeparatorReadsTheEnvironmentOfTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const ScopedEnv Path("LOCPATH", Dir);
   const ScopedEnv All("LC_ALL", "qm_COMMA");
-  EXPECT_EXIT(std::exit(DecimalSeparator() == ',' ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  // The child runs the test again from its start, SetUp included, and never reaches TearDown:
+  // it removes its own copy of the locale before it ends.
+  const auto Answer = [this](char Expected) {
+    const bool Ok = DecimalSeparator() == Expected;
+    fs::remove_all(Dir);
+    std::exit(Ok ? 0 : 1);
+  };
+  EXPECT_EXIT(Answer(','), ::testing::ExitedWithCode(0), "");
   const ScopedEnv C("LC_ALL", "C");
-  EXPECT_EXIT(std::exit(DecimalSeparator() == '.' ? 0 : 1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Answer('.'), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
