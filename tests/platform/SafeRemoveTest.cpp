@@ -407,6 +407,34 @@ TEST_F(Trash, NameClashesGetNamesOfTheirOwn) {
   ExpectInfo(Info_ + "same.4.trashinfo", T.Root() + "c/same");
 }
 
+// A name near the length limit leaves no room for ".trashinfo": it is shortened in the trash, on
+// a character's boundary, and the info file keeps the whole original path.
+TEST_F(Trash, NamesTooLongForTheirInfoFileAreShortened) {
+  TempTree T;
+  std::string Accents;
+  for (int K = 0; K < 127; ++K) Accents += "\xC3\xA9";  // 254 bytes
+  const std::string Plain(255, 'a');
+  for (const char* Dir : {"x", "y"}) {
+    T.Dir(Dir);
+    Write(T.Root() + Dir + "/" + Plain, Dir);
+    Write(T.Root() + Dir + "/" + Accents, Dir);
+  }
+  for (const char* Dir : {"x", "y"}) {
+    for (const std::string& Name : {Plain, Accents}) {
+      const TRemoveOutcome Out = MoveToTrash(T.Root(), T.Root() + Dir + "/" + Name);
+      EXPECT_EQ(Out.Code, 0) << Out.FailedPath;
+      EXPECT_TRUE(Out.Removed);
+    }
+  }
+  EXPECT_EQ(Contents(Files_ + std::string(245, 'a')), "x");
+  EXPECT_EQ(Contents(Files_ + std::string(243, 'a') + ".2"), "y");
+  EXPECT_EQ(Contents(Files_ + Accents.substr(0, 244)), "x");  // 122 whole characters
+  EXPECT_EQ(Contents(Files_ + Accents.substr(0, 242) + ".2"), "y");
+  ExpectInfo(Info_ + std::string(245, 'a') + ".trashinfo", T.Root() + "x/" + Plain);
+  ExpectInfo(Info_ + Accents.substr(0, 242) + ".2.trashinfo",
+             T.Root() + "y/" + TrashInfoPath(Accents));
+}
+
 TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
   const std::string Uid = std::to_string(geteuid());
   struct Case {

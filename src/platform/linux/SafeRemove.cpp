@@ -401,6 +401,19 @@ std::string LocalTimeNow() {
   return Text;
 }
 
+// The name of the Try-th attempt in the trash: the entry's own name, then with ".2", ".3" and
+// so on. A name too long for its info file (".trashinfo" added) is shortened, at a character's
+// start where it is UTF-8, as the info file records the whole original path anyway.
+std::string TrashName(const std::string& Name, int Try) {
+  const std::string Suffix = Try == 1 ? std::string() : '.' + std::to_string(Try);
+  constexpr size_t kNameMax = 255;
+  const size_t Room = kNameMax - std::string_view(".trashinfo").size() - Suffix.size();
+  size_t Keep = std::min(Name.size(), Room);
+  if (Keep < Name.size())
+    while (Keep > 1 && (static_cast<unsigned char>(Name[Keep]) & 0xC0) == 0x80) --Keep;
+  return Name.substr(0, Keep) + Suffix;
+}
+
 // Moves the entry Name of ParentFd into the trash under a name of its own there, its info file
 // written first so that the trash never holds an entry it cannot tell the origin of.
 void MoveIntoTrash(int ParentFd, const EntryPlace& Entry, TRemoveOutcome& Out) {
@@ -422,7 +435,7 @@ void MoveIntoTrash(int ParentFd, const EntryPlace& Entry, TRemoveOutcome& Out) {
   const std::string Text =
       "[Trash Info]\nPath=" + TrashInfoPath(Origin) + "\nDeletionDate=" + LocalTimeNow() + "\n";
   for (int Try = 1; Try <= kMaxTrashNames; ++Try) {
-    const std::string Name = Try == 1 ? Entry.Name : Entry.Name + '.' + std::to_string(Try);
+    const std::string Name = TrashName(Entry.Name, Try);
     const std::string InfoName = Name + ".trashinfo";
     UniqueFd InfoFile(::openat(Info.Get(), InfoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
