@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -60,9 +61,11 @@ int main(int argc, char* argv[]) {
   window->show();
   if (!Args.Path.empty()) {
     // Once the window is on screen, so that a scan shows its progress.
-    QTimer::singleShot(0, window.get(), [&window, Path = Args.Path] {
-      RunGuarded([&] { window->OpenFromArgument(Path); });
-    });
+    std::error_code Error;
+    const std::filesystem::path Cwd = std::filesystem::current_path(Error);
+    const std::string Path = Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Cwd.string());
+    QTimer::singleShot(0, window.get(),
+                       [&window, Path] { RunGuarded([&] { window->OpenFromArgument(Path); }); });
   }
   return app.exec();
 }

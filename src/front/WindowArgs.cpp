@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "Platform.h"
 
@@ -136,6 +137,28 @@ bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env) {
     Start = End + 1;
   }
   return true;
+}
+
+std::string AbsoluteArgPath(const std::string& Path, const std::string& Cwd) {
+  const std::string Joined =
+      std::filesystem::path(Path).is_absolute() ? Path : Cwd + kPathDelim + Path;
+  // Part by part; the first part keeps a drive or the root as it is.
+  std::string Out;
+  size_t Start = 0;
+  while (Start <= Joined.size()) {
+    size_t End = Joined.find(kPathDelim, Start);
+    if (End == std::string::npos) End = Joined.size();
+    const std::string_view Part = std::string_view(Joined).substr(Start, End - Start);
+    if (Start == 0) {
+      Out = Part;
+    } else if (!Part.empty() && Part != ".") {
+      if (Out.empty() || Out.back() != kPathDelim) Out += kPathDelim;
+      Out += Part;
+    }
+    Start = End + 1;
+  }
+  if (Out.empty()) Out = std::string(1, kPathDelim);
+  return Out;
 }
 
 TPathTarget TargetOfPath(const std::string& Path) {

@@ -39,6 +39,11 @@ using TEnvLookup = std::function<std::optional<std::string>(const char* Name)>;
 // own (offscreen, vnc, ...) always can open.
 bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env);
 
+// A path from the command line as the window shows and scans it: a relative one joined to the
+// current directory Cwd, its "." parts and repeated separators dropped ("..", which a link may
+// make mean something else, stays). An absolute path is only tidied the same way.
+std::string AbsoluteArgPath(const std::string& Path, const std::string& Cwd);
+
 // What a path given to the window names: a directory is scanned, anything else is read as a
 // saved scan (whose reader then says what is wrong with it).
 enum class TPathTarget { Directory, SavedScan };

@@ -99,6 +99,24 @@ TEST(WindowArgs, DisplayIsMissingOnlyWhenNoPlatformTheToolkitTriesHasOne) {
   }
 }
 
+TEST(WindowArgs, RelativePathsJoinTheCurrentDirectoryWithoutDotParts) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {".", "/home/u"},
+      {"./", "/home/u"},
+      {"docs", "/home/u/docs"},
+      {"./docs/./old/", "/home/u/docs/old"},
+      {"../x", "/home/u/../x"},  // a link on the way may make ".." lead elsewhere
+      {"a//b", "/home/u/a/b"},
+      {"/srv/./data", "/srv/data"},
+      {"/", "/"},
+      {"/.", "/"},
+      {"scan.json.gz", "/home/u/scan.json.gz"},
+      {"bad\xff", "/home/u/bad\xff"},
+  };
+  for (const auto& [Path, Expected] : Cases)
+    EXPECT_EQ(AbsoluteArgPath(Path, "/home/u"), Expected) << Path;
+}
+
 TEST(WindowArgs, ADirectoryIsScannedAnythingElseOpenedAsASavedScan) {
   TempTree T;
   T.Dir("d");
