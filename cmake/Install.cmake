@@ -1,5 +1,6 @@
 # Installation: the two programs, and on Linux and the BSDs what a desktop needs to show the
-# window in its menu (entry, icons, AppStream metadata) plus the command's manual page.
+# window in its menu (entry, icons, AppStream metadata) and on a folder's menu in Dolphin and
+# Nemo, plus the command's manual page.
 include(GNUInstallDirs)
 
 set(QM_APPSTREAM_ID "io.github.quarrymap2.quarrymap2" CACHE STRING
@@ -28,6 +29,12 @@ install(FILES ${PROJECT_BINARY_DIR}/quarrymap2-scan.1 DESTINATION ${CMAKE_INSTAL
 if(TARGET quarrymap2)
   install(FILES ${QM_DATA}/desktop/quarrymap2.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # "Analyze with Quarrymap 2" on a folder's menu, through the file managers' own action files:
+  # the main entry names no folder type, so the program never becomes the one that opens folders.
+  install(FILES ${QM_DATA}/desktop/quarrymap2-servicemenu.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus RENAME quarrymap2-analyze.desktop)
+  install(FILES ${QM_DATA}/desktop/quarrymap2.nemo_action
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
   configure_file(${QM_DATA}/desktop/quarrymap2.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/${QM_APPSTREAM_ID}.metainfo.xml @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${QM_APPSTREAM_ID}.metainfo.xml

@@ -1,15 +1,71 @@
-// The program entry: the application, the main window, the message loop. The program takes no
-// command-line arguments of its own; Qt still sees argv for its standard options.
+// The program entry: the command line, the application, the main window, the message loop.
+// Help and version answer before the toolkit starts, so they need no display; without one the
+// program says so in one line instead of letting the toolkit abort.
 #include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "ErrorBox.h"
 #include "MainU.h"
+#include "WindowArgs.h"
+
+#ifndef QM_VERSION
+#error "QM_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+std::vector<std::string> ArgsAfterName(int Argc, char** Argv) {
+  std::vector<std::string> Args;
+  for (int K = 1; K < Argc; ++K) Args.emplace_back(Argv[K]);
+  return Args;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  using TAction = qm::TWindowArgs::TAction;
+  const qm::TWindowArgs Args = qm::ParseWindowArgs(ArgsAfterName(argc, argv));
+  if (Args.Action == TAction::Help) {
+    std::cout << qm::WindowHelpText();
+    return 0;
+  }
+  if (Args.Action == TAction::Version) {
+    std::cout << qm::WindowVersionText(QM_VERSION);
+    return 0;
+  }
+  if (Args.Action == TAction::Error) {
+    std::cerr << Args.ErrorText << '\n';
+    return 2;
+  }
+  const qm::TEnvLookup Env = [](const char* Name) -> std::optional<std::string> {
+    const char* Value = std::getenv(Name);
+    if (Value == nullptr) return std::nullopt;
+    return std::string(Value);
+  };
+  if (qm::DisplayMissing(Args.QtPlatform, Env)) {
+    std::cerr << qm::kNoDisplayText << '\n';
+    return 1;
+  }
+
   QApplication app(argc, argv);
   // Creating the window runs FormCreate; an error there has been shown before it opens.
   auto window = std::make_unique<TMainF>();
   app.setWindowIcon(window->windowIcon());
   window->show();
+  if (!Args.Path.empty()) {
+    // Once the window is on screen, so that a scan shows its progress.
+    std::error_code Error;
+    const std::filesystem::path Cwd = std::filesystem::current_path(Error);
+    const std::string Path = Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Cwd.string());
+    QTimer::singleShot(0, window.get(),
+                       [&window, Path] { RunGuarded([&] { window->OpenFromArgument(Path); }); });
+  }
   return app.exec();
 }

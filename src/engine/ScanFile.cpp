@@ -77,7 +77,10 @@ void AppendHeader(std::string& Buf, std::string_view ProgVer, int64_t Timestamp,
     Buf += ",\"cluster_size\":" + std::to_string(Volume->ClusterSize) +
            ",\"entry_overhead\":" + std::to_string(Volume->EntryOverhead) +
            ",\"disk_size\":" + std::to_string(Volume->TotalBytes) +
-           ",\"free_space\":" + std::to_string(Volume->FreeBytes) + "}";
+           ",\"free_space\":" + std::to_string(Volume->FreeBytes) + ",\"host\":";
+    // Which machine scanned: a later reader may act on the tree only where it was scanned.
+    AppendJsonString(Buf, HostName());
+    Buf += "}";
   }
   Buf += "}";
 }
@@ -565,14 +568,14 @@ class TReader {
         if (!ReadInteger(Saved.Timestamp)) Fail("\"timestamp\" must be a whole number");
       } else if (Key == kOwnField) {
         Saved.HasVolumeFacts = true;
-        ReadVolume(Saved.Result.FsInfo);
+        ReadVolume(Saved.Result.FsInfo, Saved.Host);
       } else {
         SkipValue();
       }
     });
   }
 
-  void ReadVolume(TFsInfoRec& Info) {
+  void ReadVolume(TFsInfoRec& Info, std::string& Host) {
     Expect('{', "the volume facts expected (an object)");
     ReadObject([&](const std::string& Key) {
       if (Key == "filesystem") {
@@ -585,6 +588,8 @@ class TReader {
         Info.TotalBytes = ReadSize("disk_size");
       } else if (Key == "free_space") {
         Info.FreeBytes = ReadSize("free_space");
+      } else if (Key == "host") {
+        ReadString(Host, "\"host\"");
       } else {
         SkipValue();
       }

@@ -30,7 +30,8 @@ TScanFileCompression CompressionForName(std::string_view FileName);
 // with their children in the order the walk met them, so that reading the file back gives the
 // same order of ties. A file's asize is its data size and its dsize its size; a directory's
 // dsize is its own part of its size and its asize 0. The header object carries the volume
-// facts in a field of our own ("quarrymap2"), and a skipped directory its error code
+// facts and the scanning machine's name in a field of our own ("quarrymap2"), and a skipped
+// directory its error code
 // ("qm_error") beside "read_error": ncdu and gdu ignore both. Names keep their bytes: JSON
 // escapes for quotes, backslashes, control characters and DEL, every other byte (invalid UTF-8
 // too) as it is. Throws EScanFileError when the compression asked for is not built in.
@@ -60,6 +61,7 @@ struct TSavedScan {
   std::string ProgVer;
   int64_t Timestamp = 0;        // when it was written, seconds since 1970; 0 when not given
   bool HasVolumeFacts = false;  // our own header field was present: FsInfo is the scan's
+  std::string Host;  // the name of the machine that scanned (our own files); empty when not given
 };
 
 // Reads a saved scan of major version 1 (any minor version). Our own file gives exactly the

@@ -113,6 +113,9 @@ inline bool DirectoryExists(const std::string& Path) {
   return DirectoryError(Path) == 0;
 }
 
+// This machine's name on the network, as the system gives it; empty when it has none.
+std::string HostName();
+
 // What a permanent delete or a move to the trash did on disk.
 struct TRemoveOutcome {
   // 0, or the system's error code of the first failure (EBUSY for a mount point met inside a

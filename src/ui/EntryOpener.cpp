@@ -40,6 +40,17 @@ QUrl EntryUrl(const std::string& Path) {
   }
 }
 
+std::string PathOfUrl(const QUrl& Url) {
+  if (!Url.isLocalFile()) return {};
+  if constexpr (!qm::kNamesAreRawBytes) {
+    return BytesFromText(Url.toLocalFile());
+  } else {
+    // Another machine's file is no path here.
+    if (!Url.host().isEmpty() && Url.host() != QLatin1String("localhost")) return {};
+    return QByteArray::fromPercentEncoding(Url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+  }
+}
+
 void OpenEntry(const std::string& Path) {
   // A copy, so that an opener may replace itself while it runs.
   const TEntryOpener Opener = CurrentOpener();

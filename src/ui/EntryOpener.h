@@ -20,6 +20,10 @@ TEntryOpener SetEntryOpener(TEntryOpener Opener);
 // The local-file URL of Path, built from its bytes so that names in no encoding survive.
 QUrl EntryUrl(const std::string& Path);
 
+// The reverse: the path's bytes of a local-file URL (such as a drop brings), names in no
+// encoding included; empty for any other URL.
+std::string PathOfUrl(const QUrl& Url);
+
 // Asks the desktop's file manager to show Path selected in its folder (the freedesktop
 // FileManager1 service on the session bus); where none answers, opens the folder holding Path
 // with OpenEntry. Returns at once; the answer is awaited in the event loop.

@@ -5,6 +5,9 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
@@ -17,7 +20,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,11 +34,13 @@
 #include "PageControlStyle.h"
 #include "PathText.h"
 #include "Platform.h"
+#include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
+#include "WindowArgs.h"
 #include "WindowFont.h"
 
 TMainF* MainF = nullptr;
@@ -69,6 +76,26 @@ std::optional<QColor> RunColorDialog(const QColor& Initial) {
   return dialog.selectedColor();
 }
 
+TFileDialogHook& FileDialogHook() {
+  static TFileDialogHook hook;
+  return hook;
+}
+
+QString RunFileDialog(TFileDialogKind Kind) {
+  const QStringList Filters = ScanFileFilters();
+  if (FileDialogHook()) return FileDialogHook()(Kind, Filters);
+  const QString Joined = Filters.join(QStringLiteral(";;"));
+  return Kind == TFileDialogKind::Open
+             ? QFileDialog::getOpenFileName(MainF, QStringLiteral("Open scan"), {}, Joined)
+             : QFileDialog::getSaveFileName(MainF, QStringLiteral("Save scan"), {}, Joined);
+}
+
+// The one local path a drop brings, or empty when it brings anything else.
+std::string DroppedPath(const QMimeData* Data) {
+  if (Data == nullptr || !Data->hasUrls() || Data->urls().size() != 1) return {};
+  return PathOfUrl(Data->urls().constFirst());
+}
+
 // Asks before a change on disk; Cancel is the default button, so Enter alone changes nothing.
 bool Confirm(const QString& Text, const QString& ConfirmText) {
   QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), Text, QMessageBox::NoButton, MainF);
@@ -92,6 +119,15 @@ void FillParent(QWidget* W, const QSize& S) {
 
 void SetColorDialogHook(TColorDialogHook Hook) {
   ColorDialogHook() = std::move(Hook);
+}
+
+void SetFileDialogHook(TFileDialogHook Hook) {
+  FileDialogHook() = std::move(Hook);
+}
+
+QStringList ScanFileFilters() {
+  return {QStringLiteral("Scan files (*.json *.json.gz *.json.zst)"),
+          QStringLiteral("All files (*)")};
 }
 
 TMainF::TMainF(QWidget* parent) : QWidget(parent) {
@@ -141,6 +177,8 @@ void TMainF::SetUpControls() {
   SearchGB->hide();
   DirErrorsGB->hide();
   SearchGauge->setTextVisible(true);
+  // A directory or a saved scan dropped anywhere on the window opens as from the command line.
+  setAcceptDrops(true);
 
   ListModel = new TListModel(this);
   ListView->setModel(ListModel);
@@ -172,6 +210,10 @@ void TMainF::SetUpControls() {
 
 void TMainF::ConnectHandlers() {
   connect(StartBtn, &QPushButton::clicked, this, [this](bool) { RunStartCommand(); });
+  connect(OpenScanBtn, &QPushButton::clicked, this,
+          Guarded([this](bool) { OpenScanBtnClick(OpenScanBtn); }));
+  connect(SaveScanBtn, &QPushButton::clicked, this,
+          Guarded([this](bool) { SaveScanBtnClick(SaveScanBtn); }));
   connect(CancelScanBtn, &QPushButton::clicked, this,
           Guarded([this](bool) { CancelScanBtnClick(CancelScanBtn); }));
   connect(DupecheckCB, &QCheckBox::clicked, this,
@@ -299,7 +341,10 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   if (commandRunning_) return;
 
   const QString Typed = DirectoryCB->currentText();
-  const std::string Path = qm::ScanRootPath(BytesFromText(Typed));
+  // A path put into the box from bytes (an argument, a drop) is scanned by those bytes while
+  // the box still shows it: a name in no encoding has no text that leads back to it.
+  const std::string Path = qm::ScanRootPath(
+      !BoxBytes_.empty() && Typed == TextFromBytes(BoxBytes_) ? BoxBytes_ : BytesFromText(Typed));
   if (qm::IsRefusedScanRoot(Path) || !qm::DirectoryExists(Path)) {
     SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
     return;
@@ -327,7 +372,9 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   // The list keeps showing the previous result until it is filled again.
   ListModel->KeepSource(std::move(Scan.Entries));
   Scan = Result ? std::move(*Result) : qm::TScanResult{};
-  (MainF ? MainF : this)->setWindowTitle(QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Path));
+  SavedOrigin_.reset();
+  SetCaption(Path);
+  SaveScanBtn->setEnabled(!Scan.Entries.empty());
 
   SetFsInfoText(fsInfoText_ +
                 TextFromBytes(qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize,
@@ -437,7 +484,7 @@ void TMainF::BuildEntryMenu() {
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  const qm::TEntryMenuState State = qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_);
+  const qm::TEntryMenuState State = qm::EntryMenuState(Entry, ResultEditable(), commandRunning_);
   menuPath_ = Path;
   OpenAct->setEnabled(State.Open);
   ShowInFolderAct->setEnabled(State.ShowInFolder);
@@ -498,7 +545,7 @@ void TMainF::CopyPathAction(const std::string& Path) {
 
 void TMainF::TrashAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).MoveToTrash) return;
+  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
   const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
   if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)), QStringLiteral("Move to trash")))
     return;
@@ -509,7 +556,7 @@ void TMainF::TrashAction(const std::string& Path) {
 
 void TMainF::DeleteAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).DeletePermanently) return;
+  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
   if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QStringLiteral("Delete"))) return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
@@ -518,7 +565,7 @@ void TMainF::DeleteAction(const std::string& Path) {
 
 void TMainF::RescanAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, qm::Editable(Scan), commandRunning_).Rescan) return;
+  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).Rescan) return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::RescanDirectory(Scan, *SearchedDrive, Path, Progress);
   });
@@ -553,13 +600,95 @@ void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressE
 }
 
 void TMainF::ShowScan() {
-  SetFsInfoText(TextFromBytes(
-      qm::FsSummaryText(Scan.FsInfo) +
-      qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize, Scan.Entries.empty())));
+  SetFsInfoText(TextFromBytes(SavedOrigin_
+                                  ? qm::SavedScanSummaryText(*SavedOrigin_, Scan)
+                                  : qm::FsSummaryText(Scan.FsInfo) +
+                                        qm::ScanSummaryText(Scan.FileCount, Scan.DirCount,
+                                                            Scan.TotalSize, Scan.Entries.empty())));
+  SaveScanBtn->setEnabled(!Scan.Entries.empty());
   DirErrorsGB->setVisible(!Scan.Entries.empty() && !Scan.Errors.empty());
   PublishErrors();
   FillList();
   TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
+}
+
+bool TMainF::ResultEditable() const {
+  if (SavedOrigin_) return qm::SavedScanEditable(*SavedOrigin_, Scan, qm::HostName());
+  return qm::Editable(Scan);
+}
+
+void TMainF::SetCaption(const std::string& ScannedPath) {
+  QString Caption = QStringLiteral("Quarrymap 2 - ") + TextFromBytes(ScannedPath);
+  if (SavedOrigin_) Caption += QStringLiteral(" (saved)");
+  (MainF ? MainF : this)->setWindowTitle(Caption);
+}
+
+// ---- Saved scans ----
+
+void TMainF::OpenScanBtnClick(QObject* /*Sender*/) {
+  if (commandRunning_) return;
+  const QString FileName = RunFileDialog(TFileDialogKind::Open);
+  if (!FileName.isEmpty()) OpenSavedScan(BytesFromText(FileName));
+}
+
+void TMainF::SaveScanBtnClick(QObject* /*Sender*/) {
+  if (commandRunning_ || Scan.Entries.empty()) return;
+  const QString FileName = RunFileDialog(TFileDialogKind::Save);
+  if (!FileName.isEmpty()) SaveScanTo(BytesFromText(FileName));
+}
+
+void TMainF::OpenSavedScan(const std::string& FileName) {
+  if (commandRunning_) return;
+  // Read aside first: a file that cannot be read leaves the result shown as it was.
+  std::optional<qm::TSavedScan> Saved;
+  try {
+    const TBusyGuard Busy = MarkBusy();
+    Saved = qm::ReadScanFile(FileName);
+  } catch (const qm::EScanFileError& Error) {
+    ShowErrorBox(Error.what());
+    return;
+  }
+  // The list keeps showing the previous result until it is filled again.
+  ListModel->KeepSource(std::move(Scan.Entries));
+  Scan = std::move(Saved->Result);
+  SavedOrigin_ = qm::OriginOf(FileName, *Saved);
+  UsedBytes = 0;
+  SetCaption(Scan.Entries.empty() ? std::string() : Scan.Entries.back().Path);
+  ShowScan();
+}
+
+void TMainF::SaveScanTo(const std::string& FileName) {
+  if (commandRunning_ || Scan.Entries.empty()) return;
+  try {
+    const TBusyGuard Busy = MarkBusy();
+    qm::WriteScanFile(FileName, Scan, QM_VERSION, static_cast<int64_t>(std::time(nullptr)));
+  } catch (const qm::EScanFileError& Error) {
+    ShowErrorBox(Error.what());
+  }
+}
+
+void TMainF::OpenFromArgument(const std::string& Path) {
+  if (commandRunning_) return;
+  if (qm::TargetOfPath(Path) == qm::TPathTarget::SavedScan) {
+    OpenSavedScan(Path);
+    return;
+  }
+  PageControl1->setCurrentWidget(SearchTS);
+  BoxBytes_ = Path;
+  DirectoryCB->setEditText(TextFromBytes(Path));
+  RunStartCommand();
+}
+
+void TMainF::dragEnterEvent(QDragEnterEvent* Event) {
+  if (!commandRunning_ && !DroppedPath(Event->mimeData()).empty()) Event->acceptProposedAction();
+}
+
+void TMainF::dropEvent(QDropEvent* Event) {
+  const std::string Path = DroppedPath(Event->mimeData());
+  if (commandRunning_ || Path.empty()) return;
+  Event->acceptProposedAction();
+  // After the drop has been answered: the file manager is not kept waiting through a scan.
+  QTimer::singleShot(0, this, Guarded([this, Path] { OpenFromArgument(Path); }));
 }
 
 // ---- Enter in the directory box ----

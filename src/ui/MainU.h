@@ -13,12 +13,15 @@
 #include "DoSearchU.h"
 #include "EntryActions.h"
 #include "ResultEdit.h"
+#include "SavedScan.h"
 #include "ui_MainU.h"
 
 class TTreeFr;
 class TListModel;
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QMenu;
 
@@ -57,6 +60,19 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void DirectoryCBExit(QObject* Sender);
   void ListViewDblClick(QObject* Sender);
   void DupecheckCBClick(QObject* Sender);
+  void OpenScanBtnClick(QObject* Sender);
+  void SaveScanBtnClick(QObject* Sender);
+
+  // Reads the saved scan FileName and shows it as a scan; a file that cannot be read is named in
+  // the error box, and the window keeps what it showed.
+  void OpenSavedScan(const std::string& FileName);
+  // Writes the result shown to FileName, compressed by its name.
+  void SaveScanTo(const std::string& FileName);
+  // A path from the command line or a drop: a directory is scanned at once, as if typed and
+  // started; anything else is opened as a saved scan.
+  void OpenFromArgument(const std::string& Path);
+  // Where the result shown came from: a saved scan's file and header, or nothing after a scan.
+  const std::optional<qm::TScanOrigin>& SavedOrigin() const { return SavedOrigin_; }
 
   // The entry actions on Path; the changing ones ask first.
   void OpenEntryAction(const std::string& Path);
@@ -85,6 +101,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
  private:
   // Marks a command running (Start and close wait for it) with the busy cursor, until the guard
@@ -112,8 +130,13 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   bool ListViewKeyPress(const QKeyEvent& Key);
   // Runs a changing action with the window marked busy, then shows the edited result.
   void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
-  // The summary, skipped directories, list and diagram of Scan, after a scan or an edit.
+  // The summary, skipped directories, list and diagram of Scan, after a scan, an edit or
+  // opening a saved scan.
   void ShowScan();
+  // Whether the entry menu may change files through Scan.
+  bool ResultEditable() const;
+  // "Quarrymap 2 - PATH", with " (saved)" for a saved scan.
+  void SetCaption(const std::string& ScannedPath);
 
   QMetaObject::Connection listSpinChange_;
   QMetaObject::Connection treeSpinChange_;
@@ -125,6 +148,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   // LoadSettings stopped at a damaged value: the stored values after it were never read.
   bool settingsUnread_ = false;
   std::string menuPath_;  // the entry EntryMenu was opened for
+  std::optional<qm::TScanOrigin> SavedOrigin_;
+  std::string BoxBytes_;  // the bytes of the path last put into the directory box, not typed
 };
 
 // The window; set when it is allocated, before FormCreate runs.
@@ -134,3 +159,11 @@ extern TMainF* MainF;
 // an empty function restores the system's modal colour dialog.
 using TColorDialogHook = std::function<std::optional<QColor>(const QColor& Initial)>;
 void SetColorDialogHook(TColorDialogHook Hook);
+
+// The file picker of Open scan and Save scan: returns the chosen file name, or empty when
+// cancelled. Replaceable for tests; an empty function restores the desktop's file dialog.
+enum class TFileDialogKind { Open, Save };
+using TFileDialogHook = std::function<QString(TFileDialogKind Kind, const QStringList& Filters)>;
+void SetFileDialogHook(TFileDialogHook Hook);
+// The name filters both dialogs offer, saved scans first.
+QStringList ScanFileFilters();

@@ -34,6 +34,7 @@ void ExpectSameScan(const TSavedScan& Saved, const TScanResult& Scanned) {
   EXPECT_EQ(Saved.ProgName, "quarrymap2-scan");
   EXPECT_EQ(Saved.ProgVer, "9.9");
   EXPECT_EQ(Saved.Timestamp, 1234);
+  EXPECT_EQ(Saved.Host, HostName()) << "the machine that scanned";
 }
 
 // Ties everywhere (equal files, empty directories, directories of the same size), names that
@@ -150,6 +151,7 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   EXPECT_EQ(Saved.ProgName, "ncdu");
   EXPECT_EQ(Saved.ProgVer, "1.18");
   EXPECT_FALSE(Saved.HasVolumeFacts);
+  EXPECT_EQ(Saved.Host, "") << "another program's file says nothing of the machine";
   const TScanResult& R = Saved.Result;
   const std::string Root = "/tmp/qmfix/";
   std::map<std::string, std::pair<int64_t, int64_t>> Got;

@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,9 @@
 #include "ListModel.h"
 #include "PaintBox.h"
 #include "PathText.h"
+#include "Platform.h"
 #include "ResultHelpers.h"
+#include "ScanFile.h"
 #include "ScanFixture.h"
 #include "ScopedEnv.h"
 #include "TreeFrU.h"
@@ -359,6 +363,70 @@ TEST_F(EntryMenuTest, ShowInFolderAsksTheFileManagerElseOpensTheFolder) {
   EXPECT_EQ(Opened[0], Root() + "docs/");
   Bus.terminate();
   Bus.waitForFinished();
+}
+
+// A saved scan lets the menu change files only when it was made on this machine and the tree it
+// describes is still there; opening, showing and copying the path work on any.
+TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists) {
+  MakeSampleTree();
+  TMainF& F = ScanAndList();
+  const std::string Here = Data.path().toStdString() + "/here.json";
+  qm::WriteScanFile(Here, F.Scan, "1.0", 1);
+  // The same scan as another machine wrote it.
+  std::string Text;
+  {
+    std::ifstream In(Here, std::ios::binary);
+    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+  }
+  std::string HostField = "\"host\":";
+  qm::AppendJsonString(HostField, qm::HostName());
+  const size_t At = Text.find(HostField);
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, HostField.size(), "\"host\":\"elsewhere.example\"");
+  const std::string Foreign = Data.path().toStdString() + "/foreign.json";
+  std::ofstream(Foreign, std::ios::binary) << Text;
+
+  const auto ExpectMenu = [&](const std::string& Rel, bool Changes) {
+    F.PageControl1->setCurrentWidget(F.ListTS);
+    RightClickRow(RowOf(Root() + Rel));
+    ASSERT_TRUE(F.EntryMenu->isVisible());
+    const bool Enabled[] = {true, true, true, Changes, Changes, Changes};
+    std::vector<std::pair<QString, bool>> Expected;
+    for (size_t I = 0; I < 6; ++I) Expected.emplace_back(kAllItems[I], Enabled[I]);
+    EXPECT_EQ(MenuItems(), Expected);
+    QTest::keyClick(F.EntryMenu, Qt::Key_Escape);
+  };
+  struct TCase {
+    const char* Name;
+    const std::string& File;
+    bool Changes;
+  };
+  for (const TCase& C : {TCase{"Here", Here, true}, TCase{"Foreign", Foreign, false}}) {
+    SCOPED_TRACE(C.Name);
+    F.OpenFromArgument(C.File);
+    ASSERT_TRUE(F.SavedOrigin().has_value());
+    ASSERT_TRUE(Boxes.empty());
+    ExpectMenu("docs/", C.Changes);
+  }
+
+  // The keys of the list follow the menu: Delete asks nothing, Ctrl+C still copies.
+  F.ListView->setCurrentIndex(F.ListModel->index(RowOf(Root() + "big.iso"), 0));
+  WhenAsked(ClickConfirm);
+  QTest::keyClick(F.ListView, Qt::Key_Delete);
+  QApplication::processEvents();
+  EXPECT_FALSE(Asked);
+  EXPECT_TRUE(fs::exists(Root() + "big.iso"));
+  QTest::keyClick(F.ListView, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), TextFromBytes(Root() + "big.iso"));
+
+  // Made here, but the tree has gone since.
+  fs::remove_all(Root() + "docs");
+  F.OpenFromArgument(Here);
+  ExpectMenu("docs/", true);
+  for (const fs::directory_entry& E : fs::directory_iterator(Root())) fs::remove_all(E.path());
+  fs::remove(Root());
+  F.OpenFromArgument(Here);
+  ExpectMenu("docs/", false);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ const TControlRow kControls[] = {
      -1, -1},
     {"DirectoryCB", "QComboBox", "SearchTS", "", 16, 48, 289, 21},
     {"StartBtn", "QPushButton", "SearchTS", "Get quarrymap!", 16, 88, 113, 41},
+    {"OpenScanBtn", "QPushButton", "SearchTS", "Open scan...", 136, 88, 89, 41},
+    {"SaveScanBtn", "QPushButton", "SearchTS", "Save scan...", 232, 88, 89, 41},
     {"GroupBox1", "QGroupBox", "SearchTS", "File system summary", 16, 136, 185, 209},
     {"FsInfoMemo", "QPlainTextEdit", "GroupBox1", "", 2, 15, 181, 192},
     {"SearchGB", "QGroupBox", "SearchTS", "Scanning, please wait", 0, 439, 772, 73},

@@ -172,6 +172,13 @@ int32_t DirectoryError(const std::string& Path) {
   return S_ISDIR(St.st_mode) ? 0 : ENOTDIR;
 }
 
+std::string HostName() {
+  // The longest name any system allows (HOST_NAME_MAX is 64 on Linux) plus the terminator.
+  char Name[256] = {};
+  if (gethostname(Name, sizeof Name - 1) != 0) return {};
+  return Name;
+}
+
 bool IsTerminal(int Fd) {
   return isatty(Fd) == 1;
 }

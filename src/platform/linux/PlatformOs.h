@@ -18,6 +18,10 @@ inline constexpr bool kNamesAreRawBytes = true;
 // The system gives an allocation large pages when asked (see AdviseLargeBlock).
 inline constexpr bool kHasLargePages = true;
 
+// Windows reach their display through one named in the environment (X11's DISPLAY, Wayland's
+// WAYLAND_DISPLAY): without it the window cannot open.
+inline constexpr bool kDisplayFromEnvironment = true;
+
 // ':' is an ordinary character; only '/' separates.
 inline bool EndsWithPathDelim(std::string_view Path) {
   return !Path.empty() && Path.back() == kPathDelim;

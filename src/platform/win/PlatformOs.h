@@ -15,6 +15,9 @@ inline constexpr char kPathDelim = '\\';
 // File names are text in the ANSI code page: a file URL is built from that text.
 inline constexpr bool kNamesAreRawBytes = false;
 
+// Every session has its desktop; nothing in the environment names it.
+inline constexpr bool kDisplayFromEnvironment = false;
+
 // Large pages need a privilege the user seldom has; none are asked for.
 inline constexpr bool kHasLargePages = false;
 

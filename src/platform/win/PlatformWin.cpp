@@ -177,6 +177,13 @@ int32_t DirectoryError(const std::string& Path) {
   return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : static_cast<int32_t>(ERROR_DIRECTORY);
 }
 
+std::string HostName() {
+  char Name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD Size = sizeof Name;
+  if (!GetComputerNameA(Name, &Size)) return {};
+  return std::string(Name, Size);
+}
+
 // Deleting and trashing are not there yet on Windows: nothing is touched, and the caller is
 // told so with the system's own code for it.
 TRemoveOutcome DeletePermanently(const std::string& /*RootPath*/, const std::string& EntryPath) {

@@ -1,0 +1,41 @@
+// A saved scan shown in a window: where it came from, what its summary says, and whether the
+// entry menu may change files through it. Decided without a toolkit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ResultEdit.h"
+#include "ScanFile.h"
+
+namespace qm {
+
+// What a window keeps of a saved scan's file and header once its result is taken over.
+struct TScanOrigin {
+  std::string FileName;  // as it was opened
+  std::string ProgName;
+  std::string ProgVer;
+  int64_t Timestamp = 0;  // seconds since 1970; 0 when the file does not say
+  bool HasVolumeFacts = false;
+  std::string Host;  // the machine that scanned; empty when the file does not say
+};
+
+TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved);
+
+// Seconds since 1970 as local time, "2026-12-17 13:05:09"; empty when the system cannot
+// express the moment.
+std::string LocalTimeText(int64_t Timestamp);
+
+// The summary of a saved scan (CR LF breaks, as the scan's): "Saved scan: FILE", "Made by: PROG
+// VERSION" and "Made on: DATE" where the file names them, the volume lines where it has them,
+// then the counts of Result.
+std::string SavedScanSummaryText(const TScanOrigin& Origin, const TScanResult& Result);
+
+// Whether the entry menu may change files through this saved scan: only when the scan was made
+// on this machine (ThisHost) and its scanned directory is still there. Another machine's tree,
+// or one that is gone, would be changed in the wrong place or not at all.
+bool SavedScanEditable(const TScanOrigin& Origin, const TScanResult& Result,
+                       std::string_view ThisHost);
+
+}  // namespace qm

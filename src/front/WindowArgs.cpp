@@ -1,0 +1,168 @@
+#include "WindowArgs.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "Platform.h"
+
+namespace qm {
+
+namespace {
+
+// The toolkit's options that take a value, and those that stand alone (without dashes).
+constexpr std::array<std::string_view, 16> kQtValueOptions = {"platform",      "platformpluginpath",
+                                                              "platformtheme", "plugin",
+                                                              "qmljsdebugger", "qwindowgeometry",
+                                                              "qwindowicon",   "qwindowtitle",
+                                                              "session",       "display",
+                                                              "name",          "title",
+                                                              "visual",        "geometry",
+                                                              "style",         "stylesheet"};
+constexpr std::array<std::string_view, 5> kQtFlagOptions = {"reverse", "widgetcount", "nograb",
+                                                            "dograb", "sync"};
+
+template <size_t N>
+bool IsOneOf(std::string_view Name, const std::array<std::string_view, N>& Names) {
+  for (std::string_view N2 : Names)
+    if (Name == N2) return true;
+  return false;
+}
+
+TWindowArgs Failed(std::string Text) {
+  TWindowArgs Out;
+  Out.Action = TWindowArgs::TAction::Error;
+  Out.ErrorText = "quarrymap2: " + std::move(Text) + " (see quarrymap2 --help)";
+  return Out;
+}
+
+}  // namespace
+
+TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
+  TWindowArgs Out;
+  std::vector<std::string> Paths;
+  std::string Error;
+  bool Help = false, Version = false, OptionsEnded = false;
+  for (size_t K = 0; K < Args.size(); ++K) {
+    const std::string& A = Args[K];
+    if (OptionsEnded || A.size() < 2 || A[0] != '-') {
+      Paths.push_back(A);
+      continue;
+    }
+    if (A == "--") {
+      OptionsEnded = true;
+    } else if (A == "-h" || A == "--help") {
+      Help = true;
+    } else if (A == "--version") {
+      Version = true;
+    } else {
+      // The toolkit takes one dash or two, and a value after '=' or as the next argument.
+      std::string_view Name(A);
+      Name.remove_prefix(Name.starts_with("--") ? 2 : 1);
+      const size_t Eq = Name.find('=');
+      const std::string_view Key = Name.substr(0, Eq);
+      if (IsOneOf(Key, kQtValueOptions)) {
+        std::string Value;
+        if (Eq != std::string_view::npos) {
+          Value = std::string(Name.substr(Eq + 1));
+        } else if (K + 1 < Args.size()) {
+          Value = Args[++K];
+        } else if (Error.empty()) {
+          Error = "option '" + A + "' needs a value";
+        }
+        if (Key == "platform") Out.QtPlatform = Value;
+      } else if (Eq != std::string_view::npos || !IsOneOf(Key, kQtFlagOptions)) {
+        if (Error.empty()) Error = "unknown option '" + A + "'";
+      }
+    }
+  }
+  if (Help) {
+    Out.Action = TWindowArgs::TAction::Help;
+  } else if (Version) {
+    Out.Action = TWindowArgs::TAction::Version;
+  } else if (!Error.empty()) {
+    return Failed(Error);
+  } else if (Paths.size() > 1) {
+    return Failed("one directory or saved scan at most");
+  } else if (Paths.size() == 1) {
+    if (Paths[0].empty()) return Failed("the path is empty");
+    Out.Path = Paths[0];
+  }
+  return Out;
+}
+
+std::string WindowHelpText() {
+  return "Usage: quarrymap2 [DIRECTORY | SCAN-FILE]\n"
+         "Shows what takes the space on a drive or in a directory: a list of the largest\n"
+         "entries and a diagram of the tree.\n"
+         "\n"
+         "  DIRECTORY   scan this directory at once\n"
+         "  SCAN-FILE   open a saved scan (.json, .json.gz, .json.zst) written by Quarrymap 2,\n"
+         "              quarrymap2-scan, ncdu or gdu\n"
+         "  -h, --help  show this help and exit\n"
+         "  --version   show the version and exit\n"
+         "\n"
+         "The window needs a display; quarrymap2-scan scans from a terminal.\n";
+}
+
+std::string WindowVersionText(std::string_view Version) {
+  return "quarrymap2 " + std::string(Version) + "\n";
+}
+
+bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env) {
+  if (!kDisplayFromEnvironment) return false;
+  const auto Set = [&](const char* Name) {
+    const std::optional<std::string> V = Env(Name);
+    return V && !V->empty();
+  };
+  const bool WaylandSession = Env("XDG_SESSION_TYPE").value_or("") == "wayland";
+  std::string Platforms(QtPlatform);
+  if (Platforms.empty()) Platforms = Env("QT_QPA_PLATFORM").value_or("");
+  // Without a choice the toolkit tries Wayland in a Wayland session (whose library falls back
+  // to the usual socket), else X11.
+  if (Platforms.empty()) return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !WaylandSession;
+  // A list of platforms, tried in turn; each may carry ":options".
+  size_t Start = 0;
+  while (Start <= Platforms.size()) {
+    const size_t End = std::min(Platforms.find(';', Start), Platforms.size());
+    std::string_view Name = std::string_view(Platforms).substr(Start, End - Start);
+    Name = Name.substr(0, Name.find(':'));
+    if (Name == "xcb") {
+      if (Set("DISPLAY")) return false;
+    } else if (Name.starts_with("wayland")) {
+      if (Set("WAYLAND_DISPLAY") || WaylandSession) return false;
+    } else if (!Name.empty()) {
+      return false;  // offscreen, vnc, eglfs, ...: nothing in the environment to check
+    }
+    Start = End + 1;
+  }
+  return true;
+}
+
+std::string AbsoluteArgPath(const std::string& Path, const std::string& Cwd) {
+  const std::string Joined =
+      std::filesystem::path(Path).is_absolute() ? Path : Cwd + kPathDelim + Path;
+  // Part by part; the first part keeps a drive or the root as it is.
+  std::string Out;
+  size_t Start = 0;
+  while (Start <= Joined.size()) {
+    size_t End = Joined.find(kPathDelim, Start);
+    if (End == std::string::npos) End = Joined.size();
+    const std::string_view Part = std::string_view(Joined).substr(Start, End - Start);
+    if (Start == 0) {
+      Out = Part;
+    } else if (!Part.empty() && Part != ".") {
+      if (Out.empty() || Out.back() != kPathDelim) Out += kPathDelim;
+      Out += Part;
+    }
+    Start = End + 1;
+  }
+  if (Out.empty()) Out = std::string(1, kPathDelim);
+  return Out;
+}
+
+TPathTarget TargetOfPath(const std::string& Path) {
+  return DirectoryExists(Path) ? TPathTarget::Directory : TPathTarget::SavedScan;
+}
+
+}  // namespace qm

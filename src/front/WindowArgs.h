@@ -1,0 +1,52 @@
+// The window program's command line, read before the toolkit starts: help and version answer
+// without a display, and one path names a directory to scan or a saved scan to open.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+struct TWindowArgs {
+  enum class TAction { Run, Help, Version, Error };
+  TAction Action = TAction::Run;
+  std::string Path;        // the one path given, or empty
+  std::string QtPlatform;  // the toolkit's own "-platform NAME", or empty
+  std::string ErrorText;   // for Error, one line
+};
+
+// Args are the program's arguments after its name. The toolkit's own options (-platform NAME,
+// -style NAME, -reverse, ...) are passed over, as the toolkit reads them itself; "--" ends the
+// options. Help and version win over everything else on the line.
+TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args);
+
+std::string WindowHelpText();
+// "quarrymap2 VERSION", with a line feed.
+std::string WindowVersionText(std::string_view Version);
+
+inline constexpr const char* kNoDisplayText =
+    "quarrymap2: no display available (set DISPLAY or WAYLAND_DISPLAY, or use quarrymap2-scan)";
+
+// The value of an environment variable, or nothing when it is not set.
+using TEnvLookup = std::function<std::optional<std::string>(const char* Name)>;
+
+// Whether the window surely cannot open for want of a display: on a system whose windows need
+// one named in the environment, every display platform the toolkit would try (QtPlatform, else
+// QT_QPA_PLATFORM, else the default) lacks its variable. Platforms without a display of their
+// own (offscreen, vnc, ...) always can open.
+bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env);
+
+// A path from the command line as the window shows and scans it: a relative one joined to the
+// current directory Cwd, its "." parts and repeated separators dropped ("..", which a link may
+// make mean something else, stays). An absolute path is only tidied the same way.
+std::string AbsoluteArgPath(const std::string& Path, const std::string& Cwd);
+
+// What a path given to the window names: a directory is scanned, anything else is read as a
+// saved scan (whose reader then says what is wrong with it).
+enum class TPathTarget { Directory, SavedScan };
+TPathTarget TargetOfPath(const std::string& Path);
+
+}  // namespace qm

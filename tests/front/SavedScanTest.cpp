@@ -1,0 +1,96 @@
+// What a window says about a saved scan, and when its entry menu may change files.
+#include "SavedScan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "Platform.h"
+#include "ScanHelpers.h"
+#include "ScanReport.h"
+#include "ScopedEnv.h"
+#include "TempTree.h"
+
+namespace qm {
+namespace {
+
+// A tree below the temporary one, so that a test can take it away.
+TScanResult SampleScan(const TempTree& T) {
+  T.Dir("top");
+  T.Dir("top/d");
+  T.File("top/d/a", 5000);
+  T.File("top/b", 100);
+  return ScanResultOf(T.Root() + "top/", Volume(4096, "ext4"));
+}
+
+TSavedScan WrittenAndRead(const TScanResult& R, int64_t Timestamp) {
+  std::ostringstream Out;
+  WriteScanFile(Out, R, "2.1.0", Timestamp);
+  return ReadScanBytes(Out.str(), "mem");
+}
+
+// Local time, whatever zone the machine is in: the zone is set for the test.
+struct TZoneScope {
+  ScopedEnv Tz{"TZ", "UTC-2"};  // POSIX sign: two hours east of UTC
+  TZoneScope() { tzset(); }
+  ~TZoneScope() { tzset(); }
+};
+
+TEST(SavedScan, SummarySaysWhereItCameFromThenTheVolumeAndTheCounts) {
+  TempTree T;
+  const TScanResult R = SampleScan(T);
+  const TZoneScope Zone;
+  const TSavedScan Saved = WrittenAndRead(R, 1'800'000'000);  // 2027-01-15 08:00:00 UTC
+  const TScanOrigin Origin = OriginOf("/home/u/scan.json.zst", Saved);
+  EXPECT_EQ(SavedScanSummaryText(Origin, Saved.Result),
+            "Saved scan: /home/u/scan.json.zst\r\n"
+            "Made by: quarrymap2-scan 2.1.0\r\n"
+            "Made on: 2027-01-15 10:00:00\r\n" +
+                FsSummaryText(R.FsInfo) +
+                "\r\nFiles: 3\r\nDirectories: 2\r\nUsed: " + SizeToStr(R.TotalSize) + "\r\n");
+}
+
+TEST(SavedScan, SummaryLeavesOutWhatTheFileDoesNotSay) {
+  TempTree T;
+  const TScanResult R = SampleScan(T);
+  struct TCase {
+    const char* Name;
+    TScanOrigin Origin;
+    std::string Head;
+  };
+  const TCase Cases[] = {
+      {"NothingKnown", {"f.json", "", "", 0, false, ""}, "Saved scan: f.json\r\n"},
+      {"ProgramOnly",
+       {"f.json", "ncdu", "", 0, false, ""},
+       "Saved scan: f.json\r\nMade by: ncdu\r\n"},
+      {"VersionOnly", {"f.json", "", "v5", 0, false, ""}, "Saved scan: f.json\r\nMade by: v5\r\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(SavedScanSummaryText(C.Origin, R),
+              C.Head + ScanSummaryText(R.FileCount, R.DirCount, R.TotalSize, false));
+  }
+  EXPECT_EQ(LocalTimeText(INT64_MAX), "") << "beyond what the system can express";
+}
+
+TEST(SavedScan, ChangesOnlyOnThisMachineWhileTheScannedDirectoryExists) {
+  TempTree T;
+  const TScanResult R = SampleScan(T);
+  const TSavedScan Saved = WrittenAndRead(R, 1);
+  ASSERT_EQ(Saved.Host, HostName());
+  const TScanOrigin Here = OriginOf("s.json", Saved);
+  EXPECT_TRUE(SavedScanEditable(Here, Saved.Result, HostName()));
+  EXPECT_FALSE(SavedScanEditable(Here, Saved.Result, "another-machine"));
+  TScanOrigin Unknown = Here;
+  Unknown.Host.clear();
+  EXPECT_FALSE(SavedScanEditable(Unknown, Saved.Result, "")) << "another program's file";
+  EXPECT_FALSE(SavedScanEditable(Here, TScanResult{}, HostName())) << "an empty result";
+
+  std::filesystem::remove_all(T.Root() + "top");
+  EXPECT_FALSE(SavedScanEditable(Here, Saved.Result, HostName())) << "the tree is gone";
+}
+
+}  // namespace
+}  // namespace qm
