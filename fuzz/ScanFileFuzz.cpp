@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                        qm::TScanFileCompression::Zstd}) {
     std::ostringstream Out;
     try {
-      qm::WriteScanFile(Out, R, "fuzz", 0, C);
+      qm::WriteScanFile(Out, R, "quarrymap2-scan", "fuzz", 0, C);
     } catch (const qm::EScanFileError&) {
       continue;  // that compression is not built in
     }

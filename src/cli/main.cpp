@@ -207,7 +207,7 @@ bool OpenExport(const std::string& Name, std::ofstream& File) {
 bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult& Result) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Name == "-") {
-    qm::WriteScanFile(std::cout, Result, QM_VERSION, Now);
+    qm::WriteScanFile(std::cout, Result, kProgram, QM_VERSION, Now);
     return true;  // standard output's failures are reported by Finish
   }
   const qm::TScanFileCompression Compression = qm::CompressionForName(Name);
@@ -218,7 +218,7 @@ bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult&
   if (Ec) return CannotWrite(Name, Ec.message());
   errno = 0;
   try {
-    qm::WriteScanFile(File, Result, QM_VERSION, Now, Compression);
+    qm::WriteScanFile(File, Result, kProgram, QM_VERSION, Now, Compression);
   } catch (const qm::EScanFileError& E) {
     return CannotWrite(Name, E.what());
   }

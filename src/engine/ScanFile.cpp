@@ -64,9 +64,11 @@ void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t 
   Out += '}';
 }
 
-void AppendHeader(std::string& Buf, std::string_view ProgVer, int64_t Timestamp,
-                  const TFsInfoRec* Volume) {
-  Buf = "[1,2,{\"progname\":\"quarrymap2-scan\",\"progver\":";
+void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view ProgVer,
+                  int64_t Timestamp, const TFsInfoRec* Volume) {
+  Buf = "[1,2,{\"progname\":";
+  AppendJsonString(Buf, ProgName);
+  Buf += ",\"progver\":";
   AppendJsonString(Buf, ProgVer);
   Buf += ",\"timestamp\":" + std::to_string(Timestamp);
   if (Volume != nullptr) {
@@ -853,33 +855,63 @@ TScanFileCompression CompressionForName(std::string_view FileName) {
 void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
                      std::string_view ProgVer, int64_t Timestamp) {
   std::string Buf;
-  AppendHeader(Buf, ProgVer, Timestamp, nullptr);
+  AppendHeader(Buf, "quarrymap2-scan", ProgVer, Timestamp, nullptr);
   const auto Sink = OpenEncoded(Out, TScanFileCompression::None);
   // Files' own order, the last of several children first, as the links are made from the end.
   WriteTree(*Sink, Files, Errors, {}, std::move(Buf));
 }
 
-void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgVer,
-                   int64_t Timestamp, TScanFileCompression Compression) {
+void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgName,
+                   std::string_view ProgVer, int64_t Timestamp, TScanFileCompression Compression) {
   const auto Sink = OpenEncoded(Out, Compression);
   std::string Buf;
-  AppendHeader(Buf, ProgVer, Timestamp, &Result.FsInfo);
+  AppendHeader(Buf, ProgName, ProgVer, Timestamp, &Result.FsInfo);
   WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, std::move(Buf));
 }
 
-void WriteScanFile(const std::string& FileName, const TScanResult& Result, std::string_view ProgVer,
-                   int64_t Timestamp) {
+void WriteScanFile(const std::string& FileName, const TScanResult& Result,
+                   std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp) {
+  namespace fs = std::filesystem;
+  // Written beside the file and renamed over it only when complete, so that a failure (a full
+  // disk, a cancelled write) leaves the file that was there. A link is followed to its file.
+  std::error_code Ec;
+  fs::path Target(FileName);
+  if (fs::is_symlink(Target, Ec)) {
+    const fs::path Resolved = fs::canonical(Target, Ec);
+    if (!Ec) Target = Resolved;
+  }
+  fs::path Part = Target;
+  Part += ".part";
   errno = 0;
-  std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
   const auto Failed = [&FileName]() {
     const int Err = errno;
     return EScanFileError(FileName + ": cannot be written" +
                           (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
   };
-  if (!Out) throw Failed();
-  WriteScanFile(Out, Result, ProgVer, Timestamp, CompressionForName(FileName));
-  Out.close();
-  if (!Out) throw Failed();
+  {
+    std::ofstream Out(Part, std::ios::binary | std::ios::trunc);
+    if (!Out) throw Failed();
+    try {
+      WriteScanFile(Out, Result, ProgName, ProgVer, Timestamp, CompressionForName(FileName));
+      Out.close();
+    } catch (...) {
+      Out.close();
+      fs::remove(Part, Ec);
+      throw;
+    }
+    if (!Out) {
+      const EScanFileError Error = Failed();
+      fs::remove(Part, Ec);
+      throw Error;
+    }
+  }
+  fs::rename(Part, Target, Ec);
+  if (Ec) {
+    errno = Ec.value();
+    const EScanFileError Error = Failed();
+    fs::remove(Part, Ec);
+    throw Error;
+  }
 }
 
 TSavedScan ReadScanFile(const std::string& FileName) {

@@ -35,14 +35,16 @@ TScanFileCompression CompressionForName(std::string_view FileName);
 // ("qm_error") beside "read_error": ncdu and gdu ignore both. Names keep their bytes: JSON
 // escapes for quotes, backslashes, control characters and DEL, every other byte (invalid UTF-8
 // too) as it is. Throws EScanFileError when the compression asked for is not built in.
-void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgVer,
-                   int64_t Timestamp,
+// ProgName and ProgVer name the program that writes it ("quarrymap2-scan", "quarrymap2").
+void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgName,
+                   std::string_view ProgVer, int64_t Timestamp,
                    TScanFileCompression Compression = TScanFileCompression::None);
 
-// The same into the file FileName, replaced, compressed by its name. Throws EScanFileError
-// naming the file when it cannot be written.
-void WriteScanFile(const std::string& FileName, const TScanResult& Result, std::string_view ProgVer,
-                   int64_t Timestamp);
+// The same into the file FileName, compressed by its name. The file is replaced only once the
+// whole scan is written (through FILE.part beside it); until then, and after a failure, what was
+// there stays. Throws EScanFileError naming the file when it cannot be written.
+void WriteScanFile(const std::string& FileName, const TScanResult& Result,
+                   std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp);
 
 // Writes a plain result (any order, the scanned directory included; Errors are the skipped
 // directories) with no volume facts. The children of a directory follow the result's order.

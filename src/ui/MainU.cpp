@@ -661,7 +661,8 @@ void TMainF::SaveScanTo(const std::string& FileName) {
   if (commandRunning_ || Scan.Entries.empty()) return;
   try {
     const TBusyGuard Busy = MarkBusy();
-    qm::WriteScanFile(FileName, Scan, QM_VERSION, static_cast<int64_t>(std::time(nullptr)));
+    qm::WriteScanFile(FileName, Scan, "quarrymap2", QM_VERSION,
+                      static_cast<int64_t>(std::time(nullptr)));
   } catch (const qm::EScanFileError& Error) {
     ShowErrorBox(Error.what());
   }

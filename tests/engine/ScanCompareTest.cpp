@@ -79,7 +79,7 @@ TEST(ScanCompareTest, SavedScanAgainstTheTreeMovedElsewhere) {
   }
   B.File("d/g", 1);
   std::ostringstream Out;
-  WriteScanFile(Out, ScanResultOf(A.Root(), kExt4), "1", 0);
+  WriteScanFile(Out, ScanResultOf(A.Root(), kExt4), "quarrymap2-scan", "1", 0);
   const TScanComparison C =
       CompareScans(ReadScanBytes(Out.str(), "a.json").Result, ScanResultOf(B.Root(), kExt4));
   ASSERT_EQ(C.Changes.size(), 2u);

@@ -19,7 +19,7 @@ namespace {
 
 std::string Written(const TScanResult& R, TScanFileCompression C = TScanFileCompression::None) {
   std::ostringstream Out;
-  WriteScanFile(Out, R, "9.9", 1234, C);
+  WriteScanFile(Out, R, "quarrymap2-scan", "9.9", 1234, C);
   return Out.str();
 }
 
@@ -123,7 +123,7 @@ TEST_P(ScanFileCompressionTest, WritesByNameAndReadsByContent) {
   TempTree Files;
   const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
   const std::string Name = Files.Root() + "scan" + C.Suffix;
-  WriteScanFile(Name, Scanned, "9.9", 1234);
+  WriteScanFile(Name, Scanned, "quarrymap2-scan", "9.9", 1234);
   std::ifstream In(Name, std::ios::binary);
   const std::string Bytes(std::istreambuf_iterator<char>(In), {});
   EXPECT_TRUE(Bytes.starts_with(C.Magic));
@@ -132,6 +132,26 @@ TEST_P(ScanFileCompressionTest, WritesByNameAndReadsByContent) {
   const std::string Other = Files.Root() + "renamed.json";
   std::filesystem::rename(Name, Other);
   ExpectSameScan(ReadScanFile(Other), Scanned);
+}
+
+// A save that fails leaves the file that was there; one that succeeds replaces it, and through a
+// link replaces the file the link names.
+TEST(ScanFileTest, FailedSavesKeepTheFileThatWasThere) {
+  OddTree S;
+  TempTree Files;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  const std::string Name = Files.Root() + "scan.json";
+  { std::ofstream(Name) << "the scan of last week"; }
+  Files.Dir("scan.json.part");  // where the new file would be written first
+  EXPECT_THROW(WriteScanFile(Name, Scanned, "quarrymap2-scan", "9.9", 1234), EScanFileError);
+  std::ifstream Kept(Name);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), "the scan of last week");
+  std::filesystem::remove(Files.Root() + "scan.json.part");
+  Files.Symlink(Name, "link.json");
+  WriteScanFile(Files.Root() + "link.json", Scanned, "quarrymap2-scan", "9.9", 1234);
+  EXPECT_TRUE(std::filesystem::is_symlink(Files.Root() + "link.json"));
+  ExpectSameScan(ReadScanFile(Name), Scanned);
+  EXPECT_FALSE(std::filesystem::exists(Files.Root() + "scan.json.part"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ScanFileCompressionTest,
@@ -222,7 +242,7 @@ TEST(ScanFileTest, OtherProgramsExportWrittenAgainReadsTheSame) {
                     "\"read_error\":true},{\"name\":\"c\",\"excluded\":\"frmlnk\"}]]]")}) {
     const TSavedScan First = ReadScanBytes(Text, "first");
     std::ostringstream Out;
-    WriteScanFile(Out, First.Result, "1", 0);
+    WriteScanFile(Out, First.Result, "quarrymap2-scan", "1", 0);
     const TSavedScan Again = ReadScanBytes(Out.str(), "again");
     ExpectSameResult(Again.Result, First.Result);
   }

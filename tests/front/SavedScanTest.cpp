@@ -27,7 +27,7 @@ TScanResult SampleScan(const TempTree& T) {
 
 TSavedScan WrittenAndRead(const TScanResult& R, int64_t Timestamp) {
   std::ostringstream Out;
-  WriteScanFile(Out, R, "2.1.0", Timestamp);
+  WriteScanFile(Out, R, "quarrymap2-scan", "2.1.0", Timestamp);
   return ReadScanBytes(Out.str(), "mem");
 }
 

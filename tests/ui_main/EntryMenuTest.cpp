@@ -371,7 +371,7 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
   MakeSampleTree();
   TMainF& F = ScanAndList();
   const std::string Here = Data.path().toStdString() + "/here.json";
-  qm::WriteScanFile(Here, F.Scan, "1.0", 1);
+  qm::WriteScanFile(Here, F.Scan, "quarrymap2", "1.0", 1);
   // The same scan as another machine wrote it.
   std::string Text;
   {

@@ -187,7 +187,7 @@ TEST_F(SavedScanWindowTest, SavedScanReadsBackAndOpensAsTheScanShowedIt) {
   const qm::TSavedScan Saved = qm::ReadScanFile(File);
   const QString Summary =
       QString::fromStdString(
-          "Saved scan: " + File + "\r\nMade by: quarrymap2-scan " QM_VERSION "\r\nMade on: " +
+          "Saved scan: " + File + "\r\nMade by: quarrymap2 " QM_VERSION "\r\nMade on: " +
           qm::LocalTimeText(Saved.Timestamp) + "\r\n" + qm::FsSummaryText(Scanned.FsInfo)) +
       AfterScan.Summary.mid(AfterScan.Summary.indexOf(QStringLiteral("\r\nFiles: ")));
   EXPECT_EQ(Opened.Summary, Summary);
@@ -284,7 +284,7 @@ TEST_F(SavedScanWindowTest, DroppedDirectoryScansAndDroppedFileOpens) {
   ScanTree();
   const TShown AfterScan = Shown();
   const std::string File = FilePath("dropped.json");
-  qm::WriteScanFile(File, F.Scan, "1.0", 1);
+  qm::WriteScanFile(File, F.Scan, "quarrymap2", "1.0", 1);
 
   ASSERT_TRUE(Drop(UrlsOf({EntryUrl(Root() + Odd)})));
   EXPECT_EQ(F.Scan.Entries.back().Path, Root() + Odd + "/");
@@ -325,7 +325,7 @@ TEST_F(SavedScanWindowTest, ArgumentScansADirectoryAtOnceOrOpensAFile) {
   ASSERT_FALSE(Scanned.Rows.empty());
 
   const std::string File = FilePath("arg.json.gz");
-  qm::WriteScanFile(File, F.Scan, "1.0", 1);
+  qm::WriteScanFile(File, F.Scan, "quarrymap2", "1.0", 1);
   TypeAndEnter(TreePath() + QStringLiteral("/docs"));
   F.OpenFromArgument(File);
   EXPECT_EQ(F.FsInfoMemoText(), SavedSummary(File));

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "TempTree.h"
 #include "Gauge.h"
 #include "PaintBox.h"
 #include "Platform.h"
 #include "ScanFixture.h"
+#include "TempTree.h"
 #include "TreeFrU.h"
 
 namespace {
