@@ -5,7 +5,7 @@ QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev zlib1g-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fontconfig clang libclang-rt-dev
   dpkg-dev desktop-file-utils appstream groff-base dbus-daemon xdg-utils
-  parallel)
+  parallel ncdu gdu)
 # The Windows leg (scripts/test-windows): mingw-w64 cross compilers, GoogleTest's sources, Wine.
 QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux)
 

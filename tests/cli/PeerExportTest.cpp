@@ -1,0 +1,96 @@
+// Exports written by the peers people keep their scans with, ncdu and gdu as Debian ships them,
+// of a real tree, read back and compared with our own scan of the same tree: each entry's size
+// is what that program measured on disk, by its own rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "ResultEdit.h"
+#include "ScanFile.h"
+#include "ScanHelpers.h"
+#include "TempTree.h"
+
+namespace qm {
+namespace {
+
+bool Installed(const std::string& Program) {
+  return std::system(("command -v " + Program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void WriteBytes(const std::string& Path, size_t Count) {
+  std::ofstream(Path, std::ios::binary) << std::string(Count, 'x');
+}
+
+std::map<std::string, TAllfilesRec> ByPath(const TAllfilesArr& Entries) {
+  std::map<std::string, TAllfilesRec> Map;
+  for (const TAllfilesRec& E : Entries) Map[E.Path] = E;
+  return Map;
+}
+
+TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
+  TempTree T;
+  T.Dir("docs");
+  T.Dir("docs/old");
+  T.Dir("empty");
+  WriteBytes(T.Root() + "docs/report", 300000);
+  WriteBytes(T.Root() + "docs/old/notes", 5000);
+  WriteBytes(T.Root() + "big", 1 << 20);
+  WriteBytes(T.Root() + "tiny", 1);
+  WriteBytes(T.Root() + "name with space", 4097);
+  std::ofstream(T.Root() + "zero");
+  TFsInfoRec Info;
+  GetFsInfo(T.Root(), Info);
+  if (Info.ClusterSize != 4096 || Info.FileSystem != "ext4")
+    GTEST_SKIP() << "the peers' sizes match ours by rule on ext4 with 4 K blocks only";
+  const TScanResult Ours = ScanResultOf(T.Root(), Info);
+  const auto OurEntries = ByPath(Ours.Entries);
+
+  struct Peer {
+    const char* Program;
+    std::string Command;
+    bool DirsOwnSize;  // ncdu counts a directory's own blocks, gdu does not
+  };
+  TempTree Out;
+  const Peer Peers[] = {
+      {"ncdu", "ncdu -x -o '" + Out.Root() + "ncdu.json' '" + T.Root() + "'", true},
+      {"gdu", "gdu -n -o '" + Out.Root() + "gdu.json' '" + T.Root() + "' >/dev/null", false},
+  };
+  for (const Peer& P : Peers) {
+    SCOPED_TRACE(P.Program);
+    if (!Installed(P.Program)) {
+      ADD_FAILURE() << P.Program << " is not installed (scripts/lib.sh installs it)";
+      continue;
+    }
+    ASSERT_EQ(std::system(P.Command.c_str()), 0) << P.Command;
+    const TSavedScan Saved = ReadScanFile(Out.Root() + P.Program + ".json");
+    EXPECT_EQ(Saved.ProgName, P.Program);
+    EXPECT_EQ(Saved.Result.Entries.back().Path, T.Root());
+    const auto Theirs = ByPath(Saved.Result.Entries);
+    ASSERT_EQ(Theirs.size(), OurEntries.size());
+    for (const auto& [Path, Our] : OurEntries) {
+      SCOPED_TRACE(Path);
+      const auto It = Theirs.find(Path);
+      ASSERT_NE(It, Theirs.end());
+      const TAllfilesRec& Their = It->second;
+      if (Path.back() != '/') {
+        // A file's blocks are its clusters here; its length is its data.
+        EXPECT_EQ(Their.Size, Our.Size);
+        EXPECT_EQ(Their.DataSize, Our.DataSize);
+        continue;
+      }
+      int64_t Dirs = 0;  // the directory and those below it, each with its own 4 K
+      for (const auto& [Other, Unused] : OurEntries)
+        if (Other.back() == '/' && Other.starts_with(Path)) ++Dirs;
+      EXPECT_EQ(Their.Size, P.DirsOwnSize ? Our.Size : Our.Size - 4096 * Dirs);
+    }
+    EXPECT_EQ(Saved.Result.FileCount, Ours.FileCount);
+    EXPECT_EQ(Saved.Result.DirCount, Ours.DirCount);
+    EXPECT_TRUE(Saved.Result.Errors.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qm
