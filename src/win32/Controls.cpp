@@ -1,0 +1,298 @@
+#include "Controls.h"
+
+#include "Win32.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "Platform.h"
+#include "WinText.h"
+
+namespace {
+
+// The notifications children send their parent, which a container hands to the top window.
+bool ForwardedToTop(UINT Msg) {
+  switch (Msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CONTEXTMENU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK PanelProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (ForwardedToTop(Msg)) {
+    HWND Top = GetAncestor(Wnd, GA_ROOT);
+    if (Top != nullptr && Top != Wnd) return SendMessageW(Top, Msg, WParam, LParam);
+  }
+  return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+struct TGaugeState {
+  int Value = 0;
+  int Redraws = 0;
+};
+
+TGaugeState* GaugeState(HWND Gauge) {
+  return reinterpret_cast<TGaugeState*>(GetWindowLongPtrW(Gauge, GWLP_USERDATA));
+}
+
+int Percent(int Value) {
+  return static_cast<int>(static_cast<long long>(Value) * 100 / kGaugeMax);
+}
+
+void PaintGauge(HWND Gauge) {
+  PAINTSTRUCT Paint;
+  HDC Dc = BeginPaint(Gauge, &Paint);
+  RECT Client;
+  GetClientRect(Gauge, &Client);
+  const TGaugeState* State = GaugeState(Gauge);
+  const int Value = State ? State->Value : 0;
+  RECT Bar = Client;
+  Bar.right = Client.left + static_cast<LONG>(static_cast<long long>(Client.right - Client.left) *
+                                              Value / kGaugeMax);
+  RECT Rest = Client;
+  Rest.left = Bar.right;
+  FillRect(Dc, &Bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  FillRect(Dc, &Rest, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  wchar_t Text[16];
+  GetWindowTextW(Gauge, Text, 16);
+  const auto Font = reinterpret_cast<HFONT>(SendMessageW(Gauge, WM_GETFONT, 0, 0));
+  HGDIOBJ OldFont = Font ? SelectObject(Dc, Font) : nullptr;
+  SetBkMode(Dc, TRANSPARENT);
+  // The text reads on both parts: white over the bar, dark over the rest.
+  for (const auto& [Part, Colour] :
+       {std::pair{Bar, GetSysColor(COLOR_CAPTIONTEXT)}, std::pair{Rest, RGB(0, 0, 0)}}) {
+    SaveDC(Dc);
+    IntersectClipRect(Dc, Part.left, Part.top, Part.right, Part.bottom);
+    SetTextColor(Dc, Colour);
+    RECT All = Client;
+    DrawTextW(Dc, Text, -1, &All, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(Dc, -1);
+  }
+  if (OldFont) SelectObject(Dc, OldFont);
+  EndPaint(Gauge, &Paint);
+}
+
+LRESULT CALLBACK GaugeProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TGaugeState));
+      SetWindowTextW(Wnd, L"0%");
+      break;
+    case WM_NCDESTROY:
+      delete GaugeState(Wnd);
+      SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
+      break;
+    case WM_SETFONT:
+      SetPropW(Wnd, L"QmFont", reinterpret_cast<HANDLE>(WParam));
+      if (LParam) InvalidateRect(Wnd, nullptr, FALSE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(GetPropW(Wnd, L"QmFont"));
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      PaintGauge(Wnd);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(Wnd, Msg, WParam, LParam);
+}
+
+void Register(const wchar_t* Name, WNDPROC Proc, int Background) {
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof(Class);
+  Class.lpfnWndProc = Proc;
+  Class.hInstance = GetModuleHandleW(nullptr);
+  Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  Class.hbrBackground = GetSysColorBrush(Background);
+  Class.lpszClassName = Name;
+  RegisterClassExW(&Class);
+}
+
+}  // namespace
+
+void RegisterControlClasses() {
+  static const bool Registered = [] {
+    Register(kPanelClass, PanelProc, COLOR_BTNFACE);
+    Register(kGaugeClass, GaugeProc, COLOR_WINDOW);
+    return true;
+  }();
+  (void)Registered;
+}
+
+void SetGaugeValue(HWND Gauge, int Value) {
+  TGaugeState* State = GaugeState(Gauge);
+  if (!State) return;
+  const int Before = Percent(State->Value);
+  State->Value = std::clamp(Value, 0, kGaugeMax);
+  if (Percent(State->Value) == Before) return;
+  ++State->Redraws;
+  SetWindowTextW(Gauge, (std::to_wstring(Percent(State->Value)) + L"%").c_str());
+  InvalidateRect(Gauge, nullptr, FALSE);
+}
+
+int GaugeValue(HWND Gauge) {
+  const TGaugeState* State = GaugeState(Gauge);
+  return State ? State->Value : 0;
+}
+
+int GaugeRedraws(HWND Gauge) {
+  const TGaugeState* State = GaugeState(Gauge);
+  return State ? State->Redraws : 0;
+}
+
+// ---- Spin edit ----
+
+bool TryStrToInt32(std::string_view Text, int32_t& Result) {
+  const auto Digit = [](char C, bool Hex) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (Hex && C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (Hex && C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+  };
+  size_t I = 0;
+  while (I < Text.size() && Text[I] == ' ') ++I;
+  bool Negative = false;
+  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
+  bool Hex = false;
+  if (I < Text.size() && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
+    Hex = true;
+    ++I;
+  } else if (I + 1 < Text.size() && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
+    Hex = true;
+    I += 2;
+  }
+  if (I == Text.size()) return false;
+  const uint64_t Limit = Hex ? 0xFFFFFFFFu : (Negative ? 2147483648u : 2147483647u);
+  uint64_t V = 0;
+  for (; I < Text.size(); ++I) {
+    const int D = Digit(Text[I], Hex);
+    if (D < 0) return false;
+    V = V * (Hex ? 16 : 10) + static_cast<uint64_t>(D);
+    if (V > Limit) return false;
+  }
+  uint32_t Bits = static_cast<uint32_t>(V);
+  if (Negative) Bits = 0u - Bits;
+  Result = static_cast<int32_t>(Bits);
+  return true;
+}
+
+void TSpinEdit::Create(HWND Parent, int Id) {
+  id_ = Id;
+  HINSTANCE Instance = GetModuleHandleW(nullptr);
+  edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"0",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, 0,
+                          0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
+                          Instance, nullptr);
+  arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+                            0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id + 1)),
+                            Instance, nullptr);
+  // Up is +1; the control's own position is never used, the steps go through the text.
+  SendMessageW(arrows_, UDM_SETRANGE32, 0, kMaxValue);
+  lastText_ = L"0";
+  SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TSpinEdit::Place(int Left, int Top, int Width, int Height) {
+  const int ArrowWidth = std::min(Width / 2, MulDiv(17, Height, 22));
+  MoveWindow(edit_, Left, Top, Width - ArrowWidth, Height, TRUE);
+  MoveWindow(arrows_, Left + Width - ArrowWidth, Top, ArrowWidth, Height, TRUE);
+}
+
+std::wstring TSpinEdit::Text() const {
+  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
+  Text.resize(
+      static_cast<size_t>(GetWindowTextW(edit_, Text.data(), static_cast<int>(Text.size()))));
+  return Text;
+}
+
+int32_t TSpinEdit::Value() const {
+  int32_t V = 0;
+  return TryStrToInt32(Narrow(Text()), V) ? V : 0;
+}
+
+void TSpinEdit::SetValue(int32_t NewValue) {
+  SetWindowTextW(edit_, std::to_wstring(std::clamp(NewValue, 0, kMaxValue)).c_str());
+}
+
+void TSpinEdit::Step(int Delta) {
+  // 64-bit, so that stepping past the 32-bit ends of a typed number clamps instead of wrapping.
+  SetValue(static_cast<int32_t>(std::clamp<int64_t>(int64_t{Value()} + Delta, 0, kMaxValue)));
+}
+
+bool TSpinEdit::TypingRefused(wchar_t Char) const {
+  if (Char < 0x20 || Char == 0x7f) return Char == L'\r' || Char == L'\n';
+  if ((Char >= L'0' && Char <= L'9') || Char == L'+' || Char == L'-') return false;
+  return Char != static_cast<wchar_t>(static_cast<unsigned char>(qm::DecimalSeparator()));
+}
+
+bool TSpinEdit::Command(WPARAM WParam) {
+  if (LOWORD(WParam) != id_ || HIWORD(WParam) != EN_CHANGE) return false;
+  // The edit reports every setting of its text; only a real change counts.
+  std::wstring Now = Text();
+  if (Now == lastText_) return true;
+  lastText_ = std::move(Now);
+  if (OnChange) OnChange();
+  return true;
+}
+
+bool TSpinEdit::Notify(const NMHDR& Header, LRESULT& Result) {
+  if (Header.hwndFrom != arrows_ || Header.code != UDN_DELTAPOS) return false;
+  const auto& Change = reinterpret_cast<const NMUPDOWN&>(Header);
+  // The arrows take the focus to the box, as a click into it would.
+  if (GetFocus() != edit_) SetFocus(edit_);
+  Step(Change.iDelta > 0 ? 1 : -1);
+  Result = 1;  // the control keeps its own position
+  return true;
+}
+
+LRESULT CALLBACK TSpinEdit::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
+                                     UINT_PTR /*Subclass*/, DWORD_PTR Data) {
+  auto* Self = reinterpret_cast<TSpinEdit*>(Data);
+  switch (Msg) {
+    case WM_GETDLGCODE:
+      // Enter reaches the box (which refuses it) instead of the window's default button.
+      if (LParam != 0 && reinterpret_cast<const MSG*>(LParam)->message == WM_KEYDOWN &&
+          reinterpret_cast<const MSG*>(LParam)->wParam == VK_RETURN)
+        return DLGC_WANTMESSAGE | DefSubclassProc(Wnd, Msg, WParam, LParam);
+      break;
+    case WM_KEYDOWN:
+      if (WParam == VK_UP || WParam == VK_DOWN) {
+        Self->Step(WParam == VK_UP ? 1 : -1);
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      // Ctrl with a letter types a control character, which editing keys need.
+      if (Self->TypingRefused(static_cast<wchar_t>(WParam))) {
+        MessageBeep(MB_OK);
+        return 0;
+      }
+      break;
+    case WM_KILLFOCUS: {
+      // A value out of range is set to the nearest bound; a text that is no number stays.
+      const int32_t V = Self->Value();
+      if (std::clamp(V, 0, kMaxValue) != V) Self->SetValue(V);
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(Wnd, EditProc, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+}

@@ -1,0 +1,75 @@
+// The window's own small controls: a container that hands its children's notifications to the
+// main window, the progress gauge with its percentage text and the spin edit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "Win32.h"
+
+// Registers the window classes below once per process.
+void RegisterControlClasses();
+
+// A borderless container in the button-face colour (pages, group boxes' insides, panels): the
+// keyboard's Tab walks into it, and what its children tell their parent goes to the top window.
+inline constexpr const wchar_t* kPanelClass = L"QmPanel";
+
+// A horizontal bar gauge: the value over the range in the active-caption colour on white, with a
+// single border and the whole percentage centred on it, which is also its window text ("42%").
+// It redraws only when that percentage changes.
+inline constexpr const wchar_t* kGaugeClass = L"QmGauge";
+inline constexpr int kGaugeMax = 100000;
+void SetGaugeValue(HWND Gauge, int Value);
+int GaugeValue(HWND Gauge);
+// How often the gauge has asked to be redrawn since it was made.
+int GaugeRedraws(HWND Gauge);
+
+// A one-line number box with an up-down control: its value is its text read as a 32-bit
+// integer, setting the value clamps it to the range, typing is limited to number characters,
+// Up and Down step by one, and OnChange reports every real change of the text.
+class TSpinEdit {
+ public:
+  TSpinEdit() = default;
+  TSpinEdit(const TSpinEdit&) = delete;
+  TSpinEdit& operator=(const TSpinEdit&) = delete;
+
+  // The edit gets Id, the up-down control Id + 1.
+  void Create(HWND Parent, int Id);
+  HWND Edit() const { return edit_; }
+  HWND Arrows() const { return arrows_; }
+  int Id() const { return id_; }
+
+  // The text as a signed 32-bit integer, 0 when it is not one; not clamped.
+  int32_t Value() const;
+  // Clamps to 0..MaxValue and shows the result.
+  void SetValue(int32_t NewValue);
+  std::wstring Text() const;
+
+  // Raised for each change of the text; empty while detached.
+  std::function<void()> OnChange;
+
+  // The parent's share of the work: EN_CHANGE and UDN_DELTAPOS. True when handled.
+  bool Command(WPARAM WParam);
+  bool Notify(const NMHDR& Header, LRESULT& Result);
+  // Places the box (and its arrows, at its right edge) in the parent's pixels.
+  void Place(int Left, int Top, int Width, int Height);
+
+  static constexpr int32_t kMaxValue = 999999999;
+
+ private:
+  static LRESULT CALLBACK EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
+                                   UINT_PTR Subclass, DWORD_PTR Data);
+  void Step(int Delta);
+  bool TypingRefused(wchar_t Char) const;
+
+  HWND edit_ = nullptr;
+  HWND arrows_ = nullptr;
+  int id_ = 0;
+  std::wstring lastText_;
+};
+
+// The integer conversion of the spin edits: leading blanks, an optional sign, then decimal
+// digits or hexadecimal ones after "$", "x", "X", "0x" or "0X", and nothing after them.
+bool TryStrToInt32(std::string_view Text, int32_t& Result);

@@ -1,0 +1,187 @@
+// The main window on Win32: the five pages with the controls of the window's layout, the scan
+// command with its progress, the largest-entries list, the settings, the entry actions and
+// saved scans. What it shows and decides comes from the engine and the shared window layer; this
+// class only shows, asks and forwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Controls.h"
+#include "DoSearchU.h"
+#include "EntryActions.h"
+#include "ResultEdit.h"
+#include "SavedScan.h"
+#include "Win32.h"
+
+class TMainWnd {
+ public:
+  // Creates the window, hidden, and runs its start-up; a damaged stored setting is shown in
+  // the error box before the window opens.
+  TMainWnd();
+  ~TMainWnd();
+  TMainWnd(const TMainWnd&) = delete;
+  TMainWnd& operator=(const TMainWnd&) = delete;
+
+  HWND Handle() const { return wnd_; }
+  // Centred on its monitor's work area the first time.
+  void Show(int CmdShow);
+  // A control of the layout by its name ("StartBtn", "ListView", ...); null for no such name.
+  HWND Control(std::string_view Name) const;
+  // The names of the layout's controls, in creation order.
+  const std::vector<std::string>& ControlNames() const { return names_; }
+  // The window's DPI, by which every position of the layout is scaled.
+  UINT Dpi() const { return dpi_; }
+
+  // Ends the program's message loop when the window is destroyed.
+  bool QuitOnDestroy = false;
+
+  // The last result, kept so that the entry actions can edit it in place.
+  qm::TScanResult Scan;
+  int64_t UsedBytes = 0;
+  std::unique_ptr<TSearchedDrive> SearchedDrive;
+  // The volume probe of the scan command; tests put a failing one in its place.
+  std::function<void(const std::string& Path, TFsInfoRec& Info)> FsProbe = GetFsInfo;
+  // Called at each progress call of a scan, after the window has shown it (tests).
+  std::function<void()> OnScanProgress;
+
+  TSpinEdit ListSpin;
+  TSpinEdit TreeSpin;
+  // The fill colours of the five colour panels, background first (0x00BBGGRR).
+  std::array<uint32_t, 5> PanelColors{};
+
+  // The summary as the scan command built it, lines ending with "\r\n".
+  const std::string& FsInfoMemoText() const { return fsInfoText_; }
+  // Whether a command (a scan, an edit, reading or writing a saved scan) is running.
+  bool CommandRunning() const { return commandRunning_; }
+  // The entry shown in a row of the list.
+  const std::string& ListPath(int Row) const;
+  int ListRows() const { return static_cast<int>(rows_.size()); }
+
+  // A path from the command line: a directory is scanned at once, as if typed and started;
+  // anything else is opened as a saved scan.
+  void OpenFromArgument(const std::string& Path);
+  void OpenSavedScan(const std::string& FileName);
+  void SaveScanTo(const std::string& FileName);
+  const std::optional<qm::TScanOrigin>& SavedOrigin() const { return savedOrigin_; }
+
+  // The entry actions on Path; the changing ones ask first.
+  void OpenEntryAction(const std::string& Path);
+  void ShowInFolderAction(const std::string& Path);
+  void CopyPathAction(const std::string& Path);
+  void TrashAction(const std::string& Path);
+  void DeleteAction(const std::string& Path);
+  void RescanAction(const std::string& Path);
+  // The entry menu's items for Path, as the menu would enable them (command id, enabled).
+  std::vector<std::pair<int, bool>> EntryMenuItems(const std::string& Path) const;
+  // Opens the entry menu for Path at a screen position and runs the chosen item.
+  void ShowEntryMenu(const std::string& Path, POINT ScreenPos);
+
+  // One step of a message loop for this program's windows: the keyboard's dialog rules (Tab,
+  // Enter, the default button) first, then the usual translation and dispatch.
+  static void DispatchAppMessage(MSG& Msg);
+  // Runs the message loop over every pending message once.
+  static void ProcessMessages();
+
+  // Ids of the entry menu's items.
+  enum TMenuId : int {
+    kOpenItem = 100,
+    kShowInFolderItem,
+    kCopyPathItem,
+    kTrashItem,
+    kDeleteItem,
+    kRescanItem
+  };
+
+ private:
+  struct TControl;
+  static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
+
+  void CreateControls();
+  HWND Add(const char* Name, const char* ParentName, const wchar_t* Class, const wchar_t* Text,
+           DWORD Style, DWORD ExStyle, RECT Place96);
+  HWND AddGroup(const char* Name, const char* ParentName, const wchar_t* Caption, RECT Place96);
+  void CreateFonts();
+  void ApplyFonts();
+  void Arrange();
+  void Place(const char* Name, int Left, int Top, int Width, int Height);
+  int S(int Pixels96) const;
+  void FitLabel(const char* Name, int MaxWidth = 0);
+  void ShowPage(HWND Pages, int Index);
+  HWND LayoutControlOf(HWND Wnd) const;
+  HWND NextTabStop(HWND From, bool Backwards) const;
+  void FocusControl(HWND Wnd);
+  void SetControlText(const char* Name, std::wstring_view Text);
+
+  void FormCreate();
+  void LoadSettings();
+  void SaveSettings();
+  void ApplyTreeColors();
+  void ListSpinChange(TSpinEdit& Sender);
+  void BackgroundBtnClick(int Panel);
+  void DirectoryCBEnter();
+  void DirectoryCBExit();
+  LRESULT DefaultButtonId() const;
+
+  void StartBtnClick();
+  void RunStartCommand();
+  void CancelScanBtnClick();
+  void ScanProgress();
+  void SetFsInfoText(const std::string& CrLfText);
+  void SetCurrentDirText(const std::wstring& Text);
+  void PublishErrors();
+  void ShowScan();
+  void SetCaption(const std::string& ScannedPath);
+  bool ResultEditable() const;
+  void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
+  void OpenScanBtnClick();
+  void SaveScanBtnClick();
+
+  void FillList();
+  void ClearList();
+  int SelectedRow() const;
+  void ListViewDblClick();
+  bool ListKey(WORD Key);
+  void ListContextMenu(LPARAM ScreenPos);
+  void DrawColorPanel(const DRAWITEMSTRUCT& Item);
+
+  void Command(WORD Id, WORD Code, HWND From);
+  LRESULT Notify(const NMHDR& Header);
+
+  // Marks a command running with the busy cursor until it goes out of scope.
+  struct TBusyGuard {
+    TMainWnd* Wnd;
+    ~TBusyGuard();
+  };
+  [[nodiscard]] TBusyGuard MarkBusy();
+
+  HWND wnd_ = nullptr;
+  UINT dpi_ = 96;
+  HFONT font_ = nullptr;
+  HFONT helpFont_ = nullptr;
+  std::map<std::string, HWND, std::less<>> controls_;
+  std::vector<std::string> names_;
+  bool centred_ = false;
+  bool defaultStart_ = false;  // Start is the default button: the directory box has the focus
+  bool commandRunning_ = false;
+  bool closePending_ = false;
+  bool settingsUnread_ = false;  // loading stopped at a damaged value
+  std::string fsInfoText_;
+  std::optional<qm::TScanOrigin> savedOrigin_;
+  std::vector<size_t> rows_;  // the list's rows, as indexes into Scan.Entries
+  std::wstring dispText_;     // the text the list view asked for last
+  HWND treeFr_ = nullptr;     // the diagram on the Treeview page
+  HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
+};
+
+// Replaces what Open does with an entry (tests); an empty function restores the shell's.
+using TEntryOpener = std::function<void(const std::string& Path)>;
+TEntryOpener SetEntryOpener(TEntryOpener Opener);

@@ -1,0 +1,71 @@
+// The program entry: the command line, the common controls, the main window, the message loop.
+#include "Win32.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "MainWnd.h"
+#include "WinText.h"
+#include "WindowArgs.h"
+
+#ifndef QM_VERSION
+#error "QM_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+std::vector<std::string> ArgsAfterName() {
+  int Count = 0;
+  LPWSTR* Args = CommandLineToArgvW(GetCommandLineW(), &Count);
+  std::vector<std::string> Result;
+  for (int K = 1; K < Count; ++K) Result.push_back(Narrow(Args[K]));
+  LocalFree(Args);
+  return Result;
+}
+
+// A program without a console answers help and version in a box.
+int Answer(const std::string& Text, UINT Icon) {
+  MessageBoxW(nullptr, Wide(Text).c_str(), ApplicationTitle().c_str(), MB_OK | Icon);
+  return Icon == MB_ICONERROR ? 2 : 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int CmdShow) {
+  using TAction = qm::TWindowArgs::TAction;
+  const qm::TWindowArgs Args = qm::ParseWindowArgs(ArgsAfterName());
+  if (Args.Action == TAction::Help) return Answer(qm::WindowHelpText(), MB_ICONINFORMATION);
+  if (Args.Action == TAction::Version)
+    return Answer(qm::WindowVersionText(QM_VERSION), MB_ICONINFORMATION);
+  if (Args.Action == TAction::Error) return Answer(Args.ErrorText, MB_ICONERROR);
+
+  // The shell's folder view (Show in folder) needs COM on this thread.
+  const HRESULT Com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&Controls);
+  int ExitCode = 0;
+  {
+    // Creating the window runs its start-up; an error there has been shown before it opens.
+    TMainWnd Window;
+    Window.QuitOnDestroy = true;
+    Window.Show(CmdShow);
+    if (!Args.Path.empty()) {
+      std::error_code Error;
+      const std::filesystem::path Cwd = std::filesystem::current_path(Error);
+      const std::string Path =
+          Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Narrow(Cwd.wstring()));
+      RunGuarded(Window.Handle(), [&] { Window.OpenFromArgument(Path); });
+    }
+    MSG Msg;
+    while (GetMessageW(&Msg, nullptr, 0, 0) > 0) TMainWnd::DispatchAppMessage(Msg);
+    ExitCode = static_cast<int>(Msg.wParam);
+  }
+  if (SUCCEEDED(Com)) CoUninitialize();
+  return ExitCode;
+}

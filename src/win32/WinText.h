@@ -1,0 +1,13 @@
+// The one conversion between the engine's byte strings (paths, the system's texts, the shared
+// layer's texts) and the UTF-16 text of Windows controls. The program runs with UTF-8 as its
+// code page (its manifest), so the bytes are UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+std::wstring Wide(std::string_view Bytes);
+std::string Narrow(std::wstring_view Text);
+
+// CR LF line breaks, as a multi-line edit control wants them.
+std::wstring WithCrLf(std::wstring_view Text);
