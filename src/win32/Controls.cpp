@@ -88,8 +88,10 @@ LRESULT CALLBACK GaugeProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_NCCREATE:
       SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TGaugeState));
-      SetWindowTextW(Wnd, L"0%");
       break;
+    case WM_CREATE:
+      SetWindowTextW(Wnd, L"0%");
+      return 0;
     case WM_NCDESTROY:
       delete GaugeState(Wnd);
       SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);

@@ -346,6 +346,14 @@ void TMainWnd::Place(const char* Name, int Left, int Top, int Width, int Height)
   MoveWindow(Control(Name), Left, Top, std::max(Width, 0), std::max(Height, 0), TRUE);
 }
 
+// The place of the pages inside a page control of Size: the layout's 28 pixels less than its
+// height (the tabs and the frame), unless the system's tabs need more.
+void TMainWnd::PageArea(HWND Pages, RECT& Size) const {
+  const LONG Height = Size.bottom - Size.top;
+  SendMessageW(Pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&Size));
+  Size.top = std::max(Size.top, Size.bottom - (Height - S(28)));
+}
+
 // Positions every control from the window's size and DPI: the anchored ones follow the page,
 // the others keep their place from the top-left corner.
 void TMainWnd::Arrange() {
@@ -354,7 +362,7 @@ void TMainWnd::Arrange() {
   GetClientRect(wnd_, &Client);
   Place("PageControl1", 0, 0, Client.right, Client.bottom);
   RECT Pages{0, 0, Client.right, Client.bottom};
-  SendMessageW(Control("PageControl1"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&Pages));
+  PageArea(Control("PageControl1"), Pages);
   const int W = Pages.right - Pages.left;
   const int H = Pages.bottom - Pages.top;
   for (const char* Page : {"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"})
@@ -403,7 +411,7 @@ void TMainWnd::Arrange() {
   // Help/About page.
   Place("PageControl2", 0, 0, W, H);
   RECT Help{0, 0, W, H};
-  SendMessageW(Control("PageControl2"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&Help));
+  PageArea(Control("PageControl2"), Help);
   for (const char* Page : {"TabSheet2", "TabSheet3"})
     Place(Page, Help.left, Help.top, Help.right - Help.left, Help.bottom - Help.top);
   Place("Memo2", 0, 0, Help.right - Help.left, Help.bottom - Help.top);
@@ -439,6 +447,8 @@ void TMainWnd::Show(int CmdShow) {
                  SWP_NOSIZE | SWP_NOZORDER);
   }
   ShowWindow(wnd_, CmdShow);
+  // Activated before it was visible, the window kept the focus itself: the page tabs take it.
+  if (GetFocus() == wnd_) FocusControl(NextTabStop(nullptr, false));
   UpdateWindow(wnd_);
 }
 
@@ -991,13 +1001,24 @@ void TMainWnd::OpenFromArgument(const std::string& Path) {
 
 // ---- Messages ----
 
+namespace {
+
+// Whether the control that gets a Tab key takes it as input; a read-only text box does not,
+// although a multi-line one asks for all keys.
+bool WantsTab(MSG& Msg) {
+  const auto Code =
+      SendMessageW(Msg.hwnd, WM_GETDLGCODE, Msg.wParam, reinterpret_cast<LPARAM>(&Msg));
+  if (Code & DLGC_WANTTAB) return true;
+  return (Code & DLGC_WANTALLKEYS) && !(GetWindowLongPtrW(Msg.hwnd, GWL_STYLE) & ES_READONLY);
+}
+
+}  // namespace
+
 void TMainWnd::DispatchAppMessage(MSG& Msg) {
   HWND Top = Msg.hwnd ? GetAncestor(Msg.hwnd, GA_ROOT) : nullptr;
   auto* Self = Top ? static_cast<TMainWnd*>(GetPropW(Top, kMainProp)) : nullptr;
   if (Self && Msg.message == WM_KEYDOWN && Msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0 &&
-      !(SendMessageW(Msg.hwnd, WM_GETDLGCODE, Msg.wParam, reinterpret_cast<LPARAM>(&Msg)) &
-        (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+      GetKeyState(VK_MENU) >= 0 && !WantsTab(Msg)) {
     Self->FocusControl(Self->NextTabStop(GetFocus(), GetKeyState(VK_SHIFT) < 0));
     return;
   }

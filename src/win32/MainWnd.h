@@ -112,6 +112,7 @@ class TMainWnd {
   void CreateFonts();
   void ApplyFonts();
   void Arrange();
+  void PageArea(HWND Pages, RECT& Size) const;
   void Place(const char* Name, int Left, int Top, int Width, int Height);
   int S(int Pixels96) const;
   void FitLabel(const char* Name, int MaxWidth = 0);

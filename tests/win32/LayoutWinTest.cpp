@@ -1,0 +1,261 @@
+// Every control of the window with its parent, caption, position and size at 96 DPI, the tab
+// order, the default button and Enter rules, and the anchors when the window is resized.
+#include "WindowFixture.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "DoSearchU.h"
+#include "WinText.h"
+
+namespace {
+
+struct TControlRow {
+  const char* Name;
+  const char* Parent;            // null: the window itself
+  const wchar_t* Text;           // caption or text; null when not checked
+  int Left, Top, Width, Height;  // Left < 0: not checked; Width < 0: sized to its text
+};
+
+const TControlRow kControls[] = {
+    {"PageControl1", nullptr, nullptr, 0, 0, 780, 540},
+    {"SearchTS", nullptr, L"Search", -1, -1, 772, 512},
+    {"Label1", "SearchTS", L"Choose a drive or directory to get quarrymap from.", 16, 32, -1, -1},
+    {"DirectoryCB", "SearchTS", L"", 16, 48, 289, 21},
+    {"StartBtn", "SearchTS", L"Get quarrymap!", 16, 88, 113, 41},
+    {"OpenScanBtn", "SearchTS", L"Open scan...", 136, 88, 89, 41},
+    {"SaveScanBtn", "SearchTS", L"Save scan...", 232, 88, 89, 41},
+    {"GroupBox1", "SearchTS", L"File system summary", 16, 136, 185, 209},
+    {"FsInfoMemo", "GroupBox1", L"", 2, 15, 181, 192},
+    {"SearchGB", "SearchTS", L"Scanning, please wait", 0, 439, 772, 73},
+    {"SearchGauge", "SearchGB", L"0%", 2, 48, 768, 23},
+    {"CurrentDirL", "SearchGB", L"CurrentDirL", 8, 24, -1, -1},
+    {"CancelScanBtn", "SearchGB", L"Cancel", 685, 16, 75, 25},
+    {"DirErrorsGB", "SearchTS", L"Skipped directories", 216, 136, 545, 209},
+    {"DirErrorsMemo", "DirErrorsGB", L"", 2, 15, 541, 192},
+    {"ListTS", nullptr, L"List", -1, -1, 772, 512},
+    {"Panel1", "ListTS", nullptr, 0, 0, 772, 33},
+    {"DupecheckCB", "Panel1", L"Show only possible duplicates", 8, 8, 193, 17},
+    {"ListView", "ListTS", nullptr, 0, 33, 772, 479},
+    {"TreeTS", nullptr, L"Treeview", -1, -1, 772, 512},
+    {"TreeFr", "TreeTS", nullptr, 0, 0, 772, 512},
+    {"SettingsTS", nullptr, L"Settings", -1, -1, 772, 512},
+    {"GroupBox2", "SettingsTS", L"Colors in Treeview", 16, 16, 153, 193},
+    {"BackgroundBtn", "GroupBox2", L"Background", 16, 24, 121, 25},
+    {"Color1Btn", "GroupBox2", L"Color 1", 16, 56, 121, 25},
+    {"Color2Btn", "GroupBox2", L"Color 2", 16, 88, 121, 25},
+    {"Color3Btn", "GroupBox2", L"Color 3", 16, 120, 121, 25},
+    {"Color4Btn", "GroupBox2", L"Color 4", 16, 152, 121, 25},
+    {"Label2", "SettingsTS", L"Max. files in List", 184, 16, -1, -1},
+    {"ListSpin", "SettingsTS", L"1000", 184, 32, -1, 22},
+    {"Label3", "SettingsTS", L"Max. files in Treeview", 184, 72, -1, -1},
+    {"TreeSpin", "SettingsTS", L"3000", 184, 88, -1, 22},
+    {"TabSheet1", nullptr, L"Help/About", -1, -1, 772, 512},
+    {"PageControl2", "TabSheet1", nullptr, 0, 0, 772, 512},
+    {"TabSheet2", "TabSheet1", L"English", -1, -1, 764, 484},
+    {"TabSheet3", "TabSheet1", L"Svenska (Swedish)", -1, -1, 764, 484},
+    {"Memo2", "TabSheet2", nullptr, 0, 0, 764, 484},
+    {"Memo1", "TabSheet3", nullptr, 0, 0, 764, 484},
+};
+
+RECT PlaceIn(HWND Wnd, HWND Parent) {
+  RECT R;
+  GetWindowRect(Wnd, &R);
+  MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+SIZE TextExtent(HWND Wnd) {
+  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Wnd)) + 1, L'\0');
+  Text.resize(static_cast<size_t>(GetWindowTextW(Wnd, Text.data(), static_cast<int>(Text.size()))));
+  HDC Dc = GetDC(Wnd);
+  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0)));
+  SIZE Size{};
+  GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
+  SelectObject(Dc, Old);
+  ReleaseDC(Wnd, Dc);
+  return Size;
+}
+
+}  // namespace
+
+TEST_F(Win32WindowTest, EveryControlHasItsParentCaptionAndPlace) {
+  TMainWnd& F = Open();
+  ASSERT_EQ(F.Dpi(), 96u) << "the table is for 96 DPI";
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2");
+  RECT Client;
+  GetClientRect(F.Handle(), &Client);
+  EXPECT_EQ(Client.right, 780);
+  EXPECT_EQ(Client.bottom, 540);
+  for (const TControlRow& Row : kControls) {
+    SCOPED_TRACE(Row.Name);
+    HWND Wnd = C(Row.Name);
+    ASSERT_NE(Wnd, nullptr);
+    HWND Parent = Row.Parent ? C(Row.Parent) : F.Handle();
+    EXPECT_EQ(GetParent(Wnd), Parent);
+    if (Row.Text) {
+      EXPECT_EQ(Text(Wnd), Row.Text);
+    }
+    const RECT R = PlaceIn(Wnd, Parent);
+    if (Row.Left >= 0) {
+      EXPECT_EQ(R.left, Row.Left);
+      EXPECT_EQ(R.top, Row.Top);
+    }
+    if (Row.Width >= 0) {
+      EXPECT_EQ(R.right - R.left, Row.Width);
+    } else {
+      EXPECT_GE(R.right - R.left, TextExtent(Wnd).cx) << "not cut off";
+    }
+    if (Row.Height >= 0) {
+      EXPECT_EQ(R.bottom - R.top, Row.Height);
+    }
+  }
+  // A spin edit is the box and its arrows together.
+  for (const char* Spin : {"ListSpin", "TreeSpin"}) {
+    const RECT Box = PlaceIn(C(Spin), C("SettingsTS"));
+    const RECT Arrows = PlaceIn(C((std::string(Spin) + ".Arrows").c_str()), C("SettingsTS"));
+    EXPECT_EQ(Arrows.left, Box.right) << Spin;
+    EXPECT_EQ(Arrows.right - Box.left, 121) << Spin;
+  }
+}
+
+TEST_F(Win32WindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
+  TMainWnd& F = Open();
+  EXPECT_EQ(SendMessageW(C("PageControl1"), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(C("PageControl2"), TCM_GETCURSEL, 0, 0), 0);
+  EXPECT_TRUE(IsWindowVisible(C("SearchTS")));
+  EXPECT_FALSE(IsWindowVisible(C("ListTS")));
+  EXPECT_FALSE(IsWindowVisible(C("SearchGB")));
+  EXPECT_FALSE(IsWindowVisible(C("DirErrorsGB")));
+  EXPECT_EQ(SendMessageW(C("DupecheckCB"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_FALSE(IsWindowEnabled(C("SaveScanBtn")));
+  EXPECT_EQ(SendMessageW(C("ListView"), LVM_GETITEMCOUNT, 0, 0), 0);
+
+  std::vector<std::string> Drives;
+  GetDriveList(Drives);
+  HWND Box = C("DirectoryCB");
+  ASSERT_EQ(SendMessageW(Box, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(Drives.size()));
+  for (size_t I = 0; I < Drives.size(); ++I) {
+    wchar_t Item[16] = {};
+    SendMessageW(Box, CB_GETLBTEXT, I, reinterpret_cast<LPARAM>(Item));
+    EXPECT_EQ(std::wstring(Item), W(Drives[I]));
+  }
+  EXPECT_EQ(SendMessageW(Box, CB_GETCURSEL, 0, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(Box, CB_GETMINVISIBLE, 0, 0), 8);
+
+  HWND List = C("ListView");
+  const auto Style = GetWindowLongPtrW(List, GWL_STYLE);
+  EXPECT_TRUE(Style & LVS_OWNERDATA);
+  EXPECT_TRUE(Style & LVS_SINGLESEL);
+  EXPECT_TRUE(Style & LVS_NOSORTHEADER);
+  EXPECT_FALSE(Style & LVS_EDITLABELS);
+  EXPECT_TRUE(ListView_GetExtendedListViewStyle(List) & LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(ListView_GetColumnWidth(List, 0), 500);
+  EXPECT_EQ(ListView_GetColumnWidth(List, 1), 80);
+  for (int Column = 0; Column < 2; ++Column) {
+    wchar_t Name[16] = {};
+    LVCOLUMNW Col{};
+    Col.mask = LVCF_TEXT;
+    Col.pszText = Name;
+    Col.cchTextMax = 16;
+    SendMessageW(List, LVM_GETCOLUMNW, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&Col));
+    EXPECT_EQ(std::wstring(Name), Column == 0 ? L"Name" : L"Size");
+  }
+  for (const char* Memo : {"FsInfoMemo", "DirErrorsMemo", "Memo1", "Memo2"})
+    EXPECT_TRUE(GetWindowLongPtrW(C(Memo), GWL_STYLE) & ES_READONLY) << Memo;
+  EXPECT_TRUE(GetWindowLongPtrW(C("DirErrorsMemo"), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_FALSE(GetWindowLongPtrW(C("FsInfoMemo"), GWL_STYLE) & WS_VSCROLL);
+  for (const char* Panel : {"BackgroundBtn", "Color1Btn", "Color2Btn", "Color3Btn", "Color4Btn"})
+    EXPECT_FALSE(GetWindowLongPtrW(C(Panel), GWL_STYLE) & WS_TABSTOP)
+        << "not reachable by keyboard";
+  // The icon in both sizes.
+  EXPECT_NE(GetClassLongPtrW(F.Handle(), GCLP_HICON), 0);
+  EXPECT_NE(GetClassLongPtrW(F.Handle(), GCLP_HICONSM), 0);
+  EXPECT_FALSE(KeyExists()) << "opening writes nothing";
+}
+
+TEST_F(Win32WindowTest, TabWalksTheControlsInTheLayoutsOrder) {
+  Open();
+  EXPECT_EQ(GetFocus(), C("PageControl1")) << "the page tabs have the focus first";
+  const char* SearchOrder[] = {"DirectoryCB", "StartBtn", "OpenScanBtn", "FsInfoMemo",
+                               "PageControl1"};
+  for (const char* Next : SearchOrder) {
+    Key(GetFocus(), VK_TAB);
+    HWND Focus = GetFocus();
+    if (GetParent(Focus) == C("DirectoryCB")) Focus = GetParent(Focus);  // the box's edit field
+    EXPECT_EQ(Focus, C(Next)) << Next;
+  }
+  // The Settings page: the two spin edits after the page tabs.
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+  FocusOn(C("PageControl1"));
+  ASSERT_TRUE(IsWindowVisible(C("SettingsTS")));
+  for (const char* Next : {"ListSpin", "TreeSpin", "PageControl1"}) {
+    Key(GetFocus(), VK_TAB);
+    EXPECT_EQ(GetFocus(), C(Next)) << Next;
+  }
+}
+
+TEST_F(Win32WindowTest, EnterInTheBoxStartsTheScanAndNowhereElse) {
+  TMainWnd& F = Open();
+  HWND Box = C("DirectoryCB");
+  SetWindowTextW(Box, L"C:\\windows\\");
+  Key(GetFocus(), VK_RETURN);
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2") << "Enter right after start does nothing";
+
+  HWND Field = GetWindow(Box, GW_CHILD);
+  FocusOn(Field);
+  EXPECT_TRUE(GetWindowLongPtrW(C("StartBtn"), GWL_STYLE) & BS_DEFPUSHBUTTON)
+      << "Start is the default button while the box has the focus";
+  SetWindowTextW(Box, L"C:\\windows\\system32\\drivers");
+  Key(Field, VK_RETURN);
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - C:\\windows\\system32\\drivers\\");
+
+  FocusOn(C("FsInfoMemo"));
+  EXPECT_FALSE(GetWindowLongPtrW(C("StartBtn"), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  SetWindowTextW(Box, L"C:\\windows\\system32\\spool");
+  Key(C("FsInfoMemo"), VK_RETURN);
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - C:\\windows\\system32\\drivers\\")
+      << "Enter in the summary starts nothing";
+
+  // Tab from the box to Start, then Enter clicks it.
+  FocusOn(Field);
+  Key(Field, VK_TAB);
+  ASSERT_EQ(GetFocus(), C("StartBtn"));
+  Key(C("StartBtn"), VK_RETURN);
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - C:\\windows\\system32\\spool\\");
+}
+
+TEST_F(Win32WindowTest, AWiderWindowWidensWhatIsAnchoredAndMovesNothingElse) {
+  TMainWnd& F = Open();
+  RECT Frame;
+  GetWindowRect(F.Handle(), &Frame);
+  SetWindowPos(F.Handle(), nullptr, 0, 0, Frame.right - Frame.left + 100,
+               Frame.bottom - Frame.top + 50, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  const auto Width = [&](const char* Name) {
+    RECT R;
+    GetWindowRect(C(Name), &R);
+    return R.right - R.left;
+  };
+  EXPECT_EQ(Width("PageControl1"), 880);
+  EXPECT_EQ(Width("SearchGB"), 872);
+  EXPECT_EQ(Width("SearchGauge"), 868);
+  EXPECT_EQ(Width("DirErrorsGB"), 645);
+  EXPECT_EQ(Width("ListView"), 872);
+  EXPECT_EQ(Width("TreeFr"), 872);
+  EXPECT_EQ(Width("Memo2"), 864);
+  const RECT Cancel = PlaceIn(C("CancelScanBtn"), C("SearchGB"));
+  EXPECT_EQ(Cancel.left, 785) << "Cancel keeps its distance to the right edge";
+  const RECT Progress = PlaceIn(C("SearchGB"), C("SearchTS"));
+  EXPECT_EQ(Progress.top, 489) << "the progress group stays along the bottom";
+  for (const auto& [Name, Left, Top] :
+       {std::tuple{"DirectoryCB", 16, 48}, {"StartBtn", 16, 88}, {"GroupBox1", 16, 136}}) {
+    const RECT R = PlaceIn(C(Name), C("SearchTS"));
+    EXPECT_EQ(R.left, Left) << Name;
+    EXPECT_EQ(R.top, Top) << Name;
+  }
+  EXPECT_EQ(Width("GroupBox1"), 185);
+  EXPECT_EQ(Width("StartBtn"), 113);
+}
