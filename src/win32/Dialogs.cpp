@@ -27,9 +27,10 @@ std::wstring TitleFromProgramName(std::wstring Name) {
   return Name;
 }
 
-// The installed program's name, not the running file's: the tests' program shows the same title.
+// The program's own name, as the Qt window has it, not the running file's: the file's name is a
+// packaging matter, and the tests' program shows the same title.
 std::wstring ApplicationTitle() {
-  return TitleFromProgramName(L"quarrymap2.exe");
+  return TitleFromProgramName(L"Quarrymap2.exe");
 }
 
 std::string ErrorBoxText(const std::string& Message) {

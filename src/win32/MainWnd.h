@@ -65,6 +65,9 @@ class TMainWnd {
   const std::string& ListPath(int Row) const;
   int ListRows() const { return static_cast<int>(rows_.size()); }
 
+  // The progress call of a scan: the current directory, the gauge, the messages waiting.
+  void ScanProgress();
+
   // A path from the command line: a directory is scanned at once, as if typed and started;
   // anything else is opened as a saved scan.
   void OpenFromArgument(const std::string& Path);
@@ -135,7 +138,6 @@ class TMainWnd {
   void StartBtnClick();
   void RunStartCommand();
   void CancelScanBtnClick();
-  void ScanProgress();
   void SetFsInfoText(const std::string& CrLfText);
   void SetCurrentDirText(const std::wstring& Text);
   void PublishErrors();

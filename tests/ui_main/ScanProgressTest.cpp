@@ -7,37 +7,8 @@
 #include <string>
 
 #include "Gauge.h"
+#include "GaugeCases.h"
 #include "ScanFixture.h"
-
-namespace {
-
-struct TGaugeCase {
-  int64_t TotalSize;
-  int64_t UsedBytes;
-  int Value;  // -1: untouched
-  const char* Text;
-};
-
-// 100000 x TotalSize / UsedBytes, rounded half to even and clamped.
-const TGaugeCase kGaugeCases[] = {
-    {0, 1000, 0, "0%"},
-    {1, 200000, 0, "0%"},  // 0.5 goes to the even 0
-    {3, 200000, 2, "0%"},  // 1.5 goes to 2
-    {5, 200000, 2, "0%"},  // 2.5 goes to 2
-    {7, 200000, 4, "0%"},  // 3.5 goes to 4
-    {1, 3, 33333, "33%"},
-    {2, 3, 66667, "66%"},  // the percentage is cut, not rounded
-    {99999, 100000, 99999, "99%"},
-    {250, 1000, 25000, "25%"},
-    {1001, 1000, 100000, "100%"},  // an estimate above the used space
-    {-5, 1000, 0, "0%"},
-    {INT64_MAX, 1, 100000, "100%"},
-    {(int64_t{1} << 62) - 1, int64_t{1} << 62, 100000, "100%"},
-    {500, 0, -1, nullptr},
-    {500, -4096, -1, nullptr},
-};
-
-}  // namespace
 
 TEST_F(ScanTest, ProgressShowsTheDirectoryAndTheShareOfTheUsedSpace) {
   TMainF& f = Open();
