@@ -1,0 +1,226 @@
+// The Settings page of the Win32 window: the seven values in the registry, loaded at start,
+// saved at each change typed into a spin edit or picked in the colour dialog (replaced by a
+// test hook), and the error box for a damaged stored value.
+#include "WindowFixture.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Dialogs.h"
+
+namespace {
+
+using TValues = std::vector<std::pair<const char*, DWORD>>;
+
+TValues Defaults(DWORD ListFiles = 1000, DWORD TreeFiles = 3000) {
+  return {{"Color0", 8421504},     {"Color1", 9039832}, {"Color2", 8511676},
+          {"Color3", 6993303},     {"Color4", 8702617}, {"ListFiles", ListFiles},
+          {"TreeFiles", TreeFiles}};
+}
+
+}  // namespace
+
+class SettingsWinTest : public Win32WindowTest {
+ protected:
+  // The seven values as stored (missing ones as 0xDEADBEEF).
+  static TValues StoredValues() {
+    TValues Values = Defaults();
+    for (auto& [Name, Value] : Values) Value = Stored(Name).value_or(0xDEADBEEF);
+    return Values;
+  }
+  static void StoreAll(const TValues& Values) {
+    for (const auto& [Name, Value] : Values) Store(Name, Value);
+  }
+  // A click into the box, then all of its text selected, as Ctrl+A does.
+  void ClickIntoAndSelectAll(const char* Spin) {
+    SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+    FocusOn(C(Spin));
+    SendMessageW(C(Spin), EM_SETSEL, 0, -1);
+  }
+  std::array<uint32_t, 5> Defaults5() const {
+    std::array<uint32_t, 5> Colours{};
+    const TValues Values = Defaults();
+    for (size_t I = 0; I < 5; ++I) Colours[I] = Values[I].second;
+    return Colours;
+  }
+};
+
+TEST_F(SettingsWinTest, FirstStartShowsDefaultsAndWritesNothingUntilAChange) {
+  TMainWnd& F = Open();
+  EXPECT_EQ(F.PanelColors, Defaults5());
+  EXPECT_EQ(Text(C("ListSpin")), L"1000");
+  EXPECT_EQ(Text(C("TreeSpin")), L"3000");
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_FALSE(KeyExists());
+  ClickIntoAndSelectAll("TreeSpin");
+  EXPECT_FALSE(KeyExists()) << "focusing and selecting is no change";
+  Type(C("TreeSpin"), L"7");
+  EXPECT_EQ(StoredValues(), Defaults(1000, 7)) << "all seven values";
+}
+
+TEST_F(SettingsWinTest, StoredLimitsAreShownClampedAndLoadingWritesNothing) {
+  TValues Values = Defaults(static_cast<DWORD>(-5), 2000000000);
+  Values[0].second = 0x00112233;
+  StoreAll(Values);
+  TMainWnd& F = Open();
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_EQ(Text(C("ListSpin")), L"0");
+  EXPECT_EQ(Text(C("TreeSpin")), L"999999999");
+  EXPECT_EQ(F.PanelColors[0], 0x00112233u);
+  EXPECT_EQ(StoredValues(), Values) << "loading writes nothing";
+}
+
+TEST_F(SettingsWinTest, TypingSavesEachNumberAndRefusesOtherCharacters) {
+  Open();
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  Type(List, L"2");
+  EXPECT_EQ(StoredValues(), Defaults(2, 3000));
+  Type(List, L"5");
+  EXPECT_EQ(StoredValues(), Defaults(25, 3000));
+  Type(List, L"a x");
+  EXPECT_EQ(Text(List), L"25") << "only number characters are typed";
+  Key(List, VK_RETURN);
+  EXPECT_EQ(Text(List), L"25");
+  EXPECT_EQ(Text(Window().Handle()), L"Quarrymap 2") << "Enter in a spin edit starts nothing";
+}
+
+TEST_F(SettingsWinTest, NegativeTextSavesNothingUntilTheFocusLeaves) {
+  Open();
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  Type(List, L"-5");
+  EXPECT_EQ(Text(List), L"-5");
+  EXPECT_FALSE(KeyExists());
+  Key(List, VK_TAB);
+  EXPECT_EQ(GetFocus(), C("TreeSpin"));
+  EXPECT_EQ(Text(List), L"0");
+  EXPECT_EQ(StoredValues(), Defaults(0, 3000));
+}
+
+TEST_F(SettingsWinTest, AnEmptiedBoxSavesNothingAndLaterCountsAsZero) {
+  Open();
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  Type(List, L"\b");
+  Key(List, VK_TAB);
+  EXPECT_EQ(Text(List), L"");
+  EXPECT_FALSE(KeyExists());
+  ClickIntoAndSelectAll("TreeSpin");
+  Type(C("TreeSpin"), L"9");
+  EXPECT_EQ(StoredValues(), Defaults(0, 9));
+}
+
+TEST_F(SettingsWinTest, StepsStopAtTheRangeAndTheArrowsStepToo) {
+  Open();
+  HWND Tree = C("TreeSpin");
+  ClickIntoAndSelectAll("TreeSpin");
+  Type(Tree, L"999999999");
+  const TValues AtMax = StoredValues();
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quarrymap2");
+  Key(Tree, VK_UP);
+  EXPECT_EQ(Text(Tree), L"999999999");
+  EXPECT_FALSE(KeyExists()) << "no change, no save";
+  Key(Tree, VK_DOWN);
+  EXPECT_EQ(Text(Tree), L"999999998");
+  EXPECT_EQ(AtMax, Defaults(1000, 999999999));
+
+  // The up arrow of an emptied box gives 1, and takes the focus to the box.
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  Type(List, L"\b");
+  FocusOn(C("PageControl1"));
+  HWND Arrows = C("ListSpin.Arrows");
+  RECT Client;
+  GetClientRect(Arrows, &Client);
+  const LPARAM Upper = MAKELPARAM(Client.right / 2, Client.bottom / 4);
+  PostMessageW(Arrows, WM_LBUTTONDOWN, MK_LBUTTON, Upper);
+  PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
+  Pump();
+  EXPECT_EQ(Text(List), L"1");
+  EXPECT_EQ(GetFocus(), List);
+  EXPECT_EQ(Stored("ListFiles"), 1u);
+}
+
+TEST_F(SettingsWinTest, ADamagedValueStopsTheLoadThereAndIsShownBeforeTheWindow) {
+  TValues Damaged = Defaults(11, 22);
+  Damaged[0].second = 0x00010203;
+  Damaged[1].second = 0x00040506;
+  Damaged.erase(Damaged.begin() + 2);  // Color2 missing
+  StoreAll(Damaged);
+  bool VisibleAtTheBox = true;
+  SetErrorBoxHook([&](const std::wstring& Title, const std::wstring& Text) {
+    ErrorBoxes.emplace_back(Title, Text);
+    VisibleAtTheBox = false;
+    for (HWND Top = GetTopWindow(nullptr); Top; Top = GetWindow(Top, GW_HWNDNEXT)) {
+      wchar_t Class[32] = {};
+      GetClassNameW(Top, Class, 32);
+      if (std::wstring(Class) == L"Quarrymap2Main" && IsWindowVisible(Top)) VisibleAtTheBox = true;
+    }
+  });
+  TMainWnd& F = Open();
+  ASSERT_EQ(ErrorBoxes.size(), 1u);
+  EXPECT_EQ(ErrorBoxes[0].first, L"Quarrymap2");
+  // Ends with an apostrophe, which sorts before the full stop: nothing is appended.
+  EXPECT_EQ(ErrorBoxes[0].second, L"Failed to get data for 'Color2'");
+  EXPECT_FALSE(VisibleAtTheBox) << "the box comes before the window";
+  EXPECT_TRUE(IsWindowVisible(F.Handle()));
+  const auto D = Defaults5();
+  EXPECT_EQ(F.PanelColors, (std::array<uint32_t, 5>{0x00010203, 0x00040506, D[2], D[3], D[4]}));
+  EXPECT_EQ(Text(C("ListSpin")), L"1000");
+  EXPECT_EQ(Text(C("TreeSpin")), L"3000");
+
+  // The handlers are attached again: the next change repairs the key.
+  ClickIntoAndSelectAll("ListSpin");
+  Type(C("ListSpin"), L"3");
+  TValues Repaired = Defaults(3, 3000);
+  Repaired[0].second = 0x00010203;
+  Repaired[1].second = 0x00040506;
+  EXPECT_EQ(StoredValues(), Repaired);
+}
+
+TEST_F(SettingsWinTest, AValueOfAnotherTypeIsNamedInTheBox) {
+  StoreAll(Defaults());
+  StoreString("ListFiles", L"12");
+  Open();
+  ASSERT_EQ(ErrorBoxes.size(), 1u);
+  // Short enough for a 32-bit value, but text.
+  EXPECT_EQ(ErrorBoxes[0].second, L"Invalid data type for 'ListFiles'");
+  EXPECT_EQ(Text(C("ListSpin")), L"1000");
+}
+
+TEST_F(SettingsWinTest, ColourDialogOkAppliesAndSavesCancelChangesNothing) {
+  TMainWnd& F = Open();
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+  Pump();
+  std::vector<uint32_t> Seeds;
+  std::optional<uint32_t> Answer;
+  SetColorDialogHook([&](uint32_t Initial) {
+    Seeds.push_back(Initial);
+    return Answer;
+  });
+  Click(C("Color3Btn"));
+  ASSERT_EQ(Seeds.size(), 1u);
+  EXPECT_EQ(Seeds[0], Defaults5()[3]) << "seeded with the panel's colour";
+  EXPECT_EQ(F.PanelColors, Defaults5());
+  EXPECT_FALSE(KeyExists()) << "cancelled: nothing written";
+
+  Answer = 0x00030201;
+  Click(C("Color3Btn"));
+  EXPECT_EQ(F.PanelColors[3], 0x00030201u);
+  TValues Expected = Defaults();
+  Expected[3].second = 0x00030201;
+  EXPECT_EQ(StoredValues(), Expected);
+  // The panel shows it: its middle is painted in the colour.
+  RedrawWindow(C("Color3Btn"), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT Client;
+  GetClientRect(C("Color3Btn"), &Client);
+  HDC Dc = GetDC(C("Color3Btn"));
+  EXPECT_EQ(GetPixel(Dc, 6, Client.bottom / 2), static_cast<COLORREF>(0x00030201));
+  ReleaseDC(C("Color3Btn"), Dc);
+}
