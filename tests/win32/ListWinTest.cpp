@@ -1,0 +1,206 @@
+// The List page of the Win32 window: the rows of the virtual list for the limit and the duplicate
+// filter (the cases the Qt window's tests use too), opening the selected entry, the entry menu's
+// items and actions, and saved scans through the file dialogs (replaced by test hooks).
+#include "WindowFixture.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "ListFilterCases.h"
+#include "WinText.h"
+#include "win/WinTempTree.h"
+
+class ListWinTest : public Win32WindowTest {
+ protected:
+  WinTempTree Tree;
+  std::vector<std::string> Opened;
+
+  void MakeTree() {
+    Tree.Dir("a");
+    Tree.Dir("b");
+    Tree.File("a\\same.bin", 50000);
+    Tree.File("b\\same.bin", 50000);
+    Tree.File("b\\other.bin", 7000);
+    Tree.File("big.iso", 900000);
+  }
+  // Opens the window on the List page after a scan of the tree; openings are recorded.
+  TMainWnd& ScanAndShowList() {
+    MakeTree();
+    TMainWnd& F = Open();
+    SetEntryOpener([this](const std::string& Path) { Opened.push_back(Path); });
+    Scan(Tree.Root());
+    SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 1, 0);
+    Pump();
+    return F;
+  }
+  // Fills the list with the check box in State: a click fills it, so two clicks always do.
+  void FillWithFilter(bool State) {
+    const bool Now = SendMessageW(C("DupecheckCB"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (Now == State) Click(C("DupecheckCB"));
+    Click(C("DupecheckCB"));
+    ASSERT_EQ(SendMessageW(C("DupecheckCB"), BM_GETCHECK, 0, 0) == BST_CHECKED, State);
+  }
+  std::vector<std::wstring> Names() const {
+    std::vector<std::wstring> Result;
+    for (const auto& Row : ListRows()) Result.push_back(Row.first);
+    return Result;
+  }
+  int Selected() {
+    return static_cast<int>(SendMessageW(Window().Control("ListView"), LVM_GETNEXTITEM,
+                                         static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
+};
+
+TEST_F(ListWinTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
+  TMainWnd& F = Open();
+  for (const TFilterCase& Case : FilterCases()) {
+    SCOPED_TRACE(Case.What);
+    F.Scan.Entries = WithSeparator(Case.Files, '\\');
+    F.ListSpin.SetValue(Case.Limit);
+    FillWithFilter(Case.DuplicatesOnly);
+    std::vector<std::pair<std::wstring, std::wstring>> Expected;
+    for (size_t I : Case.Shown) {
+      const TAllfilesRec& Entry = F.Scan.Entries[I];
+      Expected.emplace_back(W(Entry.Path), W(SizeToStr(Entry.Size)));
+    }
+    EXPECT_EQ(ListRows(), Expected);
+  }
+}
+
+TEST_F(ListWinTest, TheFilterOfARealScanListsTheFilesAlikeAndAMillionRowsFillAtOnce) {
+  TMainWnd& F = ScanAndShowList();
+  FillWithFilter(true);
+  std::vector<std::wstring> Alike = Names();
+  std::sort(Alike.begin(), Alike.end());  // ties keep the walk's order
+  EXPECT_EQ(Alike, (std::vector<std::wstring>{W(Tree.Root() + "a\\same.bin"),
+                                              W(Tree.Root() + "b\\same.bin")}));
+  FillWithFilter(false);
+  EXPECT_EQ(Names().size(), 7u);
+
+  // A virtual list: the rows are texts made when asked for.
+  TAllfilesArr Many(1000000);
+  for (size_t I = 0; I < Many.size(); ++I) {
+    Many[I].Path = "C:\\m\\" + std::to_string(I);
+    Many[I].Size = static_cast<int64_t>(I);
+  }
+  F.Scan.Entries = std::move(Many);
+  F.ListSpin.SetValue(999999999);
+  FillWithFilter(false);
+  HWND List = C("ListView");
+  EXPECT_EQ(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0), 1000000);
+  wchar_t Buffer[64] = {};
+  LVITEMW Item{};
+  Item.pszText = Buffer;
+  Item.cchTextMax = 64;
+  SendMessageW(List, LVM_GETITEMTEXTW, 999999, reinterpret_cast<LPARAM>(&Item));
+  EXPECT_EQ(std::wstring(Buffer), L"C:\\m\\0");
+}
+
+TEST_F(ListWinTest, EnterAndDoubleClickOpenTheSelectedEntry) {
+  ScanAndShowList();
+  HWND List = C("ListView");
+  // A double-click with no selected row opens nothing.
+  PostMessageW(List, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(300, 400));
+  Pump();
+  EXPECT_TRUE(Opened.empty());
+
+  FocusOn(List);
+  Key(List, VK_HOME);
+  Key(List, VK_DOWN);
+  ASSERT_EQ(Selected(), 1);
+  Key(List, VK_RETURN);
+  EXPECT_EQ(Opened, std::vector<std::string>{Tree.Root() + "big.iso"});
+  // Below the rows: the selected row is opened, wherever the double-click landed.
+  PostMessageW(List, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(300, 400));
+  Pump();
+  EXPECT_EQ(Opened.size(), 2u);
+  EXPECT_EQ(Opened.back(), Tree.Root() + "big.iso");
+}
+
+TEST_F(ListWinTest, TheEntryMenuOffersWhatTheEntryAllows) {
+  TMainWnd& F = ScanAndShowList();
+  using TItems = std::vector<std::pair<int, bool>>;
+  EXPECT_EQ(F.EntryMenuItems(Tree.Root()), (TItems{{TMainWnd::kOpenItem, true},
+                                                   {TMainWnd::kShowInFolderItem, true},
+                                                   {TMainWnd::kCopyPathItem, true},
+                                                   {TMainWnd::kTrashItem, false},
+                                                   {TMainWnd::kDeleteItem, false},
+                                                   {TMainWnd::kRescanItem, true}}))
+      << "nothing removes the scanned directory itself";
+  EXPECT_EQ(F.EntryMenuItems(Tree.Root() + "a\\"), (TItems{{TMainWnd::kOpenItem, true},
+                                                           {TMainWnd::kShowInFolderItem, true},
+                                                           {TMainWnd::kCopyPathItem, true},
+                                                           {TMainWnd::kTrashItem, true},
+                                                           {TMainWnd::kDeleteItem, true},
+                                                           {TMainWnd::kRescanItem, true}}));
+
+  F.CopyPathAction(Tree.Root() + "a\\same.bin");
+  ASSERT_TRUE(OpenClipboard(F.Handle()));
+  HANDLE Data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(Data, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(Data))),
+            W(Tree.Root() + "a\\same.bin"));
+  GlobalUnlock(Data);
+  CloseClipboard();
+}
+
+TEST_F(ListWinTest, DeleteAsksFirstAndTheListFollowsTheDisk) {
+  ScanAndShowList();
+  std::vector<std::wstring> Questions;
+  bool Answer = false;
+  SetConfirmHook([&](const std::wstring& Text, const std::wstring& Button) {
+    Questions.push_back(Button + L": " + Text);
+    return Answer;
+  });
+  HWND List = C("ListView");
+  FocusOn(List);
+  Key(List, VK_HOME);
+  Key(List, VK_DOWN);  // big.iso
+  const auto Before = ListRows();
+  Key(List, VK_DELETE);
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0].rfind(L"Move to trash: Move " + W(Tree.Root() + "big.iso"), 0), 0u)
+      << Narrow(Questions[0]);
+  EXPECT_EQ(ListRows(), Before) << "cancelled: nothing changes";
+  EXPECT_TRUE(std::filesystem::exists(W(Tree.Root() + "big.iso")));
+
+  Answer = true;
+  Key(List, VK_DELETE);
+  ASSERT_EQ(Questions.size(), 2u);
+  const bool Gone = !std::filesystem::exists(W(Tree.Root() + "big.iso"));
+  bool Listed = false;
+  for (const auto& Row : ListRows()) Listed = Listed || Row.first == W(Tree.Root() + "big.iso");
+  EXPECT_NE(Gone, Listed) << "the list shows what is on disk";
+  EXPECT_EQ(ErrorBoxes.empty(), Gone) << "a failure is told";
+}
+
+TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
+  TMainWnd& F = ScanAndShowList();
+  const std::string File = Tree.Root() + "saved.json";
+  std::vector<TFileDialogKind> Asked;
+  SetFileDialogHook([&](TFileDialogKind Kind) {
+    Asked.push_back(Kind);
+    return File;
+  });
+  const auto Rows = ListRows();
+  Click(C("SaveScanBtn"));
+  ASSERT_TRUE(std::filesystem::exists(W(File)));
+  Click(C("OpenScanBtn"));
+  EXPECT_EQ(Asked, (std::vector<TFileDialogKind>{TFileDialogKind::Save, TFileDialogKind::Open}));
+  ASSERT_TRUE(F.SavedOrigin());
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root()) + L" (saved)");
+  EXPECT_EQ(ListRows(), Rows);
+  EXPECT_EQ(Text(C("FsInfoMemo")).rfind(L"Saved scan: " + W(File), 0), 0u)
+      << Narrow(Text(C("FsInfoMemo")));
+
+  // A file that cannot be read is named in the error box; the window keeps what it showed.
+  SetFileDialogHook([&](TFileDialogKind) { return Tree.Root() + "big.iso"; });
+  Click(C("OpenScanBtn"));
+  EXPECT_EQ(ErrorBoxes.size(), 1u);
+  EXPECT_EQ(ListRows(), Rows);
+}
