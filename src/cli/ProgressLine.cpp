@@ -18,7 +18,7 @@ size_t TerminalWidth(int Fd) {
 
 std::string ProgressText(std::string_view Dir, int32_t Gauge, size_t Width) {
   std::string Text;
-  if (Gauge >= 0) Text.append(std::to_string(Gauge * 100 / 100000)).append("% ");
+  if (Gauge >= 0) Text.append(GaugePercentText(GaugePercent(Gauge, 0, kGaugeMax))).append(" ");
   Text.append(kCurrentDirLabel);
   const std::string Shown = EscapeForTerminal(Dir);
   const size_t Room = Width > Text.size() ? Width - Text.size() : 0;

@@ -54,8 +54,19 @@ int64_t UsedBytesOf(const TFsInfoRec& Info) {
 int32_t GaugeValue(int64_t TotalSize, int64_t UsedBytes) {
   if (UsedBytes <= 0) return -1;
   const long double Share =
-      static_cast<long double>(TotalSize) * 100000.0L / static_cast<long double>(UsedBytes);
-  return static_cast<int32_t>(std::clamp(RoundHalfEven(Share), 0.0L, 100000.0L));
+      static_cast<long double>(TotalSize) * kGaugeMax / static_cast<long double>(UsedBytes);
+  return static_cast<int32_t>(
+      std::clamp(RoundHalfEven(Share), 0.0L, static_cast<long double>(kGaugeMax)));
+}
+
+int32_t GaugePercent(int32_t Value, int32_t Min, int32_t Max) {
+  const int64_t Range = int64_t{Max} - Min;
+  if (Range <= 0) return 0;
+  return static_cast<int32_t>((int64_t{Value} - Min) * 100 / Range);
+}
+
+std::string GaugePercentText(int32_t Percent) {
+  return std::to_string(Percent) + "%";
 }
 
 std::string CaptionText(std::string_view ScannedPath, bool Saved) {

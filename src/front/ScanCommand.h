@@ -43,10 +43,17 @@ std::string CurrentDirText(std::string_view Dir);
 // The volume's used space, against which the gauge measures the scan; two's-complement
 // difference, so that a volume reporting nonsense cannot make it undefined.
 int64_t UsedBytesOf(const TFsInfoRec& Info);
-// The gauge's value for the share of the used space counted so far (0 to 100000, rounded half
-// to even whatever the rounding mode, then clamped), or -1 when the volume reports no used
+// The gauge runs from 0 to kGaugeMax.
+inline constexpr int32_t kGaugeMax = 100000;
+// The gauge's value for the share of the used space counted so far (0 to kGaugeMax, rounded
+// half to even whatever the rounding mode, then clamped), or -1 when the volume reports no used
 // space and the gauge is left alone.
 int32_t GaugeValue(int64_t TotalSize, int64_t UsedBytes);
+// The whole percentage a gauge shows for Value in Min..Max: (Value - Min) x 100 / range with
+// the fraction dropped (99999 of 100000 shows 99); 0 for an empty range.
+int32_t GaugePercent(int32_t Value, int32_t Min, int32_t Max);
+// "NN%"
+std::string GaugePercentText(int32_t Percent);
 
 // "Quarrymap 2 - PATH", with " (saved)" for a saved scan.
 std::string CaptionText(std::string_view ScannedPath, bool Saved);
