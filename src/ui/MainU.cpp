@@ -33,6 +33,7 @@
 #include "ListFilter.h"
 #include "ListModel.h"
 #include "PageControlStyle.h"
+#include "PageLayout.h"
 #include "PathText.h"
 #include "Platform.h"
 #include "ScanCommand.h"
@@ -106,6 +107,10 @@ bool Confirm(const QString& Text, const QString& ConfirmText) {
 // Geometry helpers for the anchored controls; all sizes are those of a 772 x 512 page.
 void FillParent(QWidget* W, const QSize& S) {
   W->setGeometry(0, 0, S.width(), S.height());
+}
+
+void Place(QWidget* W, const qm::TBounds& B) {
+  W->setGeometry(B.Left, B.Top, B.Width, B.Height);
 }
 
 }  // namespace
@@ -365,9 +370,8 @@ void TMainF::SetFsInfoText(const QString& CrLfText) {
 void TMainF::SetCurrentDirText(const QString& Text) {
   CurrentDirL->setText(Text);
   CurrentDirL->adjustSize();
-  // A long path stops short of the Cancel button instead of running under it.
-  const int room = CancelScanBtn->x() - CurrentDirL->x() - 8;
-  if (CurrentDirL->width() > room) CurrentDirL->resize(std::max(room, 0), CurrentDirL->height());
+  const int room = qm::CurrentDirRoom(CurrentDirL->x(), CancelScanBtn->x());
+  if (CurrentDirL->width() > room) CurrentDirL->resize(room, CurrentDirL->height());
 }
 
 void TMainF::StartBtnClick(QObject* /*Sender*/) {
@@ -451,19 +455,19 @@ void TMainF::BuildEntryMenu() {
               (this->*Handler)(Path);
             }));
   };
-  Add(OpenAct, "OpenAct", QStringLiteral("Open"), QKeySequence(Qt::Key_Enter),
+  Add(OpenAct, "OpenAct", QString::fromUtf8(qm::kOpenItemText), QKeySequence(Qt::Key_Enter),
       &TMainF::OpenEntryAction);
-  Add(ShowInFolderAct, "ShowInFolderAct", QStringLiteral("Show in folder"), {},
+  Add(ShowInFolderAct, "ShowInFolderAct", QString::fromUtf8(qm::kShowInFolderItemText), {},
       &TMainF::ShowInFolderAction);
-  Add(CopyPathAct, "CopyPathAct", QStringLiteral("Copy path"), QKeySequence(QKeySequence::Copy),
-      &TMainF::CopyPathAction);
+  Add(CopyPathAct, "CopyPathAct", QString::fromUtf8(qm::kCopyPathItemText),
+      QKeySequence(QKeySequence::Copy), &TMainF::CopyPathAction);
   EntryMenu->addSeparator();
-  Add(TrashAct, "TrashAct", QStringLiteral("Move to trash"), QKeySequence(Qt::Key_Delete),
+  Add(TrashAct, "TrashAct", QString::fromUtf8(qm::kTrashItemText), QKeySequence(Qt::Key_Delete),
       &TMainF::TrashAction);
-  Add(DeleteAct, "DeleteAct", QStringLiteral("Delete permanently\u2026"),
+  Add(DeleteAct, "DeleteAct", QString::fromUtf8(qm::kDeleteItemText),
       QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TMainF::DeleteAction);
   EntryMenu->addSeparator();
-  Add(RescanAct, "RescanAct", QStringLiteral("Rescan this directory"), {}, &TMainF::RescanAction);
+  Add(RescanAct, "RescanAct", QString::fromUtf8(qm::kRescanItemText), {}, &TMainF::RescanAction);
 }
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
@@ -531,7 +535,8 @@ void TMainF::TrashAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
   const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
-  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)), QStringLiteral("Move to trash")))
+  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)),
+               QString::fromUtf8(qm::kTrashConfirmText)))
     return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
@@ -541,7 +546,8 @@ void TMainF::TrashAction(const std::string& Path) {
 void TMainF::DeleteAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
-  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QStringLiteral("Delete"))) return;
+  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QString::fromUtf8(qm::kDeleteConfirmText)))
+    return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
   });
@@ -751,17 +757,17 @@ void TMainF::resizeEvent(QResizeEvent* Event) {
 void TMainF::ArrangeChildren(QWidget* Parent) {
   const QSize s = Parent->size();
   if (Parent == SearchTS) {
-    // Along the bottom, full width; the skipped directories keep their right margin of 11.
-    SearchGB->setGeometry(0, s.height() - 73, s.width(), 73);
-    DirErrorsGB->setGeometry(216, 136, s.width() - 216 - 11, 209);
+    Place(SearchGB, qm::ProgressGroupBounds(s.width(), s.height()));
+    Place(DirErrorsGB, qm::SkippedGroupBounds(s.width(), s.height()));
   } else if (Parent == SearchGB) {
-    SearchGauge->setGeometry(2, s.height() - 25, s.width() - 4, 23);
-    CancelScanBtn->move(s.width() - 87, 16);
+    Place(SearchGauge, qm::GaugeBounds(s.width(), s.height()));
+    const qm::TBounds Cancel = qm::CancelButtonBounds(s.width());
+    CancelScanBtn->move(Cancel.Left, Cancel.Top);
   } else if (Parent == DirErrorsGB) {
-    DirErrorsMemo->setGeometry(2, 15, s.width() - 4, s.height() - 17);
+    Place(DirErrorsMemo, qm::SkippedTextBounds(s.width(), s.height()));
   } else if (Parent == ListTS) {
-    Panel1->setGeometry(0, 0, s.width(), 33);
-    ListView->setGeometry(0, 33, s.width(), s.height() - 33);
+    Place(Panel1, qm::ListPanelBounds(s.width()));
+    Place(ListView, qm::ListViewBounds(s.width(), s.height()));
   } else if (Parent == TreeTS) {
     if (TreeFr) FillParent(TreeFr, s);
   } else if (Parent == TabSheet1) {
