@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "Platform.h"
+#include "ScanCommand.h"
+#include "SpinText.h"
 #include "WinText.h"
 
 namespace {
@@ -48,7 +50,7 @@ TGaugeState* GaugeState(HWND Gauge) {
 }
 
 int Percent(int Value) {
-  return static_cast<int>(static_cast<long long>(Value) * 100 / kGaugeMax);
+  return qm::GaugePercent(Value, 0, qm::kGaugeMax);
 }
 
 void PaintGauge(HWND Gauge) {
@@ -60,7 +62,7 @@ void PaintGauge(HWND Gauge) {
   const int Value = State ? State->Value : 0;
   RECT Bar = Client;
   Bar.right = Client.left + static_cast<LONG>(static_cast<long long>(Client.right - Client.left) *
-                                              Value / kGaugeMax);
+                                              Value / qm::kGaugeMax);
   RECT Rest = Client;
   Rest.left = Bar.right;
   FillRect(Dc, &Bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
@@ -90,7 +92,7 @@ LRESULT CALLBACK GaugeProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
       SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TGaugeState));
       break;
     case WM_CREATE:
-      SetWindowTextW(Wnd, L"0%");
+      SetWindowTextW(Wnd, Wide(qm::GaugePercentText(0)).c_str());
       return 0;
     case WM_NCDESTROY:
       delete GaugeState(Wnd);
@@ -139,10 +141,10 @@ void SetGaugeValue(HWND Gauge, int Value) {
   TGaugeState* State = GaugeState(Gauge);
   if (!State) return;
   const int Before = Percent(State->Value);
-  State->Value = std::clamp(Value, 0, kGaugeMax);
+  State->Value = std::clamp(Value, 0, qm::kGaugeMax);
   if (Percent(State->Value) == Before) return;
   ++State->Redraws;
-  SetWindowTextW(Gauge, (std::to_wstring(Percent(State->Value)) + L"%").c_str());
+  SetWindowTextW(Gauge, Wide(qm::GaugePercentText(Percent(State->Value))).c_str());
   InvalidateRect(Gauge, nullptr, FALSE);
 }
 
@@ -158,40 +160,6 @@ int GaugeRedraws(HWND Gauge) {
 
 // ---- Spin edit ----
 
-bool TryStrToInt32(std::string_view Text, int32_t& Result) {
-  const auto Digit = [](char C, bool Hex) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (Hex && C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (Hex && C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-  };
-  size_t I = 0;
-  while (I < Text.size() && Text[I] == ' ') ++I;
-  bool Negative = false;
-  if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) Negative = Text[I++] == '-';
-  bool Hex = false;
-  if (I < Text.size() && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
-    Hex = true;
-    ++I;
-  } else if (I + 1 < Text.size() && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
-    Hex = true;
-    I += 2;
-  }
-  if (I == Text.size()) return false;
-  const uint64_t Limit = Hex ? 0xFFFFFFFFu : (Negative ? 2147483648u : 2147483647u);
-  uint64_t V = 0;
-  for (; I < Text.size(); ++I) {
-    const int D = Digit(Text[I], Hex);
-    if (D < 0) return false;
-    V = V * (Hex ? 16 : 10) + static_cast<uint64_t>(D);
-    if (V > Limit) return false;
-  }
-  uint32_t Bits = static_cast<uint32_t>(V);
-  if (Negative) Bits = 0u - Bits;
-  Result = static_cast<int32_t>(Bits);
-  return true;
-}
-
 void TSpinEdit::Create(HWND Parent, int Id) {
   id_ = Id;
   HINSTANCE Instance = GetModuleHandleW(nullptr);
@@ -203,7 +171,7 @@ void TSpinEdit::Create(HWND Parent, int Id) {
                             0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id + 1)),
                             Instance, nullptr);
   // Up is +1; the control's own position is never used, the steps go through the text.
-  SendMessageW(arrows_, UDM_SETRANGE32, 0, kMaxValue);
+  SendMessageW(arrows_, UDM_SETRANGE32, 0, qm::kSpinMaxValue);
   lastText_ = L"0";
   SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
@@ -222,23 +190,22 @@ std::wstring TSpinEdit::Text() const {
 }
 
 int32_t TSpinEdit::Value() const {
-  int32_t V = 0;
-  return TryStrToInt32(Narrow(Text()), V) ? V : 0;
+  return qm::SpinValue(Narrow(Text()));
 }
 
 void TSpinEdit::SetValue(int32_t NewValue) {
-  SetWindowTextW(edit_, std::to_wstring(std::clamp(NewValue, 0, kMaxValue)).c_str());
+  SetWindowTextW(edit_,
+                 Wide(qm::SpinValueText(NewValue, qm::kSpinMinValue, qm::kSpinMaxValue)).c_str());
 }
 
 void TSpinEdit::Step(int Delta) {
-  // 64-bit, so that stepping past the 32-bit ends of a typed number clamps instead of wrapping.
-  SetValue(static_cast<int32_t>(std::clamp<int64_t>(int64_t{Value()} + Delta, 0, kMaxValue)));
+  SetValue(qm::SteppedSpinValue(Narrow(Text()), Delta, qm::kSpinMinValue, qm::kSpinMaxValue));
 }
 
 bool TSpinEdit::TypingRefused(wchar_t Char) const {
-  if (Char < 0x20 || Char == 0x7f) return Char == L'\r' || Char == L'\n';
-  if ((Char >= L'0' && Char <= L'9') || Char == L'+' || Char == L'-') return false;
-  return Char != static_cast<wchar_t>(static_cast<unsigned char>(qm::DecimalSeparator()));
+  // Enter is no number character here either: the box refuses it instead of starting a scan.
+  if (Char == L'\r' || Char == L'\n') return true;
+  return !qm::SpinTakesChar(Char, static_cast<unsigned char>(qm::DecimalSeparator()));
 }
 
 bool TSpinEdit::Command(WPARAM WParam) {
@@ -286,8 +253,8 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM L
       break;
     case WM_KILLFOCUS: {
       // A value out of range is set to the nearest bound; a text that is no number stays.
-      const int32_t V = Self->Value();
-      if (std::clamp(V, 0, kMaxValue) != V) Self->SetValue(V);
+      if (qm::SpinClampsOnExit(Narrow(Self->Text()), qm::kSpinMinValue, qm::kSpinMaxValue))
+        Self->SetValue(Self->Value());
       break;
     }
     case WM_NCDESTROY:

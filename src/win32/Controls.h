@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "Win32.h"
 
@@ -16,11 +15,10 @@ void RegisterControlClasses();
 // keyboard's Tab walks into it, and what its children tell their parent goes to the top window.
 inline constexpr const wchar_t* kPanelClass = L"QmPanel";
 
-// A horizontal bar gauge: the value over the range in the active-caption colour on white, with a
-// single border and the whole percentage centred on it, which is also its window text ("42%").
-// It redraws only when that percentage changes.
+// A horizontal bar gauge from 0 to qm::kGaugeMax: the value over the range in the active-caption
+// colour on white, with a single border and the whole percentage centred on it, which is also its
+// window text ("42%"). It redraws only when that percentage changes.
 inline constexpr const wchar_t* kGaugeClass = L"QmGauge";
-inline constexpr int kGaugeMax = 100000;
 void SetGaugeValue(HWND Gauge, int Value);
 int GaugeValue(HWND Gauge);
 // How often the gauge has asked to be redrawn since it was made.
@@ -43,7 +41,7 @@ class TSpinEdit {
 
   // The text as a signed 32-bit integer, 0 when it is not one; not clamped.
   int32_t Value() const;
-  // Clamps to 0..MaxValue and shows the result.
+  // Clamps to the range and shows the result.
   void SetValue(int32_t NewValue);
   std::wstring Text() const;
 
@@ -56,8 +54,6 @@ class TSpinEdit {
   // Places the box (and its arrows, at its right edge) in the parent's pixels.
   void Place(int Left, int Top, int Width, int Height);
 
-  static constexpr int32_t kMaxValue = 999999999;
-
  private:
   static LRESULT CALLBACK EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
                                    UINT_PTR Subclass, DWORD_PTR Data);
@@ -69,7 +65,3 @@ class TSpinEdit {
   int id_ = 0;
   std::wstring lastText_;
 };
-
-// The integer conversion of the spin edits: leading blanks, an optional sign, then decimal
-// digits or hexadecimal ones after "$", "x", "X", "0x" or "0X", and nothing after them.
-bool TryStrToInt32(std::string_view Text, int32_t& Result);

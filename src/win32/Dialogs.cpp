@@ -5,10 +5,12 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
-#include <cwctype>
 #include <vector>
 
+#include "ErrorText.h"
+#include "SavedScan.h"
 #include "WinText.h"
 
 namespace {
@@ -21,28 +23,13 @@ T& Hook() {
 
 }  // namespace
 
-std::wstring TitleFromProgramName(std::wstring Name) {
-  Name = Name.substr(0, Name.find(L'.'));
-  for (size_t I = 1; I < Name.size(); ++I) Name[I] = static_cast<wchar_t>(std::towlower(Name[I]));
-  return Name;
-}
-
-// The program's own name, as the Qt window has it, not the running file's: the file's name is a
-// packaging matter, and the tests' program shows the same title.
 std::wstring ApplicationTitle() {
-  return TitleFromProgramName(L"Quarrymap2.exe");
-}
-
-std::string ErrorBoxText(const std::string& Message) {
-  std::string Text = Message;
-  if (!Text.empty() && static_cast<unsigned char>(Text.back()) > static_cast<unsigned char>('.'))
-    Text += '.';
-  return Text;
+  return Wide(qm::ApplicationTitle());
 }
 
 void ShowErrorBox(HWND Owner, const std::string& Message) {
   const std::wstring Title = ApplicationTitle();
-  const std::wstring Text = Wide(ErrorBoxText(Message));
+  const std::wstring Text = Wide(qm::ErrorBoxText(Message));
   if (Hook<TErrorBoxHook>()) {
     Hook<TErrorBoxHook>()(Title, Text);
     return;
@@ -74,15 +61,20 @@ void SetColorDialogHook(TColorDialogHook NewHook) {
 
 std::string RunFileDialog(HWND Owner, TFileDialogKind Kind) {
   if (Hook<TFileDialogHook>()) return Hook<TFileDialogHook>()(Kind);
-  // Pairs of name and pattern, saved scans first; the list ends with an empty pair.
-  static const wchar_t kFilters[] =
-      L"Scan files (*.json *.json.gz *.json.zst)\0*.json;*.json.gz;*.json.zst\0"
-      L"All files (*)\0*.*\0";
+  // Pairs of "NAME (PATTERNS)" and the patterns, saved scans first; the list ends with an empty
+  // pair. Windows separates patterns with ";" and calls every file "*.*".
+  std::wstring Filters;
+  for (const qm::TFileFilter& Filter : qm::kScanFileFilters) {
+    std::wstring Patterns = Wide(Filter.Patterns);
+    std::replace(Patterns.begin(), Patterns.end(), L' ', L';');
+    if (Patterns == L"*") Patterns = L"*.*";
+    Filters += Wide(Filter.Name) + L" (" + Wide(Filter.Patterns) + L")" + L'\0' + Patterns + L'\0';
+  }
   std::vector<wchar_t> File(32768, L'\0');
   OPENFILENAMEW Dialog{};
   Dialog.lStructSize = sizeof(Dialog);
   Dialog.hwndOwner = Owner;
-  Dialog.lpstrFilter = kFilters;
+  Dialog.lpstrFilter = Filters.c_str();
   Dialog.lpstrFile = File.data();
   Dialog.nMaxFile = static_cast<DWORD>(File.size());
   Dialog.lpstrDefExt = L"json";

@@ -12,12 +12,8 @@
 
 #include "Win32.h"
 
-// A program file's name up to its first full stop, every character after the first in lower
-// case: the application's title in every box.
-std::wstring TitleFromProgramName(std::wstring Name);
+// The application's title in every box.
 std::wstring ApplicationTitle();
-// The message as the error box shows it: a full stop appended when the last byte sorts after "."
-std::string ErrorBoxText(const std::string& Message);
 
 // Shows Message with an error icon and OK, titled with the application's title, owned by Owner
 // (none before the window exists).

@@ -14,12 +14,15 @@
 
 #include "Dialogs.h"
 #include "EntryActions.h"
-#include "ListFilter.h"
+#include "HelpTexts.h"
+#include "ListRows.h"
+#include "PageLayout.h"
 #include "Platform.h"
+#include "ScanCommand.h"
 #include "ScanFile.h"
 #include "ScanPath.h"
-#include "ScanReport.h"
 #include "SettingsStore.h"
+#include "SpinText.h"
 #include "WinText.h"
 #include "WindowArgs.h"
 
@@ -27,13 +30,6 @@ namespace {
 
 constexpr const wchar_t* kMainClass = L"Quarrymap2Main";
 constexpr const wchar_t* kMainProp = L"QmMainWnd";
-const std::string kSettingsKey = "\\Software\\Quarrymap2";
-
-// Default colours of the diagram, 0x00BBGGRR, background first.
-constexpr std::array<uint32_t, 5> kDefaultColors = {8421504, 9039832, 8511676, 6993303, 8702617};
-constexpr int32_t kDefaultListFiles = 1000;
-constexpr int32_t kDefaultTreeFiles = 3000;
-constexpr const char* kColorValues[] = {"Color0", "Color1", "Color2", "Color3", "Color4"};
 constexpr const char* kColorPanels[] = {"BackgroundBtn", "Color1Btn", "Color2Btn", "Color3Btn",
                                         "Color4Btn"};
 constexpr const wchar_t* kColorCaptions[] = {L"Background", L"Color 1", L"Color 2", L"Color 3",
@@ -191,11 +187,11 @@ void TMainWnd::CreateControls() {
                       LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                   WS_EX_CLIENTEDGE, R(0, 33, 772, 479));
   ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  const wchar_t* Columns[] = {L"Name", L"Size"};
   for (int I = 0; I < 2; ++I) {
+    std::wstring Title = Wide(qm::kListColumnTitles[static_cast<size_t>(I)]);
     LVCOLUMNW Column{};
     Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    Column.pszText = const_cast<wchar_t*>(Columns[I]);
+    Column.pszText = Title.data();
     Column.cx = S(I == 0 ? 500 : 80);
     Column.iSubItem = I;
     SendMessageW(List, LVM_INSERTCOLUMNW, static_cast<WPARAM>(I),
@@ -248,6 +244,8 @@ void TMainWnd::CreateControls() {
         Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
         R(0, 0, 764, 484));
   }
+  SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
+  SetControlText("Memo1", WithCrLf(Wide(qm::SwedishHelpText())));
   ShowPage(HelpTabs, 0);
   ShowPage(Tabs, 0);
   // The pages lie on their page control: drawn above it, though it comes first in tab order.
@@ -346,6 +344,14 @@ void TMainWnd::Place(const char* Name, int Left, int Top, int Width, int Height)
   MoveWindow(Control(Name), Left, Top, std::max(Width, 0), std::max(Height, 0), TRUE);
 }
 
+void TMainWnd::Place(const char* Name, const qm::TBounds& Bounds) {
+  Place(Name, S(Bounds.Left), S(Bounds.Top), S(Bounds.Width), S(Bounds.Height));
+}
+
+int TMainWnd::U(int Pixels) const {
+  return MulDiv(Pixels, 96, static_cast<int>(dpi_));
+}
+
 // The place of the pages inside a page control of Size: the layout's 28 pixels less than its
 // height (the tabs and the frame), unless the system's tabs need more.
 void TMainWnd::PageArea(HWND Pages, RECT& Size) const {
@@ -378,21 +384,24 @@ void TMainWnd::Arrange() {
   Place("GroupBox1", S(16), S(136), S(185), S(209));
   Place("GroupBox1.Frame", 0, 0, S(185), S(209));
   Place("FsInfoMemo", S(2), S(15), S(181), S(192));
-  const int SearchW = W;
-  Place("SearchGB", 0, H - S(73), SearchW, S(73));
-  Place("SearchGB.Frame", 0, 0, SearchW, S(73));
-  Place("SearchGauge", S(2), S(73) - S(25), SearchW - S(4), S(23));
-  Place("CancelScanBtn", SearchW - S(87), S(16), S(75), S(25));
+  // The anchored ones by the shared rules, in layout units of the page's size.
+  const int PageW = U(W);
+  const int PageH = U(H);
+  const qm::TBounds Progress = qm::ProgressGroupBounds(PageW, PageH);
+  Place("SearchGB", qm::TBounds{Progress.Left, Progress.Top, PageW, Progress.Height});
+  Place("SearchGB.Frame", qm::TBounds{0, 0, PageW, Progress.Height});
+  Place("SearchGauge", qm::GaugeBounds(PageW, Progress.Height));
+  Place("CancelScanBtn", qm::CancelButtonBounds(PageW));
   SetCurrentDirText(WindowText(Control("CurrentDirL")));
-  const int ErrorsW = W - S(216) - S(11);
-  Place("DirErrorsGB", S(216), S(136), ErrorsW, S(209));
-  Place("DirErrorsGB.Frame", 0, 0, ErrorsW, S(209));
-  Place("DirErrorsMemo", S(2), S(15), ErrorsW - S(4), S(209) - S(17));
+  const qm::TBounds Skipped = qm::SkippedGroupBounds(PageW, PageH);
+  Place("DirErrorsGB", Skipped);
+  Place("DirErrorsGB.Frame", qm::TBounds{0, 0, Skipped.Width, Skipped.Height});
+  Place("DirErrorsMemo", qm::SkippedTextBounds(Skipped.Width, Skipped.Height));
 
   // List page.
-  Place("Panel1", 0, 0, W, S(33));
+  Place("Panel1", qm::ListPanelBounds(PageW));
   Place("DupecheckCB", S(8), S(8), S(193), S(17));
-  Place("ListView", 0, S(33), W, H - S(33));
+  Place("ListView", qm::ListViewBounds(PageW, PageH));
 
   // Treeview page.
   Place("TreeFr", 0, 0, W, H);
@@ -461,9 +470,9 @@ void TMainWnd::FormCreate() {
   for (const std::string& Root : Drives)
     SendMessageW(Box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(Root).c_str()));
   SearchedDrive = std::make_unique<TSearchedDrive>();
-  PanelColors = kDefaultColors;
-  ListSpin.SetValue(kDefaultListFiles);
-  TreeSpin.SetValue(kDefaultTreeFiles);
+  PanelColors = qm::kDefaultColors;
+  ListSpin.SetValue(qm::kDefaultListFiles);
+  TreeSpin.SetValue(qm::kDefaultTreeFiles);
   ListSpin.Command(MAKEWPARAM(ListSpin.Id(), EN_CHANGE));  // the defaults are no change
   TreeSpin.Command(MAKEWPARAM(TreeSpin.Id(), EN_CHANGE));
   ShowPage(Control("PageControl1"), 0);
@@ -487,37 +496,26 @@ void TMainWnd::LoadSettings() {
       };
     }
   } Reattach{this};
-  try {
-    if (Reg.OpenKey(kSettingsKey, false)) {
-      for (int I = 0; I < 5; ++I) {
-        PanelColors[static_cast<size_t>(I)] =
-            static_cast<uint32_t>(Reg.ReadInteger(kColorValues[I]));
-        InvalidateRect(Control(kColorPanels[I]), nullptr, TRUE);
-      }
-      ListSpin.SetValue(Reg.ReadInteger("ListFiles"));
-      TreeSpin.SetValue(Reg.ReadInteger("TreeFiles"));
-      Reg.CloseKey();
+  // Also after a damaged value: the diagram gets the colours the panels show.
+  settingsKeeper_.Load(Reg, [this](const qm::TReadSettings& Read) {
+    for (size_t I = 0; I < PanelColors.size(); ++I) {
+      if (!Read.Colors[I]) continue;
+      PanelColors[I] = *Read.Colors[I];
+      InvalidateRect(Control(kColorPanels[I]), nullptr, TRUE);
     }
+    if (Read.ListFiles) ListSpin.SetValue(*Read.ListFiles);
+    if (Read.TreeFiles) TreeSpin.SetValue(*Read.TreeFiles);
     ApplyTreeColors();
-  } catch (...) {
-    // A damaged value stops the load; the diagram still gets the colours the panels show.
-    ApplyTreeColors();
-    settingsUnread_ = true;
-    throw;
-  }
+  });
 }
 
 void TMainWnd::SaveSettings() {
   qm::SettingsStore Reg;
-  // After a failed load a save would write defaults over the values never read: keep a copy.
-  if (settingsUnread_) Reg.KeepCopyBeforeWriting();
-  if (!Reg.OpenKey(kSettingsKey, true)) return;
-  for (int I = 0; I < 5; ++I)
-    Reg.WriteInteger(kColorValues[I], static_cast<int32_t>(PanelColors[static_cast<size_t>(I)]));
-  Reg.WriteInteger("ListFiles", ListSpin.Value());
-  Reg.WriteInteger("TreeFiles", TreeSpin.Value());
-  Reg.CloseKey();
-  settingsUnread_ = false;
+  qm::TWindowSettings Values;
+  Values.Colors = PanelColors;
+  Values.ListFiles = ListSpin.Value();
+  Values.TreeFiles = TreeSpin.Value();
+  settingsKeeper_.Save(Reg, Values);
 }
 
 void TMainWnd::ApplyTreeColors() {
@@ -525,9 +523,7 @@ void TMainWnd::ApplyTreeColors() {
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
-  int32_t Value = 0;
-  if (!TryStrToInt32(Narrow(Sender.Text()), Value) || Value < 0) return;
-  SaveSettings();
+  if (qm::SpinTextSaves(Narrow(Sender.Text()))) SaveSettings();
 }
 
 void TMainWnd::BackgroundBtnClick(int Panel) {
@@ -591,19 +587,26 @@ LRESULT TMainWnd::DefaultButtonId() const {
 
 // ---- Scan command ----
 
+void TMainWnd::SetBusy(bool Busy) {
+  commandRunning_ = Busy;
+  if (Busy) {
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return;
+  }
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  // The control under the pointer sets its own again.
+  POINT At;
+  GetCursorPos(&At);
+  SetCursorPos(At.x, At.y);
+}
+
 TMainWnd::TBusyGuard TMainWnd::MarkBusy() {
-  commandRunning_ = true;
-  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  SetBusy(true);
   return TBusyGuard{this};
 }
 
 TMainWnd::TBusyGuard::~TBusyGuard() {
-  Wnd->commandRunning_ = false;
-  POINT At;
-  GetCursorPos(&At);
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  // The control under the pointer sets its own again.
-  SetCursorPos(At.x, At.y);
+  Wnd->SetBusy(false);
 }
 
 void TMainWnd::RunStartCommand() {
@@ -626,63 +629,62 @@ void TMainWnd::SetCurrentDirText(const std::wstring& Text) {
   GetWindowRect(Control("CancelScanBtn"), &Cancel);
   MapWindowPoints(nullptr, Control("SearchGB"), reinterpret_cast<POINT*>(&Cancel), 2);
   Place("CurrentDirL", S(8), S(24), 0, 0);
-  FitLabel("CurrentDirL", std::max(static_cast<int>(Cancel.left) - S(8) - S(8), 1));
+  FitLabel("CurrentDirL", std::max(S(qm::CurrentDirRoom(8, U(Cancel.left))), 1));
 }
+
+// The scan command's steps (qm::RunScanCommand) shown in this window.
+class TMainWnd::TScanView final : public qm::TScanCommandView {
+ public:
+  explicit TScanView(TMainWnd& Wnd) : F(Wnd) {}
+
+  void ShowSummary(const std::string& CrLfText) override { F.SetFsInfoText(CrLfText); }
+  void BeginScan() override {
+    F.SetBusy(true);
+    ShowWindow(F.Control("SearchGB"), SW_SHOW);
+    ShowWindow(F.Control("DirErrorsGB"), SW_HIDE);
+  }
+  void EndScan() noexcept override {
+    ShowWindow(F.Control("SearchGB"), SW_HIDE);
+    F.SetBusy(false);
+  }
+  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { F.FsProbe(Root, Info); }
+  void SetUsedBytes(int64_t UsedBytes) override { F.UsedBytes = UsedBytes; }
+  void ScanProgress(TSearchedDrive&) override { F.ScanProgress(); }
+  void TakeResult(qm::TScanResult&& Result, const std::string& Root) override {
+    // The list keeps showing the previous result until it is filled again.
+    F.listRows_.KeepSource(std::move(F.Scan.Entries));
+    F.Scan = std::move(Result);
+    F.savedOrigin_.reset();
+    F.SetCaption(Root);
+    EnableWindow(F.Control("SaveScanBtn"), !F.Scan.Entries.empty());
+  }
+  void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
+    if (Shown) ShowWindow(F.Control("DirErrorsGB"), SW_SHOW);
+    F.ShowSkippedLines(Lines);
+  }
+  void ShowStage(const std::string& Text) override {
+    F.SetCurrentDirText(Wide(Text));
+    ProcessMessages();
+  }
+  void FillList() override { F.FillList(); }
+  void FillDiagram() override { F.FillDiagram(); }
+
+ private:
+  TMainWnd& F;
+};
 
 void TMainWnd::StartBtnClick() {
   // The scanner holds one scan at a time; a second request while a command runs (served from
   // the progress call's message processing) is ignored.
   if (commandRunning_) return;
-  const std::string Path = qm::ScanRootPath(Narrow(WindowText(Control("DirectoryCB"))));
-  if (qm::IsRefusedScanRoot(Path) || !qm::DirectoryExists(Path)) {
-    SetFsInfoText(std::string("\r\n") + qm::kIncorrectPathText);
-    return;
-  }
-  const TBusyGuard Busy = MarkBusy();
-  struct THideProgress {
-    HWND Box;
-    ~THideProgress() { ShowWindow(Box, SW_HIDE); }
-  } HideProgress{Control("SearchGB")};
-  ShowWindow(Control("SearchGB"), SW_SHOW);
-  ShowWindow(Control("DirErrorsGB"), SW_HIDE);
-
-  TFsInfoRec Info;
-  FsProbe(Path, Info);
-  SetFsInfoText(qm::FsSummaryText(Info));
-  // Two's-complement difference: a volume reporting nonsense must not make this undefined.
-  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(Info.TotalBytes) -
-                                   static_cast<uint64_t>(Info.FreeBytes));
-  std::optional<qm::TScanResult> Result = qm::ScanForEdits(
-      *SearchedDrive, Path, 200, [this](TSearchedDrive&) { ScanProgress(); }, Info);
-
-  ClearList();
-  Scan = Result ? std::move(*Result) : qm::TScanResult{};
-  savedOrigin_.reset();
-  SetCaption(Path);
-  EnableWindow(Control("SaveScanBtn"), !Scan.Entries.empty());
-  SetFsInfoText(fsInfoText_ + qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize,
-                                                  Scan.Entries.empty()));
-  if (!Scan.Entries.empty()) {
-    if (!Scan.Errors.empty()) ShowWindow(Control("DirErrorsGB"), SW_SHOW);
-    PublishErrors();
-  }
-  SetCurrentDirText(L"Updating List...");
-  ProcessMessages();
-  FillList();
-  SetCurrentDirText(L"Updating Treeview...");
-  ProcessMessages();
-  // TODO(windiag): hand Scan.Entries with TreeSpin.Value() to the diagram window.
+  TScanView View(*this);
+  qm::RunScanCommand(Narrow(WindowText(Control("DirectoryCB"))), *SearchedDrive, View);
 }
 
 void TMainWnd::ScanProgress() {
-  SetCurrentDirText(L"Current directory: " + Wide(SearchedDrive->CurrentDir));
-  if (UsedBytes > 0) {
-    const long double Share = static_cast<long double>(SearchedDrive->TotalSize) * 100000.0L /
-                              static_cast<long double>(UsedBytes);
-    // Rounded to the nearest, halves to the even neighbour (the default rounding mode).
-    SetGaugeValue(Control("SearchGauge"),
-                  static_cast<int>(std::clamp(std::nearbyint(Share), 0.0L, 100000.0L)));
-  }
+  SetCurrentDirText(Wide(qm::CurrentDirText(SearchedDrive->CurrentDir)));
+  const int32_t Position = qm::GaugeValue(SearchedDrive->TotalSize, UsedBytes);
+  if (Position >= 0) SetGaugeValue(Control("SearchGauge"), Position);
   ProcessMessages();
   if (OnScanProgress) OnScanProgress();
 }
@@ -692,31 +694,26 @@ void TMainWnd::CancelScanBtnClick() {
 }
 
 // One line per skipped directory, as the command-line scanner prints it.
-void TMainWnd::PublishErrors() {
-  std::string Lines;
-  for (const TAllfilesRec& Error : Scan.Errors) {
-    if (!Lines.empty()) Lines += "\r\n";
-    Lines += qm::SkippedDirLine(Error.Path, Error.Size);
-  }
-  SetControlText("DirErrorsMemo", Wide(Lines));
+void TMainWnd::ShowSkippedLines(const std::vector<std::string>& Lines) {
+  std::string Text;
+  for (const std::string& Line : Lines) Text += (Text.empty() ? "" : "\r\n") + Line;
+  SetControlText("DirErrorsMemo", Wide(Text));
 }
 
 void TMainWnd::SetCaption(const std::string& ScannedPath) {
-  std::wstring Caption = L"Quarrymap 2 - " + Wide(ScannedPath);
-  if (savedOrigin_) Caption += L" (saved)";
-  SetWindowTextW(wnd_, Caption.c_str());
+  SetWindowTextW(wnd_, Wide(qm::CaptionText(ScannedPath, savedOrigin_.has_value())).c_str());
 }
 
 void TMainWnd::ShowScan() {
-  SetFsInfoText(savedOrigin_ ? qm::SavedScanSummaryText(*savedOrigin_, Scan)
-                             : qm::FsSummaryText(Scan.FsInfo) +
-                                   qm::ScanSummaryText(Scan.FileCount, Scan.DirCount,
-                                                       Scan.TotalSize, Scan.Entries.empty()));
+  SetFsInfoText(qm::ResultSummaryText(Scan, savedOrigin_ ? &*savedOrigin_ : nullptr));
   EnableWindow(Control("SaveScanBtn"), !Scan.Entries.empty());
-  ShowWindow(Control("DirErrorsGB"),
-             !Scan.Entries.empty() && !Scan.Errors.empty() ? SW_SHOW : SW_HIDE);
-  PublishErrors();
+  ShowWindow(Control("DirErrorsGB"), qm::ShowsSkippedDirs(Scan) ? SW_SHOW : SW_HIDE);
+  ShowSkippedLines(qm::SkippedDirLines(Scan));
   FillList();
+  FillDiagram();
+}
+
+void TMainWnd::FillDiagram() {
   // TODO(windiag): hand Scan.Entries with TreeSpin.Value() to the diagram window.
 }
 
@@ -727,22 +724,17 @@ bool TMainWnd::ResultEditable() const {
 
 // ---- Largest-entries list ----
 
-void TMainWnd::ClearList() {
-  rows_.clear();
-  SendMessageW(Control("ListView"), LVM_SETITEMCOUNT, 0, 0);
-}
-
 void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
-  rows_ = qm::LargestEntries(Scan.Entries, ListSpin.Value(), DuplicatesOnly);
+  listRows_.Fill(Scan.Entries, ListSpin.Value(), DuplicatesOnly);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  SendMessageW(List, LVM_SETITEMCOUNT, rows_.size(), 0);
+  SendMessageW(List, LVM_SETITEMCOUNT, listRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
 }
 
 const std::string& TMainWnd::ListPath(int Row) const {
-  return Scan.Entries[rows_[static_cast<size_t>(Row)]].Path;
+  return listRows_.PathAt(static_cast<size_t>(Row));
 }
 
 int TMainWnd::SelectedRow() const {
@@ -816,17 +808,16 @@ std::vector<std::pair<int, bool>> TMainWnd::EntryMenuItems(const std::string& Pa
 
 void TMainWnd::ShowEntryMenu(const std::string& Path, POINT ScreenPos) {
   const auto Items = EntryMenuItems(Path);
-  const wchar_t* Texts[] = {L"&Open\tEnter",
-                            L"&Show in folder",
-                            L"&Copy path\tCtrl+C",
-                            L"Move to &trash\tDel",
-                            L"&Delete permanently...\tShift+Del",
-                            L"&Rescan"};
+  // The shared texts with the keys the list takes for them.
+  const std::wstring Texts[] = {
+      Wide(qm::kOpenItemText) + L"\tEnter",       Wide(qm::kShowInFolderItemText),
+      Wide(qm::kCopyPathItemText) + L"\tCtrl+C",  Wide(qm::kTrashItemText) + L"\tDel",
+      Wide(qm::kDeleteItemText) + L"\tShift+Del", Wide(qm::kRescanItemText)};
   HMENU Menu = CreatePopupMenu();
   for (size_t I = 0; I < Items.size(); ++I) {
     if (I == 3) AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(Menu, MF_STRING | (Items[I].second ? MF_ENABLED : MF_GRAYED),
-                static_cast<UINT_PTR>(Items[I].first), Texts[I]);
+                static_cast<UINT_PTR>(Items[I].first), Texts[I].c_str());
   }
   const int Chosen = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenPos.x, ScreenPos.y,
                                     0, wnd_, nullptr);
@@ -890,7 +881,7 @@ void TMainWnd::TrashAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
   const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
-  if (!Confirm(wnd_, qm::TrashQuestion(Entry, Inside), L"Move to trash")) return;
+  if (!Confirm(wnd_, qm::TrashQuestion(Entry, Inside), Wide(qm::kTrashConfirmText))) return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
   });
@@ -899,7 +890,7 @@ void TMainWnd::TrashAction(const std::string& Path) {
 void TMainWnd::DeleteAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
-  if (!Confirm(wnd_, qm::DeleteQuestion(Entry), L"Delete")) return;
+  if (!Confirm(wnd_, qm::DeleteQuestion(Entry), Wide(qm::kDeleteConfirmText))) return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
   });
@@ -924,7 +915,6 @@ void TMainWnd::RunEdit(const std::function<qm::TActionOutcome(const TScanProgres
     // Messages are served while a directory is scanned again; the result is edited only after.
     Outcome = Edit([](TSearchedDrive&) { ProcessMessages(); });
     if (Outcome.ResultChanged) {
-      ClearList();
       ShowScan();
       // The same place in the list; the row that took the removed one's place is selected.
       if (Row >= 0 && ListRows() > 0) {
@@ -969,7 +959,7 @@ void TMainWnd::OpenSavedScan(const std::string& FileName) {
     ShowErrorBox(wnd_, Error.what());
     return;
   }
-  ClearList();
+  listRows_.KeepSource(std::move(Scan.Entries));
   Scan = std::move(Saved->Result);
   savedOrigin_ = qm::OriginOf(FileName, *Saved);
   UsedBytes = 0;
@@ -1179,8 +1169,8 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
       auto& Info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(Header));
       if (!(Info.item.mask & LVIF_TEXT) || Info.item.iItem < 0 || Info.item.iItem >= ListRows())
         return 0;
-      const TAllfilesRec& Entry = Scan.Entries[rows_[static_cast<size_t>(Info.item.iItem)]];
-      dispText_ = Info.item.iSubItem == 0 ? Wide(Entry.Path) : Wide(SizeToStr(Entry.Size));
+      const auto Row = static_cast<size_t>(Info.item.iItem);
+      dispText_ = Wide(Info.item.iSubItem == 0 ? listRows_.PathAt(Row) : listRows_.SizeText(Row));
       Info.item.pszText = dispText_.data();
       return 0;
     }

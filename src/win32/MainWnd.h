@@ -17,9 +17,12 @@
 #include "Controls.h"
 #include "DoSearchU.h"
 #include "EntryActions.h"
+#include "ListRows.h"
+#include "PageLayout.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
 #include "Win32.h"
+#include "WindowSettings.h"
 
 class TMainWnd {
  public:
@@ -63,7 +66,7 @@ class TMainWnd {
   bool CommandRunning() const { return commandRunning_; }
   // The entry shown in a row of the list.
   const std::string& ListPath(int Row) const;
-  int ListRows() const { return static_cast<int>(rows_.size()); }
+  int ListRows() const { return static_cast<int>(listRows_.Count()); }
 
   // The progress call of a scan: the current directory, the gauge, the messages waiting.
   void ScanProgress();
@@ -117,7 +120,10 @@ class TMainWnd {
   void Arrange();
   void PageArea(HWND Pages, RECT& Size) const;
   void Place(const char* Name, int Left, int Top, int Width, int Height);
+  void Place(const char* Name, const qm::TBounds& Bounds);
+  // Layout units (pixels at 96 DPI) in the window's pixels, and back.
   int S(int Pixels96) const;
+  int U(int Pixels) const;
   void FitLabel(const char* Name, int MaxWidth = 0);
   void ShowPage(HWND Pages, int Index);
   HWND LayoutControlOf(HWND Wnd) const;
@@ -140,7 +146,8 @@ class TMainWnd {
   void CancelScanBtnClick();
   void SetFsInfoText(const std::string& CrLfText);
   void SetCurrentDirText(const std::wstring& Text);
-  void PublishErrors();
+  void ShowSkippedLines(const std::vector<std::string>& Lines);
+  void FillDiagram();
   void ShowScan();
   void SetCaption(const std::string& ScannedPath);
   bool ResultEditable() const;
@@ -149,7 +156,6 @@ class TMainWnd {
   void SaveScanBtnClick();
 
   void FillList();
-  void ClearList();
   int SelectedRow() const;
   void ListViewDblClick();
   bool ListKey(WORD Key);
@@ -165,6 +171,8 @@ class TMainWnd {
     ~TBusyGuard();
   };
   [[nodiscard]] TBusyGuard MarkBusy();
+  void SetBusy(bool Busy);
+  class TScanView;
 
   HWND wnd_ = nullptr;
   UINT dpi_ = 96;
@@ -176,10 +184,10 @@ class TMainWnd {
   bool defaultStart_ = false;  // Start is the default button: the directory box has the focus
   bool commandRunning_ = false;
   bool closePending_ = false;
-  bool settingsUnread_ = false;  // loading stopped at a damaged value
+  qm::TSettingsKeeper settingsKeeper_;
   std::string fsInfoText_;
   std::optional<qm::TScanOrigin> savedOrigin_;
-  std::vector<size_t> rows_;  // the list's rows, as indexes into Scan.Entries
+  qm::TListRows listRows_;
   std::wstring dispText_;     // the text the list view asked for last
   HWND treeFr_ = nullptr;     // the diagram on the Treeview page
   HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
