@@ -13,6 +13,12 @@
 #include <utility>
 
 #include "Dialogs.h"
+// The diagram window is built beside this one; until it is in the tree, the Treeview page holds
+// a placeholder. The check goes once both are in.
+#if __has_include("DiagramWnd.h")
+#include "DiagramWnd.h"
+#define QM_DIAGRAM_WINDOW 1
+#endif
 #include "EntryActions.h"
 #include "HelpTexts.h"
 #include "ListRows.h"
@@ -203,9 +209,7 @@ void TMainWnd::CreateControls() {
       Visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, R(8, 8, 193, 17));
 
   // Treeview page: the diagram fills it.
-  // TODO(windiag): replace the placeholder by the diagram window of DiagramWnd.h.
-  treeFr_ = Add("TreeFr", "TreeTS", kPanelClass, nullptr, Visible, WS_EX_CONTROLPARENT,
-                R(0, 0, 772, 512));
+  CreateDiagram();
 
   // Settings page.
   AddGroup("GroupBox2", "SettingsTS", L"Colors in Treeview", R(16, 16, 153, 193));
@@ -518,8 +522,39 @@ void TMainWnd::SaveSettings() {
   settingsKeeper_.Save(Reg, Values);
 }
 
+// ---- The diagram on the Treeview page ----
+
+void TMainWnd::CreateDiagram() {
+  const int Id = kFirstId + static_cast<int>(names_.size());
+#ifdef QM_DIAGRAM_WINDOW
+  qm::win32::TDiagramHost Host;
+  Host.Open = [this](const std::string& Path) { RunGuarded(wnd_, [&] { OpenEntryAction(Path); }); };
+  Host.Menu = [this](const std::string& Path, POINT At) {
+    RunGuarded(wnd_, [&] { ShowEntryMenu(Path, At); });
+  };
+  // Empty at first: Arrange gives it its size, which lays out its view and buttons.
+  treeFr_ =
+      qm::win32::CreateDiagramWindow(Control("TreeTS"), Id, RECT{0, 0, 0, 0}, std::move(Host));
+  controls_.emplace("TreeFr", treeFr_);
+  names_.emplace_back("TreeFr");
+#else
+  (void)Id;
+  treeFr_ = Add("TreeFr", "TreeTS", kPanelClass, nullptr, WS_VISIBLE, WS_EX_CONTROLPARENT,
+                R(0, 0, 772, 512));
+#endif
+}
+
 void TMainWnd::ApplyTreeColors() {
-  // TODO(windiag): hand PanelColors to the diagram window.
+#ifdef QM_DIAGRAM_WINDOW
+  const auto& C = PanelColors;
+  qm::win32::SetDiagramColors(treeFr_, {C[0], C[1], C[2], C[3], C[4]});
+#endif
+}
+
+void TMainWnd::FillDiagram() {
+#ifdef QM_DIAGRAM_WINDOW
+  qm::win32::SetDiagramResult(treeFr_, Scan.Entries, TreeSpin.Value());
+#endif
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
@@ -711,10 +746,6 @@ void TMainWnd::ShowScan() {
   ShowSkippedLines(qm::SkippedDirLines(Scan));
   FillList();
   FillDiagram();
-}
-
-void TMainWnd::FillDiagram() {
-  // TODO(windiag): hand Scan.Entries with TreeSpin.Value() to the diagram window.
 }
 
 bool TMainWnd::ResultEditable() const {

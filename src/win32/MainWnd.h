@@ -134,6 +134,7 @@ class TMainWnd {
   void FormCreate();
   void LoadSettings();
   void SaveSettings();
+  void CreateDiagram();
   void ApplyTreeColors();
   void ListSpinChange(TSpinEdit& Sender);
   void BackgroundBtnClick(int Panel);
