@@ -183,10 +183,7 @@ void TSpinEdit::Place(int Left, int Top, int Width, int Height) {
 }
 
 std::wstring TSpinEdit::Text() const {
-  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(edit_)) + 1, L'\0');
-  Text.resize(
-      static_cast<size_t>(GetWindowTextW(edit_, Text.data(), static_cast<int>(Text.size()))));
-  return Text;
+  return WindowText(edit_);
 }
 
 int32_t TSpinEdit::Value() const {

@@ -8,7 +8,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <utility>
 
@@ -44,12 +43,6 @@ constexpr int kFirstId = 1000;
 
 RECT R(int Left, int Top, int Width, int Height) {
   return RECT{Left, Top, Width, Height};  // left, top, width, height at 96 DPI
-}
-
-std::wstring WindowText(HWND Wnd) {
-  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Wnd)) + 1, L'\0');
-  Text.resize(static_cast<size_t>(GetWindowTextW(Wnd, Text.data(), static_cast<int>(Text.size()))));
-  return Text;
 }
 
 TEntryOpener& CurrentOpener() {

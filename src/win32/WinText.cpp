@@ -20,6 +20,12 @@ std::string Narrow(std::wstring_view Text) {
   return Result;
 }
 
+std::wstring WindowText(HWND Wnd) {
+  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Wnd)) + 1, L'\0');
+  Text.resize(static_cast<size_t>(GetWindowTextW(Wnd, Text.data(), static_cast<int>(Text.size()))));
+  return Text;
+}
+
 std::wstring WithCrLf(std::wstring_view Text) {
   std::wstring Result;
   Result.reserve(Text.size() + Text.size() / 16);

@@ -6,8 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "Win32.h"
+
 std::wstring Wide(std::string_view Bytes);
 std::string Narrow(std::wstring_view Text);
+
+// The text of a window or control.
+std::wstring WindowText(HWND Wnd);
 
 // CR LF line breaks, as a multi-line edit control wants them.
 std::wstring WithCrLf(std::wstring_view Text);

@@ -68,8 +68,7 @@ RECT PlaceIn(HWND Wnd, HWND Parent) {
 }
 
 SIZE TextExtent(HWND Wnd) {
-  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Wnd)) + 1, L'\0');
-  Text.resize(static_cast<size_t>(GetWindowTextW(Wnd, Text.data(), static_cast<int>(Text.size()))));
+  const std::wstring Text = WindowText(Wnd);
   HDC Dc = GetDC(Wnd);
   HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0)));
   SIZE Size{};

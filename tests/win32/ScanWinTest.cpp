@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DoSearchU.h"
 #include "GaugeCases.h"
+#include "Platform.h"
 #include "ScanReport.h"
 #include "WinText.h"
 #include "win/WinTempTree.h"
@@ -128,8 +130,9 @@ TEST_F(ScanWinTest, CancelReportsAnAbortAndEmptiesTheList) {
   Scan(Tree.Root());
   ASSERT_FALSE(ListRows().empty());
   // Cancel clicked while the scan runs: at its first progress call.
+  bool Done = false;  // once: the call is not replaced while it runs
   F.OnScanProgress = [&] {
-    F.OnScanProgress = nullptr;
+    if (std::exchange(Done, true)) return;
     Click(C("CancelScanBtn"));
   };
   Scan(Tree.Root() + "docs");
@@ -212,4 +215,70 @@ TEST_F(ScanWinTest, NamesInSeveralScriptsAreEnteredAndShown) {
           << Narrow(Path);
     }
   }
+}
+
+TEST_F(ScanWinTest, ClosingDuringAScanEndsTheWindowOnlyAfterTheResultsArePublished) {
+  MakeSampleTree();
+  TMainWnd& F = Open();
+  HWND Handle = F.Handle();
+  bool OpenAfterClose = false;
+  bool Done = false;  // once: the call is not replaced while it runs
+  F.OnScanProgress = [&] {
+    if (std::exchange(Done, true)) return;
+    PostMessageW(Handle, WM_CLOSE, 0, 0);
+    Pump();
+    OpenAfterClose = IsWindowVisible(Handle);
+  };
+  Scan(Tree.Root());
+  EXPECT_TRUE(OpenAfterClose) << "the window stays open and working during the scan";
+  EXPECT_EQ(F.Scan.Entries.size(), 6u) << "the result was published";
+  EXPECT_FALSE(IsWindow(Handle)) << "closed once the command has returned";
+}
+
+TEST_F(ScanWinTest, AnotherStartWhileTheCommandRunsIsIgnored) {
+  MakeSampleTree();
+  TMainWnd& F = Open();
+  int Probes = 0;
+  F.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
+    ++Probes;
+    GetFsInfo(Path, Info);
+  };
+  HWND Field = GetWindow(C("DirectoryCB"), GW_CHILD);
+  bool Enabled = false;
+  bool Done = false;  // once: the call is not replaced while it runs
+  F.OnScanProgress = [&] {
+    if (std::exchange(Done, true)) return;
+    Enabled = IsWindowEnabled(C("StartBtn")) && IsWindowEnabled(C("DirectoryCB"));
+    FocusOn(Field);
+    Key(Field, VK_RETURN);
+    Click(C("StartBtn"));
+  };
+  Scan(Tree.Root());
+  EXPECT_TRUE(Enabled) << "nothing is disabled";
+  EXPECT_EQ(Probes, 1);
+  EXPECT_EQ(ListRows().size(), 6u);
+  EXPECT_TRUE(ErrorBoxes.empty());
+}
+
+// Needs the directory without read permission that scripts/test-windows makes.
+TEST_F(ScanWinTest, SkippedDirectoriesAreListedAndARefusalLeavesThemShown) {
+  const std::string Locked = LockedDir();
+  if (Locked.empty()) GTEST_SKIP() << "QM_WIN_LOCKED_DIR is not set";
+  Open();
+  Scan(ParentDir(Locked));
+  ASSERT_TRUE(IsWindowVisible(C("DirErrorsGB")));
+  const std::wstring Line = Text(C("DirErrorsMemo"));
+  EXPECT_EQ(Line, W(Locked + " - " + qm::SysErrorMessage(5) + " (error 5)"));
+  const std::wstring Caption = Text(Window().Handle());
+
+  Scan(Tree.Root() + "missing");
+  EXPECT_EQ(Text(C("FsInfoMemo")), kRefusal);
+  EXPECT_TRUE(IsWindowVisible(C("DirErrorsGB"))) << "the old box stays";
+  EXPECT_EQ(Text(C("DirErrorsMemo")), Line);
+  EXPECT_EQ(Text(Window().Handle()), Caption);
+
+  // The next scan that gets past the validation hides the box.
+  MakeSampleTree();
+  Scan(Tree.Root());
+  EXPECT_FALSE(IsWindowVisible(C("DirErrorsGB")));
 }

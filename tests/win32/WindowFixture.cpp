@@ -78,10 +78,7 @@ void Win32WindowTest::FocusOn(HWND Target) {
 }
 
 std::wstring Win32WindowTest::Text(HWND Wnd) {
-  std::wstring Result(static_cast<size_t>(GetWindowTextLengthW(Wnd)) + 1, L'\0');
-  Result.resize(
-      static_cast<size_t>(GetWindowTextW(Wnd, Result.data(), static_cast<int>(Result.size()))));
-  return Result;
+  return WindowText(Wnd);
 }
 
 void Win32WindowTest::Scan(const std::string& Path) {
