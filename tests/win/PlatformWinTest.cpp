@@ -151,22 +151,4 @@ TEST(WinDrives, DirectoryExistsOnlyForDirectories) {
   EXPECT_EQ(qm::DirectoryError(T.Root() + "missing"), static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
 }
 
-// Until deleting and trashing are built on Windows, asking for either touches nothing and says
-// so with the system's code for a call it does not offer.
-TEST(WinRemove, DeleteAndTrashAreRefusedAndTouchNothing) {
-  WinTempTree T;
-  T.Dir("sub");
-  T.File("sub\\f.txt", 3);
-  for (const bool ToTrash : {false, true}) {
-    const qm::TRemoveOutcome Out = ToTrash ? qm::MoveToTrash(T.Root(), T.Root() + "sub\\")
-                                           : qm::DeletePermanently(T.Root(), T.Root() + "sub\\");
-    EXPECT_EQ(Out.Code, static_cast<int32_t>(ERROR_CALL_NOT_IMPLEMENTED));
-    EXPECT_FALSE(Out.Removed);
-    EXPECT_EQ(Out.FailedPath, T.Root() + "sub\\");
-    EXPECT_EQ(Out.DeepestExisting, "");
-  }
-  EXPECT_NE(GetFileAttributesA((T.Root() + "sub\\f.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(qm::TrashDirInsideScan(T.Root(), T.Root() + "sub\\"), "");
-}
-
 }  // namespace

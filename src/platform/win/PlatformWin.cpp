@@ -11,8 +11,9 @@
 
 namespace qm {
 
-// ERROR_NOT_SAME_DEVICE. Never produced here: a directory, junctions included, is descended
-// like any other, so a scan may cross into another volume.
+// ERROR_NOT_SAME_DEVICE. Never produced by a listing: a directory, junctions included, is
+// descended like any other, so a scan may cross into another volume. Deleting and reaching a
+// directory below the scanned one (SafeRemoveWin.cpp) stop there with it.
 const int32_t kCrossVolumeCode = 17;
 
 namespace {
@@ -186,29 +187,6 @@ std::string HostName() {
   DWORD Size = MAX_COMPUTERNAME_LENGTH + 1;
   if (!GetComputerNameW(Name, &Size)) return {};
   return win::Utf8FromWide(std::wstring_view(Name, Size));
-}
-
-// Deleting and trashing are not there yet on Windows: nothing is touched, and the caller is
-// told so with the system's own code for it.
-TRemoveOutcome DeletePermanently(const std::string& /*RootPath*/, const std::string& EntryPath) {
-  TRemoveOutcome Out;
-  Out.Code = static_cast<int32_t>(ERROR_CALL_NOT_IMPLEMENTED);
-  Out.FailedPath = EntryPath;
-  return Out;
-}
-
-TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath) {
-  return DeletePermanently(RootPath, EntryPath);
-}
-
-std::string TrashDirInsideScan(const std::string& /*RootPath*/, const std::string& /*EntryPath*/) {
-  return {};
-}
-
-// Until the Windows listing opens directories below the root without reparse points, the check
-// is that the directory is there.
-int32_t DirectoryBelowError(const std::string& /*RootPath*/, const std::string& DirPath) {
-  return DirectoryError(DirPath);
 }
 
 bool EndsWithPathDelim(std::string_view Path) {
