@@ -279,10 +279,9 @@ int32_t PlaceEntry(const std::string& RootPath, const std::string& EntryPath, En
 class ScanRoot {
  public:
   explicit ScanRoot(const std::string& Root) {
-    const HANDLE H =
-        CreateFileW(win::WideFromUtf8(Root).c_str(),
-                    FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE H = CreateFileW(
+        win::WideFromUtf8(Root).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (H == INVALID_HANDLE_VALUE) {
       error_ = LastError();
       return;
@@ -326,29 +325,53 @@ class ScanRoot {
   DWORD volume_ = 0;
 };
 
-// Marks the open file H for deletion; it goes when the last handle closes. A read-only file
-// loses that attribute first, as the user asked for it to go.
-int32_t DeleteByHandle(HANDLE H) {
+bool MarkForDeletion(HANDLE H) {
   FILE_DISPOSITION_INFO Dispose{TRUE};
-  if (SetFileInformationByHandle(H, FileDispositionInfo, &Dispose, sizeof Dispose)) return 0;
+  return SetFileInformationByHandle(H, FileDispositionInfo, &Dispose, sizeof Dispose) != 0;
+}
+
+// Marks the listed entry E of Dir, open as H, for deletion: it goes when the handle closes. A
+// read-only entry loses that attribute first, as the user asked for it to go: through H where
+// the system allows it (Wine), else through a handle opened for it (Windows, where asking for
+// that access up front would fail on a file without write permission under Wine).
+int32_t DeleteByHandle(HANDLE Dir, const Listed& E, HANDLE H, DWORD Volume) {
+  if (MarkForDeletion(H)) return 0;
   const int32_t Error = LastError();
   FILE_BASIC_INFO Basic{};
-  if (Error != ERROR_ACCESS_DENIED ||
-      !GetFileInformationByHandleEx(H, FileBasicInfo, &Basic, sizeof Basic) ||
+  if (!GetFileInformationByHandleEx(H, FileBasicInfo, &Basic, sizeof Basic) ||
       (Basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0)
     return Error;
-  const DWORD Before = Basic.FileAttributes;
-  Basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-  if (Basic.FileAttributes == 0) Basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-  if (!SetFileInformationByHandle(H, FileBasicInfo, &Basic, sizeof Basic)) return Error;
-  if (SetFileInformationByHandle(H, FileDispositionInfo, &Dispose, sizeof Dispose)) return 0;
+  FILE_BASIC_INFO Writable = Basic;
+  Writable.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (Writable.FileAttributes == 0) Writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  HANDLE Via = H;
+  UniqueHandle Attributes;
+  if (!SetFileInformationByHandle(Via, FileBasicInfo, &Writable, sizeof Writable)) {
+    if (OpenListed(Dir, E, FILE_WRITE_ATTRIBUTES, kShareAll, Volume, Attributes) != 0) return Error;
+    Via = Attributes.Get();
+    if (!SetFileInformationByHandle(Via, FileBasicInfo, &Writable, sizeof Writable)) return Error;
+  }
+  if (MarkForDeletion(H)) return 0;
   const int32_t Second = LastError();
-  Basic.FileAttributes = Before;
-  SetFileInformationByHandle(H, FileBasicInfo, &Basic, sizeof Basic);
+  SetFileInformationByHandle(Via, FileBasicInfo, &Basic, sizeof Basic);
   return Second;
 }
 
-constexpr ACCESS_MASK kRemoveAccess = DELETE | FILE_WRITE_ATTRIBUTES;
+// 0 when the name Name of Dir is gone after its deletion, else why it is still there: marked
+// but held open by someone else, or refused where the system only says so when it closes the
+// handle (Wine, when the directory may not be changed).
+int32_t LeftBehind(HANDLE Dir, const std::wstring& Name) {
+  Listed Still;
+  const int32_t Look = LookUp(Dir, Name, Still);
+  if (Look == ERROR_FILE_NOT_FOUND) return 0;
+  if (Look != 0) return Look;
+  UniqueHandle H;
+  const int32_t Open =
+      OpenAt(Dir, Name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN_REPARSE_POINT, H);
+  return Open == ERROR_DELETE_PENDING ? Open : ERROR_ACCESS_DENIED;
+}
+
+constexpr ACCESS_MASK kRemoveAccess = DELETE;
 
 // Removes the listed entry E of Dir with everything below it, depth first without recursion.
 // Reports the first failure in Out and goes on with the rest; true when E itself is gone.
@@ -357,7 +380,7 @@ class TreeRemover {
   TreeRemover(const ScanRoot& Root, TRemoveOutcome& Out) : Root_(Root), Out_(Out) {}
 
   bool Run(HANDLE Dir, const Listed& E, const std::string& Path) {
-    if (!E.IsDir() || E.IsLink()) return RemoveOne(Dir, E, Path);
+    if (!E.IsDir() || E.IsLink()) return RemoveOne(Dir, E, Path) && Verify(Dir, E, Path);
     UniqueHandle Top;
     if (const int32_t Error =
             OpenListed(Dir, E, kRemoveAccess | FILE_LIST_DIRECTORY, kShareAll, Root_.Volume(), Top);
@@ -365,7 +388,7 @@ class TreeRemover {
       Fail(Error, Path + '\\');
       return false;
     }
-    Frames_.push_back(Frame{std::move(Top), Path + '\\', {}});
+    Frames_.push_back(Frame{std::move(Top), E, Path + '\\', {}});
     if (!Enter()) Frames_.back().Failed = true;
     while (!Frames_.empty()) {
       Frame& F = Frames_.back();
@@ -382,18 +405,22 @@ class TreeRemover {
           F.Failed = true;
           continue;
         }
-        Frames_.push_back(Frame{std::move(H), SubPath, {}});
+        Frames_.push_back(Frame{std::move(H), Sub, SubPath, {}});
         if (!Enter()) Frames_.back().Failed = true;
         continue;
       }
       // Everything below is gone, or stays for a reason already reported.
+      const HANDLE Parent = Frames_.size() == 1 ? Dir : Frames_[Frames_.size() - 2].Handle.Get();
       bool Gone = false;
       if (!F.Failed) {
-        const int32_t Error = DeleteByHandle(F.Handle.Get());
+        const int32_t Error = DeleteByHandle(Parent, F.Self, F.Handle.Get(), Root_.Volume());
         if (Error != 0) Fail(Error, F.Path);
         Gone = Error == 0;
       }
+      const Listed Self = std::move(F.Self);
+      const std::string FramePath = std::move(F.Path);
       Frames_.pop_back();  // closing the handle removes the directory
+      if (Gone) Gone = Verify(Parent, Self, FramePath);
       if (Frames_.empty()) return Gone;
       if (!Gone) Frames_.back().Failed = true;
     }
@@ -403,7 +430,8 @@ class TreeRemover {
  private:
   struct Frame {
     UniqueHandle Handle;
-    std::string Path;  // ends with '\'
+    Listed Self;
+    std::string Path;  // ends with '\\'
     std::vector<Listed> SubDirs;
     bool Failed = false;  // something inside stays, so the directory stays too
   };
@@ -414,8 +442,16 @@ class TreeRemover {
     Out_.FailedPath = std::move(Path);
   }
 
+  // Whether E, deleted from Dir a moment ago, is really gone; reports it when not.
+  bool Verify(HANDLE Dir, const Listed& E, const std::string& Path) {
+    const int32_t Error = LeftBehind(Dir, E.Name);
+    if (Error != 0) Fail(Error, E.IsDir() && !Path.ends_with('\\') ? Path + '\\' : Path);
+    return Error == 0;
+  }
+
   // Removes what is no directory (a reparse point as itself) in the directory just entered and
-  // keeps its subdirectories for later; false when anything stays.
+  // keeps its subdirectories for later; false when anything stays. What went is checked by
+  // reading the directory again, once for all.
   bool Enter() {
     Frame& F = Frames_.back();
     std::vector<Listed> Names;
@@ -424,19 +460,37 @@ class TreeRemover {
       return false;
     }
     bool AllGone = true;
+    std::vector<const Listed*> Removed;
     for (Listed& N : Names) {
       if (N.IsDir() && !N.IsLink())
-        F.SubDirs.push_back(std::move(N));
+        F.SubDirs.push_back(N);
+      else if (RemoveOne(F.Handle.Get(), N, F.Path + win::Utf8FromWide(N.Name)))
+        Removed.push_back(&N);
       else
-        AllGone = RemoveOne(F.Handle.Get(), N, F.Path + win::Utf8FromWide(N.Name)) && AllGone;
+        AllGone = false;
+    }
+    if (Removed.empty()) return AllGone;
+    std::vector<Listed> Left;
+    if (const int32_t Error = ReadListing(F.Handle.Get(), L"", Left); Error != 0) {
+      Fail(Error, F.Path);
+      return false;
+    }
+    for (const Listed* N : Removed) {
+      for (const Listed& L : Left) {
+        if (L.Name == N->Name) {
+          AllGone = Verify(F.Handle.Get(), *N, F.Path + win::Utf8FromWide(N->Name)) && AllGone;
+          break;
+        }
+      }
     }
     return AllGone;
   }
 
+  // Deletes a file or a reparse point; true when the system took the request.
   bool RemoveOne(HANDLE Dir, const Listed& E, const std::string& Path) {
     UniqueHandle H;
     int32_t Error = OpenListed(Dir, E, kRemoveAccess, kShareAll, Root_.Volume(), H);
-    if (Error == 0) Error = DeleteByHandle(H.Get());
+    if (Error == 0) Error = DeleteByHandle(Dir, E, H.Get(), Root_.Volume());
     // Named as the result names it: a link to a directory is listed, and scanned, as one.
     if (Error != 0) Fail(Error, E.IsDir() ? Path + '\\' : Path);
     return Error == 0;
