@@ -861,7 +861,7 @@ void WriteScanFile(const std::string& FileName, const TScanResult& Result,
   // Written beside the file and renamed over it only when complete, so that a failure (a full
   // disk, a cancelled write) leaves the file that was there. A link is followed to its file.
   std::error_code Ec;
-  fs::path Target(FileName);
+  fs::path Target = FsPath(FileName);
   if (fs::is_symlink(Target, Ec)) {
     const fs::path Resolved = fs::canonical(Target, Ec);
     if (!Ec) Target = Resolved;
@@ -902,7 +902,7 @@ void WriteScanFile(const std::string& FileName, const TScanResult& Result,
 
 TSavedScan ReadScanFile(const std::string& FileName) {
   errno = 0;
-  std::ifstream In(FileName, std::ios::binary);
+  std::ifstream In(FsPath(FileName), std::ios::binary);
   if (!In) {
     const int Err = errno;
     throw EScanFileError(FileName + ": cannot be opened" +

@@ -3,11 +3,15 @@
 // (WinText.h), so that a name outside the ANSI code page is listed and reached as it is.
 #include <io.h>
 
+#include <cstdlib>
+
 #include "PathRulesWin.h"
 #include "Platform.h"
 #include "WinText.h"
 
 #include "Win32.h"
+
+#include <shellapi.h>
 
 namespace qm {
 
@@ -195,6 +199,40 @@ bool EndsWithPathDelim(std::string_view Path) {
 
 std::size_t LastDelimiterPos(std::string_view Path) {
   return win::LastDelimiterPos(Path, CP_UTF8);
+}
+
+namespace {
+
+UINT ConsoleCodePageBefore = 0;
+
+void RestoreConsoleCodePage() {
+  SetConsoleOutputCP(ConsoleCodePageBefore);
+}
+
+}  // namespace
+
+ProgramArgs::ProgramArgs(int Argc, char** Argv) {
+  int Count = 0;
+  LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  if (Wide != nullptr) {
+    for (int I = 0; I < Count; ++I) text_.push_back(win::Utf8FromWide(Wide[I]));
+    LocalFree(Wide);
+  } else {
+    text_.assign(Argv, Argv + Argc);
+  }
+  for (std::string& A : text_) values_.push_back(A.data());
+  values_.push_back(nullptr);
+  // Once per program, given back at its end: the console is the user's.
+  const UINT Before = GetConsoleOutputCP();
+  if (ConsoleCodePageBefore == 0 && Before != 0 && Before != CP_UTF8 &&
+      SetConsoleOutputCP(CP_UTF8)) {
+    ConsoleCodePageBefore = Before;
+    std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+std::filesystem::path FsPath(const std::string& Path) {
+  return std::filesystem::path(win::WideFromUtf8(Path));
 }
 
 bool IsTerminal(int Fd) {
