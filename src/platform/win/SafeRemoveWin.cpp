@@ -5,6 +5,7 @@
 // as the entry it goes as itself. Each handle is checked against what the directory listing said
 // about the name (identity and reparse attribute), so that a name swapped since, or a system that
 // resolves a link although asked not to, never leads a delete outside.
+#include "EntryBelow.h"
 #include "Platform.h"
 #include "WinText.h"
 
@@ -253,25 +254,14 @@ struct EntryPlace {
 // 0, or ERROR_INVALID_PARAMETER when EntryPath is not made of plain names strictly below
 // RootPath (a name with a colon would address a stream of a file).
 int32_t PlaceEntry(const std::string& RootPath, const std::string& EntryPath, EntryPlace& Place) {
-  if (RootPath.empty()) return ERROR_INVALID_PARAMETER;
+  const auto Names = NamesBelow(RootPath, EntryPath, '\\', ":/");
+  if (!Names) return ERROR_INVALID_PARAMETER;
   Place.Root = RootPath;
   if (!EndsWithPathDelim(Place.Root)) Place.Root += '\\';
-  std::string_view Rel(EntryPath);
-  if (!Rel.starts_with(Place.Root)) return ERROR_INVALID_PARAMETER;
-  Rel.remove_prefix(Place.Root.size());
-  if (Rel.ends_with('\\')) Rel.remove_suffix(1);
-  if (Rel.empty()) return ERROR_INVALID_PARAMETER;
-  for (size_t Pos = 0;;) {
-    const size_t Next = Rel.find('\\', Pos);
-    const std::string_view Part = Rel.substr(Pos, Next - Pos);
-    if (Part.empty() || Part == "." || Part == ".." ||
-        Part.find_first_of(":/") != std::string_view::npos)
-      return ERROR_INVALID_PARAMETER;
-    Place.Parts.push_back(win::WideFromUtf8(Part));
-    if (Next == std::string_view::npos) break;
-    Pos = Next + 1;
-  }
-  Place.Path = Place.Root + std::string(Rel);
+  for (const std::string_view Name : *Names) Place.Parts.push_back(win::WideFromUtf8(Name));
+  // The names follow each other in EntryPath, one separator apart.
+  const std::string_view Last = Names->back();
+  Place.Path = Place.Root + std::string(Names->front().data(), Last.data() + Last.size());
   return 0;
 }
 
