@@ -6,6 +6,7 @@
 
 #include "Platform.h"
 #include "WinTempTree.h"
+#include "win/DesktopWin.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ TEST(WinDrives, DirectoryExistsOnlyForDirectories) {
   EXPECT_EQ(qm::DirectoryError(T.Root()), 0);
   EXPECT_EQ(qm::DirectoryError(T.Root() + "f.txt"), static_cast<int32_t>(ERROR_DIRECTORY));
   EXPECT_EQ(qm::DirectoryError(T.Root() + "missing"), static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+// Opening goes to the shell with the path as the file argument: a name that is not there is
+// refused with the system's code, whatever script it is written in.
+TEST(WinShell, OpeningAMissingFileGivesTheSystemsCode) {
+  WinTempTree T;
+  for (const std::string& Name :
+       {std::string("missing.txt"), std::string("\xCE\xB1 missing.txt")}) {
+    const int Code = qm::win::ShellOpen(T.Root() + Name);
+    EXPECT_TRUE(Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND)
+        << Name << ": " << Code;
+  }
 }
 
 }  // namespace
