@@ -498,12 +498,11 @@ int32_t ShellOperationError(int Result) {
     case 0x7C:   // DE_INVALIDFILES
     case 0x402:  // an unknown error on the source
       return ERROR_FILE_NOT_FOUND;
-    case 0x78:     // DE_ACCESSDENIEDSRC
-    case 0x10000:  // DE_ERROR_MAX-ish: access denied on the destination
+    case 0x78:  // DE_ACCESSDENIEDSRC
       return ERROR_ACCESS_DENIED;
     case 0x75:  // DE_OPCANCELLED
       return ERROR_CANCELLED;
-    default:
+    default:  // below the shell's own codes it answers with the system's
       return Result > 0 && Result < 0x70 ? Result : ERROR_GEN_FAILURE;
   }
 }
