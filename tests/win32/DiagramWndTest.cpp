@@ -107,6 +107,8 @@ class DiagramWndTest : public testing::Test {
   // One top-level window for all tests: without a window manager, Wine waits for a while for
   // the X server to confirm that a top-level window went away.
   static void SetUpTestSuite() {
+    // As the program declares in its manifest: the windows get the screen's own DPI.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     // Away from the window: the X server's pointer would otherwise send its own movements.
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     WNDCLASSW Class{};
@@ -473,6 +475,96 @@ TEST_F(DiagramWndTest, ColoursTakeEffectAtTheNextPaint) {
   EXPECT_EQ(Image.At(50, 250), kColor3);  // the background
   EXPECT_EQ(Image.At(50, 60), kBack);     // Color4 now: the top block
   EXPECT_EQ(Image.At(20, 130), kColor1);  // Color2: C:\A\ on row 1
+}
+
+// Run by ScalesByTheWindowsDpi in a second process of this program whose screen has 144 DPI
+// (150 %): the layout and the blocks grow by half, the diagram's own pixels stay as they are.
+TEST_F(DiagramWndTest, DISABLED_LayoutAt144Dpi) {
+  ASSERT_EQ(ViewState().Dpi, 144);
+  const int Panel = 62;  // 41 * 1.5, rounded
+  MoveWindow(Diagram, 0, 0, 600 + 2 * kBorder, 330 + 2 * kBorder + Panel, TRUE);
+  Pump();
+  const int PanelTop = 330 + 2 * kBorder;
+  const RECT Plus = ChildRect(Diagram, Control(qm::win32::kZoomInId));
+  const RECT Minus = ChildRect(Diagram, Control(qm::win32::kZoomOutId));
+  EXPECT_EQ(Plus.left, 12);
+  EXPECT_EQ(Plus.top, PanelTop + 12);
+  EXPECT_EQ(Plus.right - Plus.left, 50);
+  EXPECT_EQ(Plus.bottom - Plus.top, 38);
+  EXPECT_EQ(Minus.left, 72);
+  EXPECT_EQ(ChildRect(Diagram, Control(qm::win32::kInfoLabelId)).left, 180);
+
+  qm::win32::SetDiagramResult(Diagram, WorkedExample(), 10);
+  EXPECT_EQ(ViewState().VisibleWidth, 400);
+  EXPECT_EQ(ViewState().HorzRange, 400);
+  EXPECT_EQ(ViewState().VertRange, 210);
+  EXPECT_FALSE(BarShown(SB_VERT));
+  // Rows of 105 pixels: C:\ 0-600, C:\A\ 0-360 and C:\b.txt 360-540, C:\A\c.txt 0-300.
+  const Capture Image(View);
+  const PixelCase Pixels[] = {{300, 90, kColor4},  {200, 195, kColor2}, {359, 195, kColor2},
+                              {361, 195, kColor1}, {545, 195, kBack},   {150, 300, kColor4},
+                              {305, 300, kBack}};
+  for (const PixelCase& P : Pixels) EXPECT_EQ(Image.At(P.X, P.Y), P.Colour) << P.X << "," << P.Y;
+  Hover(370, 150);
+  EXPECT_EQ(Info(), ExamplePath("b.txt"));
+  Hover(10, 220);
+  EXPECT_EQ(Info(), ExamplePath("A/c.txt"));
+
+  qm::win32::DiagramZoomIn(Diagram);
+  EXPECT_EQ(ViewState().HorzRange, 600);
+  EXPECT_EQ(Bar(SB_HORZ).nMax + 1, 900);
+}
+
+// The screen's DPI, as Wine reads it from the registry when a process starts.
+class ScopedLogPixels {
+ public:
+  explicit ScopedLogPixels(DWORD Dpi) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &Key, nullptr);
+    DWORD Size = sizeof(Old);
+    HadOld = RegQueryValueExW(Key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&Old),
+                              &Size) == ERROR_SUCCESS;
+    Set(Dpi);
+  }
+  ~ScopedLogPixels() {
+    if (HadOld) {
+      Set(Old);
+    } else {
+      RegDeleteValueW(Key, L"LogPixels");
+    }
+    RegCloseKey(Key);
+  }
+  ScopedLogPixels(const ScopedLogPixels&) = delete;
+  ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+
+ private:
+  void Set(DWORD Dpi) {
+    RegSetValueExW(Key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&Dpi),
+                   sizeof(Dpi));
+  }
+  HKEY Key = nullptr;
+  DWORD Old = 0;
+  bool HadOld = false;
+};
+
+TEST(DiagramWndDpi, ScalesByTheWindowsDpi) {
+  const ScopedLogPixels Dpi(144);
+  wchar_t Self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, Self, MAX_PATH), 0u);
+  std::wstring Command = std::wstring(L"\"") + Self +
+                         L"\" --gtest_also_run_disabled_tests"
+                         L" --gtest_filter=DiagramWndTest.DISABLED_LayoutAt144Dpi";
+  STARTUPINFOW Startup{};
+  Startup.cb = sizeof(Startup);
+  PROCESS_INFORMATION Process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, Command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &Startup, &Process));
+  WaitForSingleObject(Process.hProcess, INFINITE);
+  DWORD Code = 1;
+  GetExitCodeProcess(Process.hProcess, &Code);
+  CloseHandle(Process.hThread);
+  CloseHandle(Process.hProcess);
+  EXPECT_EQ(Code, 0u);
 }
 
 }  // namespace
