@@ -367,6 +367,8 @@ TEST_F(DiagramWndTest, ScrollRangesFollowTheModelAndTheZoomButtons) {
 
   // Scrolled down, the pointer and the paint both follow the content.
   qm::win32::SetDiagramResult(Diagram, Deep, 100);
+  SendMessageW(View, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+  EXPECT_EQ(ViewState().VertPos, 60);  // three steps of 20 pixels a notch
   SendMessageW(View, WM_VSCROLL, SB_BOTTOM, 0);
   EXPECT_EQ(ViewState().VertPos, 560 - 300);
   Hover(5, 490 - 260 + 10);  // row 7, the file
@@ -464,6 +466,39 @@ TEST_F(DiagramWndTest, MenuIsReportedForTheBlockOfTheClickOrTheLabels) {
   SendMessageW(View, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(View), -1);
   EXPECT_EQ(Menus.back().Path, "C:\\A\\c.txt");
   Pump();  // F10 alone may have started a menu loop's message
+}
+
+// Pumps messages until Done holds, for input that comes back from the X server.
+template <typename F>
+bool PumpUntil(F Done) {
+  for (int I = 0; I < 200 && !Done(); ++I) {
+    Pump();
+    Sleep(10);
+  }
+  return Done();
+}
+
+// The pointer and the right button as the system delivers them, not as messages the test sends.
+TEST_F(DiagramWndTest, RealPointerMovesAndRightClicks) {
+  SetView(60);
+  qm::win32::SetDiagramResult(Diagram, WorkedExample(), 10);
+  POINT OnB{40, 100};
+  ClientToScreen(View, &OnB);
+  SetCursorPos(OnB.x, OnB.y);
+  EXPECT_TRUE(PumpUntil([&] { return Info() == ExamplePath("b.txt"); })) << Info();
+
+  INPUT Clicks[2] = {};
+  Clicks[0].type = Clicks[1].type = INPUT_MOUSE;
+  Clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  Clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, Clicks, sizeof(INPUT));
+  EXPECT_TRUE(PumpUntil([&] { return !Menus.empty(); }));
+  ASSERT_EQ(Menus.size(), 1u);
+  EXPECT_EQ(Menus[0].Path, ExamplePath("b.txt"));
+  EXPECT_EQ(Menus[0].At.x, OnB.x);
+  EXPECT_EQ(Menus[0].At.y, OnB.y);
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+  Pump();
 }
 
 TEST_F(DiagramWndTest, ColoursTakeEffectAtTheNextPaint) {
