@@ -1,7 +1,5 @@
 #include "ProgressLine.h"
 
-#include <cmath>
-
 #include "Platform.h"
 #include "TerminalText.h"
 
@@ -9,7 +7,6 @@ namespace qm {
 
 namespace {
 
-constexpr std::string_view kCurrentDir = "Current directory: ";
 constexpr std::string_view kCut = "...";
 
 size_t TerminalWidth(int Fd) {
@@ -19,20 +16,10 @@ size_t TerminalWidth(int Fd) {
 
 }  // namespace
 
-int32_t GaugeValue(int64_t TotalSize, int64_t UsedBytes) {
-  if (UsedBytes <= 0) return -1;
-  // Rounded to the nearest, halves to even (the default rounding mode), then clamped.
-  const long double V = std::nearbyint(static_cast<long double>(TotalSize) * 100000.0L /
-                                       static_cast<long double>(UsedBytes));
-  if (V <= 0) return 0;
-  if (V >= 100000) return 100000;
-  return static_cast<int32_t>(V);
-}
-
 std::string ProgressText(std::string_view Dir, int32_t Gauge, size_t Width) {
   std::string Text;
-  if (Gauge >= 0) Text.append(std::to_string(Gauge * 100 / 100000)).append("% ");
-  Text.append(kCurrentDir);
+  if (Gauge >= 0) Text.append(GaugePercentText(GaugePercent(Gauge, 0, kGaugeMax))).append(" ");
+  Text.append(kCurrentDirLabel);
   const std::string Shown = EscapeForTerminal(Dir);
   const size_t Room = Width > Text.size() ? Width - Text.size() : 0;
   if (Shown.size() <= Room) return Text.append(Shown);

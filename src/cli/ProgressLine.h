@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "DoSearchU.h"
+#include "ScanCommand.h"  // GaugeValue
 
 namespace qm {
-
-// The gauge's value for the share of the used space counted so far (0 to 100000), or -1 when the
-// volume reports no used space and the gauge is left alone.
-int32_t GaugeValue(int64_t TotalSize, int64_t UsedBytes);
 
 // "NN% Current directory: DIR" with DIR made safe for a terminal; cut to Width bytes by leaving
 // out the start of the directory, never inside a character. Gauge -1 leaves out the percentage.

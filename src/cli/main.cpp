@@ -22,6 +22,7 @@
 #include "Platform.h"
 #include "ProgressLine.h"
 #include "ResultEdit.h"
+#include "ScanCommand.h"
 #include "ScanCompare.h"
 #include "ScanFile.h"
 #include "ScanPath.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr std::string_view kProgram = "quarrymap2-scan";
 constexpr int64_t kDefaultLimit = 1000;
 constexpr int64_t kMaxLimit = 999999999;
-constexpr uint32_t kProgressInterval = 200;
 
 constexpr std::string_view kUsage =
     "Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n"
@@ -228,19 +228,13 @@ bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult&
 
 // Prints the summary, the skipped directories and the list of Result.
 int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
-  TSearchedDrive Counts;
-  Counts.FileCount = Result.FileCount;
-  Counts.DirCount = Result.DirCount;
-  Counts.TotalSize = Result.TotalSize;
   const TAllfilesArr& Files = Result.Entries;
-  std::cout << qm::ToUnixLines(qm::ScanSummaryText(Counts, Files.empty()));
+  std::cout << qm::ToUnixLines(qm::ResultCountsText(Result));
   if (Files.empty()) {
     std::cout << '\n';  // the aborted-scan line has no break of its own
-  } else if (!Result.Errors.empty()) {
+  } else if (qm::ShowsSkippedDirs(Result)) {
     std::cout << "\nSkipped directories\n";
-    for (const TAllfilesRec& E : Result.Errors) {
-      std::cout << qm::SkippedDirLine(Shown(E.Path), E.Size) << '\n';
-    }
+    for (const std::string& Line : qm::SkippedDirLines(Result, Shown)) std::cout << Line << '\n';
   }
 
   const std::vector<size_t> Listed = qm::LargestEntries(Files, Opt.Limit, Opt.DuplicatesOnly);
@@ -252,16 +246,13 @@ int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathSho
   return Finish();
 }
 
-// Checks the path to scan; prints why it is refused and returns false.
-bool CheckScanRoot(const std::string& Given, const std::string& Path, bool ErrTerminal) {
-  const bool Refused = qm::IsRefusedScanRoot(Path);
-  const int32_t PathError = Refused ? 0 : qm::DirectoryError(Path);
-  if (!Refused && PathError == 0) return true;
-  // The window's text, then what the system says about the path as it was given.
-  std::cerr << qm::kIncorrectPathText << '\n';
-  if (PathError != 0)
-    std::cerr << qm::RefusedPathLine(PathShower(ErrTerminal)(Given), PathError) << '\n';
-  return false;
+// The directory to scan for the path Given; prints why it is refused and returns nothing.
+std::optional<std::string> CheckScanRoot(const std::string& Given, bool ErrTerminal) {
+  const qm::TScanRootCheck Check = qm::CheckScanRoot(Given);
+  if (Check.Ok()) return Check.Root;
+  for (const std::string& Line : qm::RefusedLines(Check, PathShower(ErrTerminal)(Given)))
+    std::cerr << Line << '\n';
+  return std::nullopt;
 }
 
 // Scans Path with the progress line on a terminal. With Exact, the result keeps the walk's
@@ -277,11 +268,11 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
   }
   if (Exact) {
     std::optional<qm::TScanResult> Result =
-        qm::ScanForEdits(Drive, Path, kProgressInterval, OnProgress, Info);
+        qm::ScanForEdits(Drive, Path, qm::kScanProgressInterval, OnProgress, Info);
     return Result ? std::move(*Result) : qm::TScanResult{};
   }
   qm::TScanResult Result;
-  Result.Entries = Drive.Search(Path, kProgressInterval, OnProgress, Info);
+  Result.Entries = Drive.Search(Path, qm::kScanProgressInterval, OnProgress, Info);
   Result.Errors = std::move(Drive.Errors);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;
@@ -293,11 +284,11 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
 // A side of a comparison: a directory is scanned now, anything else read as a saved scan.
 qm::TScanResult LoadSide(const std::string& Given, bool ErrTerminal) {
   if (qm::DirectoryExists(qm::ScanRootPath(Given))) {
-    const std::string Path = qm::ScanRootPath(Given);
-    if (!CheckScanRoot(Given, Path, ErrTerminal)) throw EQmError(qm::kIncorrectPathText);
+    const std::optional<std::string> Path = CheckScanRoot(Given, ErrTerminal);
+    if (!Path) throw EQmError(qm::kIncorrectPathText);
     TFsInfoRec Info;
-    GetFsInfo(Path, Info);
-    return Scan(Path, Info, true, ErrTerminal);
+    GetFsInfo(*Path, Info);
+    return Scan(*Path, Info, true, ErrTerminal);
   }
   return qm::ReadScanFile(Given).Result;
 }
@@ -337,8 +328,12 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
   const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
   if (Opt.Compare) return Compare(Opt, Shown, ErrTerminal);
 
-  const std::string Path = Opt.ImportFile ? std::string() : qm::ScanRootPath(Opt.Path);
-  if (!Opt.ImportFile && !CheckScanRoot(Opt.Path, Path, ErrTerminal)) return 1;
+  std::string Path;
+  if (!Opt.ImportFile) {
+    std::optional<std::string> Root = CheckScanRoot(Opt.Path, ErrTerminal);
+    if (!Root) return 1;
+    Path = std::move(*Root);
+  }
 
   std::ofstream ExportFile;
   if (Opt.ExportFile && !OpenExport(*Opt.ExportFile, ExportFile)) return 1;

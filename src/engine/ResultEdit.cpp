@@ -227,8 +227,18 @@ void OrderAsWalked(TScanResult& Result) {
   for (size_t K = 0; K < Keys.size(); ++K)
     Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
   OrderAsScanned(Keys);
-  std::vector<uint32_t> From(Keys.size());
-  Arrange(Result, Keys, From);
+  // From the walk's order to the order by size, entries land far from where they were: moving
+  // each into a new array reads them independently of one another, where following the cycles
+  // in place waits for one cache miss after another (about twice the time for a million
+  // entries). An edit moves few entries far, so it keeps the in-place arrangement.
+  TAllfilesArr Ordered;
+  Ordered.reserve(Keys.size());
+  Result.ScanPos.resize(Keys.size());
+  for (size_t J = 0; J < Keys.size(); ++J) {
+    Ordered.push_back(std::move(Result.Entries[Keys[J].Src]));
+    Result.ScanPos[J] = Keys[J].Pos;
+  }
+  Result.Entries = std::move(Ordered);
 }
 
 std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
@@ -237,7 +247,7 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
   if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo)) return std::nullopt;
   TScanResult Result;
   Result.FsInfo = FsInfo;
-  // The walk's own array is ordered in place, so a scan holds one array of entries at a time.
+  // The walk's own array is moved, not copied: only the ordering briefly holds a second one.
   Result.Entries = std::move(Drive.Items);
   Result.Errors = std::move(Drive.Errors);
   OrderAsWalked(Result);

@@ -38,6 +38,18 @@ struct TEntryMenuState {
   bool Rescan = false;
 };
 
+// The entry menu's items in their order, as every window names them; a separator comes before
+// Move to trash and before Rescan. The confirmations' buttons say kTrashConfirmText and
+// kDeleteConfirmText; Cancel is their default button.
+inline constexpr const char* kOpenItemText = "Open";
+inline constexpr const char* kShowInFolderItemText = "Show in folder";
+inline constexpr const char* kCopyPathItemText = "Copy path";
+inline constexpr const char* kTrashItemText = "Move to trash";
+inline constexpr const char* kDeleteItemText = "Delete permanently\u2026";
+inline constexpr const char* kRescanItemText = "Rescan this directory";
+inline constexpr const char* kTrashConfirmText = "Move to trash";
+inline constexpr const char* kDeleteConfirmText = "Delete";
+
 // Busy: a scan or another action is running. Actions that change files need an editable result
 // and never apply to the scanned directory itself.
 TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bool Busy);

@@ -2,6 +2,7 @@
 // entry menu may change files through it. Decided without a toolkit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ struct TScanOrigin {
   bool HasVolumeFacts = false;
   std::string Host;  // the machine that scanned; empty when the file does not say
 };
+
+// The choices of the file dialogs of Open scan and Save scan, saved scans first; the patterns
+// are separated by blanks.
+struct TFileFilter {
+  const char* Name;
+  const char* Patterns;
+};
+inline constexpr std::array<TFileFilter, 2> kScanFileFilters = {
+    {{"Scan files", "*.json *.json.gz *.json.zst"}, {"All files", "*"}}};
 
 TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved);
 

@@ -12,21 +12,15 @@ std::function<void(const QString&, const QString&)>& Hook() {
 }  // namespace
 
 QString TitleFromProgramName(const QString& Name) {
-  const qsizetype dot = Name.indexOf(QLatin1Char('.'));
-  const QString base = dot < 0 ? Name : Name.left(dot);
-  if (base.isEmpty()) return base;
-  return base.left(1) + base.mid(1).toLower();
+  return QString::fromStdString(qm::TitleFromProgramName(Name.toStdString()));
 }
 
 QString ApplicationTitle() {
-  return TitleFromProgramName(QString::fromLatin1(kProgramName));
+  return QString::fromStdString(qm::ApplicationTitle());
 }
 
 QString ErrorBoxText(const std::string& Message) {
-  std::string text = Message;
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
-    text += '.';
-  return QString::fromStdString(text);
+  return QString::fromStdString(qm::ErrorBoxText(Message));
 }
 
 void ShowErrorBox(const std::string& Message) {

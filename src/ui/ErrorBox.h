@@ -8,16 +8,11 @@
 #include <functional>
 #include <utility>
 
-// The program's own name. The application's title is derived from it as the title rule says;
-// the Linux binary is called quarrymap2 only by packaging convention, so the title does not
-// come from argv[0].
-inline constexpr const char* kProgramName = "Quarrymap2";
+#include "ErrorText.h"
 
-// The name up to its first full stop, every character after the first in lower case.
+// The rules of qm::TitleFromProgramName, qm::ApplicationTitle and qm::ErrorBoxText, as text.
 QString TitleFromProgramName(const QString& Name);
-// "Quarrymap2"
 QString ApplicationTitle();
-// Appends a full stop when the last character sorts after "." (compared as unsigned bytes).
 QString ErrorBoxText(const std::string& Message);
 
 // Shows Message as the default error handling does: error icon, OK button, application title.

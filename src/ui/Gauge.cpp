@@ -5,6 +5,8 @@
 #include <QStyleOptionProgressBar>
 #include <algorithm>
 
+#include "ScanCommand.h"  // GaugePercent
+
 TGauge::TGauge(QWidget* Parent) : QWidget(Parent) {
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -36,13 +38,11 @@ void TGauge::setTextVisible(bool Visible) {
 }
 
 int TGauge::Percent() const {
-  const long long range = static_cast<long long>(maximum_) - minimum_;
-  if (range <= 0) return 0;
-  return static_cast<int>((static_cast<long long>(value_) - minimum_) * 100 / range);
+  return qm::GaugePercent(value_, minimum_, maximum_);
 }
 
 QString TGauge::text() const {
-  return QStringLiteral("%1%").arg(Percent());
+  return QString::fromStdString(qm::GaugePercentText(Percent()));
 }
 
 QSize TGauge::sizeHint() const {

@@ -1,26 +1,23 @@
 #include "ListModel.h"
 
 #include <utility>
+
 #include "PathText.h"
 
 TListModel::TListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
-void TListModel::Fill(const TAllfilesArr& Source, std::vector<size_t> Rows) {
+void TListModel::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
   beginResetModel();
-  source_ = &Source;
-  rows_ = std::move(Rows);
-  if (source_ != &kept_) kept_ = TAllfilesArr();
+  rows_.Fill(Source, Limit, DuplicatesOnly);
   endResetModel();
 }
 
 void TListModel::KeepSource(TAllfilesArr&& Source) {
-  if (&Source == &kept_) return;
-  kept_ = std::move(Source);
-  source_ = &kept_;
+  rows_.KeepSource(std::move(Source));
 }
 
 const TAllfilesRec& TListModel::EntryAt(int Row) const {
-  return (*source_)[rows_[static_cast<size_t>(Row)]];
+  return rows_.EntryAt(static_cast<size_t>(Row));
 }
 
 const std::string& TListModel::PathAt(int Row) const {
@@ -28,25 +25,24 @@ const std::string& TListModel::PathAt(int Row) const {
 }
 
 int TListModel::rowCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return Parent.isValid() ? 0 : static_cast<int>(rows_.Count());
 }
 
 int TListModel::columnCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : 2;
+  return Parent.isValid() ? 0 : static_cast<int>(qm::kListColumnTitles.size());
 }
 
 QVariant TListModel::data(const QModelIndex& Index, int Role) const {
   if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= rowCount()) return {};
-  const TAllfilesRec& entry = EntryAt(Index.row());
-  if (Index.column() == 0) return TextFromBytes(entry.Path);
-  return QString::fromStdString(SizeToStr(entry.Size));
+  const auto Row = static_cast<size_t>(Index.row());
+  if (Index.column() == 0) return TextFromBytes(rows_.PathAt(Row));
+  return QString::fromStdString(rows_.SizeText(Row));
 }
 
 QVariant TListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
-  if (Section == 0) return QStringLiteral("Name");
-  if (Section == 1) return QStringLiteral("Size");
-  return {};
+  if (Section < 0 || Section >= columnCount()) return {};
+  return QString::fromLatin1(qm::kListColumnTitles[static_cast<size_t>(Section)]);
 }
 
 Qt::ItemFlags TListModel::flags(const QModelIndex& Index) const {

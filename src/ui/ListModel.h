@@ -1,5 +1,5 @@
-// The rows of the largest-entries list: indexes into a scan result, shown as path and size
-// text. Texts are made only for the rows the view paints, so a million rows fill at once.
+// The rows of the largest-entries list (qm::TListRows) as a Qt model: texts are made only for
+// the rows the view paints, so a million rows fill at once.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "ListRows.h"
 
 class TListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -15,9 +16,9 @@ class TListModel : public QAbstractTableModel {
  public:
   explicit TListModel(QObject* Parent = nullptr);
 
-  // Shows Rows of Source, in that order. Source must stay unchanged until the next Fill or
-  // KeepSource.
-  void Fill(const TAllfilesArr& Source, std::vector<size_t> Rows);
+  // Shows the entries of Source the list takes (qm::TListRows::Fill). Source must stay unchanged
+  // until the next Fill or KeepSource.
+  void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
   // Takes over the array the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
   void KeepSource(TAllfilesArr&& Source);
@@ -34,7 +35,5 @@ class TListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
 
  private:
-  const TAllfilesArr* source_ = nullptr;
-  TAllfilesArr kept_;
-  std::vector<size_t> rows_;
+  qm::TListRows rows_;
 };

@@ -21,7 +21,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -32,31 +33,24 @@
 #include "ListFilter.h"
 #include "ListModel.h"
 #include "PageControlStyle.h"
+#include "PageLayout.h"
 #include "PathText.h"
 #include "Platform.h"
+#include "ScanCommand.h"
 #include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "SettingsStore.h"
 #include "SpinEdit.h"
+#include "SpinText.h"
 #include "TreeFrU.h"
 #include "WindowArgs.h"
 #include "WindowFont.h"
+#include "WindowSettings.h"
 
 TMainF* MainF = nullptr;
 
 namespace {
-
-const std::string kSettingsKey = "\\Software\\Quarrymap2";
-
-// Default colours of the diagram, 0x00BBGGRR.
-constexpr uint32_t kDefaultBackground = 8421504;
-constexpr uint32_t kDefaultColor1 = 9039832;
-constexpr uint32_t kDefaultColor2 = 8511676;
-constexpr uint32_t kDefaultColor3 = 6993303;
-constexpr uint32_t kDefaultColor4 = 8702617;
-constexpr int32_t kDefaultListFiles = 1000;
-constexpr int32_t kDefaultTreeFiles = 3000;
 
 TColorDialogHook& ColorDialogHook() {
   static TColorDialogHook hook;
@@ -115,6 +109,10 @@ void FillParent(QWidget* W, const QSize& S) {
   W->setGeometry(0, 0, S.width(), S.height());
 }
 
+void Place(QWidget* W, const qm::TBounds& B) {
+  W->setGeometry(B.Left, B.Top, B.Width, B.Height);
+}
+
 }  // namespace
 
 void SetColorDialogHook(TColorDialogHook Hook) {
@@ -126,8 +124,11 @@ void SetFileDialogHook(TFileDialogHook Hook) {
 }
 
 QStringList ScanFileFilters() {
-  return {QStringLiteral("Scan files (*.json *.json.gz *.json.zst)"),
-          QStringLiteral("All files (*)")};
+  QStringList Filters;
+  for (const qm::TFileFilter& Filter : qm::kScanFileFilters)
+    Filters.append(
+        QStringLiteral("%1 (%2)").arg(QLatin1String(Filter.Name), QLatin1String(Filter.Patterns)));
+  return Filters;
 }
 
 TMainF::TMainF(QWidget* parent) : QWidget(parent) {
@@ -170,8 +171,8 @@ void TMainF::SetUpControls() {
   const QFont help = HelpFont();
   Memo2->setFont(help);
   Memo1->setFont(help);
-  Memo2->setPlainText(EnglishHelpText());
-  Memo1->setPlainText(SwedishHelpText());
+  Memo2->setPlainText(QString::fromStdString(qm::EnglishHelpText()));
+  Memo1->setPlainText(QString::fromStdString(qm::SwedishHelpText()));
 
   for (QLabel* label : {Label1, Label2, Label3, CurrentDirL}) label->adjustSize();
   SearchGB->hide();
@@ -188,13 +189,10 @@ void TMainF::SetUpControls() {
   ListView->header()->resizeSection(1, 80);
   ListView->setSortingEnabled(false);
 
-  BackgroundBtn->SetColor(kDefaultBackground);
-  Color1Btn->SetColor(kDefaultColor1);
-  Color2Btn->SetColor(kDefaultColor2);
-  Color3Btn->SetColor(kDefaultColor3);
-  Color4Btn->SetColor(kDefaultColor4);
-  ListSpin->SetValue(kDefaultListFiles);
-  TreeSpin->SetValue(kDefaultTreeFiles);
+  const std::array<TColorPanel*, 5> Panels = ColorPanels();
+  for (size_t I = 0; I < Panels.size(); ++I) Panels[I]->SetColor(qm::kDefaultColors[I]);
+  ListSpin->SetValue(qm::kDefaultListFiles);
+  TreeSpin->SetValue(qm::kDefaultTreeFiles);
 
   for (QWidget* w : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
                                                     TabSheet1, TabSheet2, TabSheet3})
@@ -291,27 +289,69 @@ QString ShownText(const QString& CrLfText) {
   return shown;
 }
 
-// Nearest integer, halves to the even neighbour, whatever the rounding mode happens to be.
-long double RoundHalfEven(long double V) {
-  const long double floor = std::floor(V);
-  const long double fraction = V - floor;
-  if (fraction > 0.5L) return floor + 1;
-  if (fraction < 0.5L) return floor;
-  return std::fmod(floor, 2.0L) == 0 ? floor : floor + 1;
-}
-
 }  // namespace
 
+void TMainF::SetBusy(bool Busy) {
+  if (Busy) {
+    commandRunning_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+    commandRunning_ = false;
+  }
+}
+
 TMainF::TBusyGuard TMainF::MarkBusy() {
-  commandRunning_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  SetBusy(true);
   return TBusyGuard{this};
 }
 
 TMainF::TBusyGuard::~TBusyGuard() {
-  QApplication::restoreOverrideCursor();
-  Form->commandRunning_ = false;
+  Form->SetBusy(false);
 }
+
+// The scan command's steps (qm::RunScanCommand) shown in this window.
+class TMainScanView final : public qm::TScanCommandView {
+ public:
+  explicit TMainScanView(TMainF& Form) : F(Form) {}
+
+  void ShowSummary(const std::string& CrLfText) override {
+    F.SetFsInfoText(TextFromBytes(CrLfText));
+  }
+  void BeginScan() override {
+    F.SetBusy(true);
+    F.SearchGB->show();
+    F.DirErrorsGB->hide();
+  }
+  void EndScan() noexcept override {
+    F.SearchGB->hide();
+    F.SetBusy(false);
+  }
+  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { F.FsProbe(Root, Info); }
+  void SetUsedBytes(int64_t UsedBytes) override { F.UsedBytes = UsedBytes; }
+  void ScanProgress(TSearchedDrive& Drive) override { F.ScanProgress(Drive); }
+  void TakeResult(qm::TScanResult&& Result, const std::string& Root) override {
+    // The list keeps showing the previous result until it is filled again.
+    F.ListModel->KeepSource(std::move(F.Scan.Entries));
+    F.Scan = std::move(Result);
+    F.SavedOrigin_.reset();
+    F.SetCaption(Root);
+    F.SaveScanBtn->setEnabled(!F.Scan.Entries.empty());
+  }
+  void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
+    if (Shown) F.DirErrorsGB->show();
+    F.ShowSkippedLines(Lines);
+  }
+  void ShowStage(const std::string& Text) override {
+    F.SetCurrentDirText(QString::fromStdString(Text));
+    QApplication::processEvents();
+  }
+  void FillList() override { F.FillList(); }
+  void FillDiagram() override { F.TreeFr->LoadTree(F.Scan.Entries, F.TreeSpin->Value()); }
+
+ private:
+  TMainF& F;
+};
 
 // The click handler behind the Start button, and the close that was held back while it ran.
 void TMainF::RunStartCommand() {
@@ -330,9 +370,8 @@ void TMainF::SetFsInfoText(const QString& CrLfText) {
 void TMainF::SetCurrentDirText(const QString& Text) {
   CurrentDirL->setText(Text);
   CurrentDirL->adjustSize();
-  // A long path stops short of the Cancel button instead of running under it.
-  const int room = CancelScanBtn->x() - CurrentDirL->x() - 8;
-  if (CurrentDirL->width() > room) CurrentDirL->resize(std::max(room, 0), CurrentDirL->height());
+  const int room = qm::CurrentDirRoom(CurrentDirL->x(), CancelScanBtn->x());
+  if (CurrentDirL->width() > room) CurrentDirL->resize(room, CurrentDirL->height());
 }
 
 void TMainF::StartBtnClick(QObject* /*Sender*/) {
@@ -343,62 +382,18 @@ void TMainF::StartBtnClick(QObject* /*Sender*/) {
   const QString Typed = DirectoryCB->currentText();
   // A path put into the box from bytes (an argument, a drop) is scanned by those bytes while
   // the box still shows it: a name in no encoding has no text that leads back to it.
-  const std::string Path = qm::ScanRootPath(
-      !BoxBytes_.empty() && Typed == TextFromBytes(BoxBytes_) ? BoxBytes_ : BytesFromText(Typed));
-  if (qm::IsRefusedScanRoot(Path) || !qm::DirectoryExists(Path)) {
-    SetFsInfoText(QStringLiteral("\r\n") + QString::fromLatin1(qm::kIncorrectPathText));
-    return;
-  }
-
-  const TBusyGuard Busy = MarkBusy();
-  struct THideProgress {
-    QWidget* Box;
-    ~THideProgress() { Box->hide(); }
-  } HideProgress{SearchGB};
-
-  SearchGB->show();
-  DirErrorsGB->hide();
-
-  TFsInfoRec Info;
-  FsProbe(Path, Info);
-  SetFsInfoText(TextFromBytes(qm::FsSummaryText(Info)));
-  // Two's-complement difference: a volume reporting nonsense must not make this undefined.
-  UsedBytes = static_cast<int64_t>(static_cast<uint64_t>(Info.TotalBytes) -
-                                   static_cast<uint64_t>(Info.FreeBytes));
-
-  std::optional<qm::TScanResult> Result = qm::ScanForEdits(
-      *SearchedDrive, Path, 200, [this](TSearchedDrive& Sender) { ScanProgress(Sender); }, Info);
-
-  // The list keeps showing the previous result until it is filled again.
-  ListModel->KeepSource(std::move(Scan.Entries));
-  Scan = Result ? std::move(*Result) : qm::TScanResult{};
-  SavedOrigin_.reset();
-  SetCaption(Path);
-  SaveScanBtn->setEnabled(!Scan.Entries.empty());
-
-  SetFsInfoText(fsInfoText_ +
-                TextFromBytes(qm::ScanSummaryText(Scan.FileCount, Scan.DirCount, Scan.TotalSize,
-                                                  Scan.Entries.empty())));
-  if (!Scan.Entries.empty()) {
-    if (!Scan.Errors.empty()) DirErrorsGB->show();
-    PublishErrors();
-  }
-
-  SetCurrentDirText(QStringLiteral("Updating List..."));
-  QApplication::processEvents();
-  FillList();
-  SetCurrentDirText(QStringLiteral("Updating Treeview..."));
-  QApplication::processEvents();
-  TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
+  TMainScanView View(*this);
+  qm::RunScanCommand(
+      !BoxBytes_.empty() && Typed == TextFromBytes(BoxBytes_) ? BoxBytes_ : BytesFromText(Typed),
+      *SearchedDrive, View);
 }
 
 // One line per skipped directory, as the command-line scanner prints it.
-void TMainF::PublishErrors() {
-  QStringList Lines;
-  Lines.reserve(static_cast<qsizetype>(Scan.Errors.size()));
-  for (const TAllfilesRec& Error : Scan.Errors)
-    Lines.append(TextFromBytes(qm::SkippedDirLine(Error.Path, Error.Size)));
-  DirErrorsMemo->setPlainText(Lines.join(QLatin1Char('\n')));
+void TMainF::ShowSkippedLines(const std::vector<std::string>& Lines) {
+  QStringList Shown;
+  Shown.reserve(static_cast<qsizetype>(Lines.size()));
+  for (const std::string& Line : Lines) Shown.append(TextFromBytes(Line));
+  DirErrorsMemo->setPlainText(Shown.join(QLatin1Char('\n')));
 }
 
 void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
@@ -406,14 +401,9 @@ void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
 }
 
 void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {
-  SetCurrentDirText(QStringLiteral("Current directory: ") +
-                    TextFromBytes(SearchedDrive->CurrentDir));
-  if (UsedBytes > 0) {
-    const long double share = static_cast<long double>(SearchedDrive->TotalSize) * 100000.0L /
-                              static_cast<long double>(UsedBytes);
-    const long double position = std::clamp(RoundHalfEven(share), 0.0L, 100000.0L);
-    SearchGauge->setValue(static_cast<int>(position));
-  }
+  SetCurrentDirText(TextFromBytes(qm::CurrentDirText(SearchedDrive->CurrentDir)));
+  const int32_t Position = qm::GaugeValue(SearchedDrive->TotalSize, UsedBytes);
+  if (Position >= 0) SearchGauge->setValue(Position);
   QApplication::processEvents();
 }
 
@@ -431,9 +421,7 @@ void TMainF::closeEvent(QCloseEvent* Event) {
 // ---- Largest-entries list ----
 
 void TMainF::FillList() {
-  const bool duplicatesOnly = DupecheckCB->isChecked();
-  const int32_t limit = ListSpin->Value();
-  ListModel->Fill(Scan.Entries, qm::LargestEntries(Scan.Entries, limit, duplicatesOnly));
+  ListModel->Fill(Scan.Entries, ListSpin->Value(), DupecheckCB->isChecked());
 }
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
@@ -467,19 +455,19 @@ void TMainF::BuildEntryMenu() {
               (this->*Handler)(Path);
             }));
   };
-  Add(OpenAct, "OpenAct", QStringLiteral("Open"), QKeySequence(Qt::Key_Enter),
+  Add(OpenAct, "OpenAct", QString::fromUtf8(qm::kOpenItemText), QKeySequence(Qt::Key_Enter),
       &TMainF::OpenEntryAction);
-  Add(ShowInFolderAct, "ShowInFolderAct", QStringLiteral("Show in folder"), {},
+  Add(ShowInFolderAct, "ShowInFolderAct", QString::fromUtf8(qm::kShowInFolderItemText), {},
       &TMainF::ShowInFolderAction);
-  Add(CopyPathAct, "CopyPathAct", QStringLiteral("Copy path"), QKeySequence(QKeySequence::Copy),
-      &TMainF::CopyPathAction);
+  Add(CopyPathAct, "CopyPathAct", QString::fromUtf8(qm::kCopyPathItemText),
+      QKeySequence(QKeySequence::Copy), &TMainF::CopyPathAction);
   EntryMenu->addSeparator();
-  Add(TrashAct, "TrashAct", QStringLiteral("Move to trash"), QKeySequence(Qt::Key_Delete),
+  Add(TrashAct, "TrashAct", QString::fromUtf8(qm::kTrashItemText), QKeySequence(Qt::Key_Delete),
       &TMainF::TrashAction);
-  Add(DeleteAct, "DeleteAct", QStringLiteral("Delete permanently\u2026"),
+  Add(DeleteAct, "DeleteAct", QString::fromUtf8(qm::kDeleteItemText),
       QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TMainF::DeleteAction);
   EntryMenu->addSeparator();
-  Add(RescanAct, "RescanAct", QStringLiteral("Rescan this directory"), {}, &TMainF::RescanAction);
+  Add(RescanAct, "RescanAct", QString::fromUtf8(qm::kRescanItemText), {}, &TMainF::RescanAction);
 }
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
@@ -547,7 +535,8 @@ void TMainF::TrashAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
   const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
-  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)), QStringLiteral("Move to trash")))
+  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)),
+               QString::fromUtf8(qm::kTrashConfirmText)))
     return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
@@ -557,7 +546,8 @@ void TMainF::TrashAction(const std::string& Path) {
 void TMainF::DeleteAction(const std::string& Path) {
   const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
   if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
-  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QStringLiteral("Delete"))) return;
+  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QString::fromUtf8(qm::kDeleteConfirmText)))
+    return;
   RunEdit([this, &Path](const TScanProgressEvent& Progress) {
     return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
   });
@@ -600,14 +590,11 @@ void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressE
 }
 
 void TMainF::ShowScan() {
-  SetFsInfoText(TextFromBytes(SavedOrigin_
-                                  ? qm::SavedScanSummaryText(*SavedOrigin_, Scan)
-                                  : qm::FsSummaryText(Scan.FsInfo) +
-                                        qm::ScanSummaryText(Scan.FileCount, Scan.DirCount,
-                                                            Scan.TotalSize, Scan.Entries.empty())));
+  SetFsInfoText(
+      TextFromBytes(qm::ResultSummaryText(Scan, SavedOrigin_ ? &*SavedOrigin_ : nullptr)));
   SaveScanBtn->setEnabled(!Scan.Entries.empty());
-  DirErrorsGB->setVisible(!Scan.Entries.empty() && !Scan.Errors.empty());
-  PublishErrors();
+  DirErrorsGB->setVisible(qm::ShowsSkippedDirs(Scan));
+  ShowSkippedLines(qm::SkippedDirLines(Scan));
   FillList();
   TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
 }
@@ -618,9 +605,8 @@ bool TMainF::ResultEditable() const {
 }
 
 void TMainF::SetCaption(const std::string& ScannedPath) {
-  QString Caption = QStringLiteral("Quarrymap 2 - ") + TextFromBytes(ScannedPath);
-  if (SavedOrigin_) Caption += QStringLiteral(" (saved)");
-  (MainF ? MainF : this)->setWindowTitle(Caption);
+  (MainF ? MainF : this)
+      ->setWindowTitle(TextFromBytes(qm::CaptionText(ScannedPath, SavedOrigin_.has_value())));
 }
 
 // ---- Saved scans ----
@@ -771,17 +757,17 @@ void TMainF::resizeEvent(QResizeEvent* Event) {
 void TMainF::ArrangeChildren(QWidget* Parent) {
   const QSize s = Parent->size();
   if (Parent == SearchTS) {
-    // Along the bottom, full width; the skipped directories keep their right margin of 11.
-    SearchGB->setGeometry(0, s.height() - 73, s.width(), 73);
-    DirErrorsGB->setGeometry(216, 136, s.width() - 216 - 11, 209);
+    Place(SearchGB, qm::ProgressGroupBounds(s.width(), s.height()));
+    Place(DirErrorsGB, qm::SkippedGroupBounds(s.width(), s.height()));
   } else if (Parent == SearchGB) {
-    SearchGauge->setGeometry(2, s.height() - 25, s.width() - 4, 23);
-    CancelScanBtn->move(s.width() - 87, 16);
+    Place(SearchGauge, qm::GaugeBounds(s.width(), s.height()));
+    const qm::TBounds Cancel = qm::CancelButtonBounds(s.width());
+    CancelScanBtn->move(Cancel.Left, Cancel.Top);
   } else if (Parent == DirErrorsGB) {
-    DirErrorsMemo->setGeometry(2, 15, s.width() - 4, s.height() - 17);
+    Place(DirErrorsMemo, qm::SkippedTextBounds(s.width(), s.height()));
   } else if (Parent == ListTS) {
-    Panel1->setGeometry(0, 0, s.width(), 33);
-    ListView->setGeometry(0, 33, s.width(), s.height() - 33);
+    Place(Panel1, qm::ListPanelBounds(s.width()));
+    Place(ListView, qm::ListViewBounds(s.width(), s.height()));
   } else if (Parent == TreeTS) {
     if (TreeFr) FillParent(TreeFr, s);
   } else if (Parent == TabSheet1) {
@@ -802,42 +788,30 @@ void TMainF::LoadSettings() {
     TMainF* Form;
     ~Reattach() { Form->AttachSpinHandlers(); }
   } reattach{this};
-  try {
-    if (reg.OpenKey(kSettingsKey, false)) {
-      BackgroundBtn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color0")));
-      Color1Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color1")));
-      Color2Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color2")));
-      Color3Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color3")));
-      Color4Btn->SetColor(static_cast<uint32_t>(reg.ReadInteger("Color4")));
-      ListSpin->SetValue(reg.ReadInteger("ListFiles"));
-      TreeSpin->SetValue(reg.ReadInteger("TreeFiles"));
-      reg.CloseKey();
-    }
+  // Also after a damaged value: the diagram gets the colours the panels show, so it never
+  // paints with its initial black.
+  settingsKeeper_.Load(reg, [this](const qm::TReadSettings& Read) {
+    const std::array<TColorPanel*, 5> Panels = ColorPanels();
+    for (size_t I = 0; I < Panels.size(); ++I)
+      if (Read.Colors[I]) Panels[I]->SetColor(*Read.Colors[I]);
+    if (Read.ListFiles) ListSpin->SetValue(*Read.ListFiles);
+    if (Read.TreeFiles) TreeSpin->SetValue(*Read.TreeFiles);
     ApplyTreeColors();
-  } catch (...) {
-    // A damaged value stops the load; the diagram still gets the colours the panels show, so
-    // it never paints with its initial black.
-    ApplyTreeColors();
-    settingsUnread_ = true;
-    throw;
-  }
+  });
 }
 
 void TMainF::SaveSettings() {
   qm::SettingsStore reg;
-  // After a failed load a save writes defaults over the values that were never read: the
-  // store keeps what it holds first, so that the user can get them back.
-  if (settingsUnread_) reg.KeepCopyBeforeWriting();
-  if (!reg.OpenKey(kSettingsKey, true)) return;
-  reg.WriteInteger("Color0", static_cast<int32_t>(BackgroundBtn->Color()));
-  reg.WriteInteger("Color1", static_cast<int32_t>(Color1Btn->Color()));
-  reg.WriteInteger("Color2", static_cast<int32_t>(Color2Btn->Color()));
-  reg.WriteInteger("Color3", static_cast<int32_t>(Color3Btn->Color()));
-  reg.WriteInteger("Color4", static_cast<int32_t>(Color4Btn->Color()));
-  reg.WriteInteger("ListFiles", ListSpin->Value());
-  reg.WriteInteger("TreeFiles", TreeSpin->Value());
-  reg.CloseKey();
-  settingsUnread_ = false;
+  qm::TWindowSettings Values;
+  const std::array<TColorPanel*, 5> Panels = ColorPanels();
+  for (size_t I = 0; I < Panels.size(); ++I) Values.Colors[I] = Panels[I]->Color();
+  Values.ListFiles = ListSpin->Value();
+  Values.TreeFiles = TreeSpin->Value();
+  settingsKeeper_.Save(reg, Values);
+}
+
+std::array<TColorPanel*, 5> TMainF::ColorPanels() const {
+  return {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn};
 }
 
 void TMainF::ApplyTreeColors() {
@@ -852,8 +826,7 @@ void TMainF::ApplyTreeColors() {
 void TMainF::ListSpinChange(QObject* Sender) {
   auto* spin = qobject_cast<TSpinEdit*>(Sender);
   if (!spin) return;
-  int32_t value = 0;
-  if (!TSpinEdit::TryStrToInt32(spin->Text(), value) || value < 0) return;
+  if (!qm::SpinTextSaves(spin->Text().toStdString())) return;
   try {
     SaveSettings();
   } catch (...) {

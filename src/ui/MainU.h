@@ -4,16 +4,19 @@
 
 #include <QColor>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DoSearchU.h"
 #include "EntryActions.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
+#include "WindowSettings.h"
 #include "ui_MainU.h"
 
 class TTreeFr;
@@ -112,6 +115,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
     ~TBusyGuard();
   };
   [[nodiscard]] TBusyGuard MarkBusy();
+  void SetBusy(bool Busy);
+  friend class TMainScanView;
 
   void SetUpControls();
   void ConnectHandlers();
@@ -122,7 +127,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void RunStartCommand();
   void SetFsInfoText(const QString& CrLfText);
   void SetCurrentDirText(const QString& Text);
-  void PublishErrors();
+  void ShowSkippedLines(const std::vector<std::string>& Lines);
+  std::array<TColorPanel*, 5> ColorPanels() const;
   void BuildEntryMenu();
   // The path of the list's current row, or empty.
   std::string CurrentListPath() const;
@@ -145,8 +151,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   QString fsInfoText_;
   bool commandRunning_ = false;
   bool closePending_ = false;
-  // LoadSettings stopped at a damaged value: the stored values after it were never read.
-  bool settingsUnread_ = false;
+  // Remembers a load that stopped at a damaged value, for the next save.
+  qm::TSettingsKeeper settingsKeeper_;
   std::string menuPath_;  // the entry EntryMenu was opened for
   std::optional<qm::TScanOrigin> SavedOrigin_;
   std::string BoxBytes_;  // the bytes of the path last put into the directory box, not typed

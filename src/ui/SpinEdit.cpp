@@ -10,13 +10,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+
 namespace {
 
-int DigitValue(char c, bool hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The box's text as the number rules read it: text beyond ASCII reads as no number.
+std::string AsciiText(const QString& Text) {
+  for (QChar c : Text) {
+    if (c.unicode() > 0x7f) return "?";
+  }
+  return Text.toStdString();
 }
 
 QToolButton* MakeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
@@ -68,40 +70,11 @@ TSpinEdit::TSpinEdit(QWidget* parent)
 }
 
 bool TSpinEdit::TryStrToInt32(std::string_view Text, int32_t& Result) {
-  size_t i = 0;
-  while (i < Text.size() && Text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
-  bool hex = false;
-  if (i < Text.size() && (Text[i] == '$' || Text[i] == 'x' || Text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i == Text.size()) return false;
-  const uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
-  uint64_t v = 0;
-  for (; i < Text.size(); ++i) {
-    int d = DigitValue(Text[i], hex);
-    if (d < 0) return false;
-    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-    if (v > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(v);
-  if (negative) bits = 0u - bits;
-  Result = static_cast<int32_t>(bits);
-  return true;
+  return qm::TryStrToInt32(Text, Result);
 }
 
 bool TSpinEdit::TryStrToInt32(const QString& Text, int32_t& Result) {
-  for (QChar c : Text) {
-    if (c.unicode() > 0x7f) return false;
-  }
-  QByteArray ascii = Text.toLatin1();
-  return TryStrToInt32(std::string_view(ascii.constData(), static_cast<size_t>(ascii.size())),
-                       Result);
+  return qm::TryStrToInt32(AsciiText(Text), Result);
 }
 
 int32_t TSpinEdit::Value() const {
@@ -110,7 +83,7 @@ int32_t TSpinEdit::Value() const {
 }
 
 void TSpinEdit::SetValue(int32_t NewValue) {
-  SetText(QString::number(std::clamp(NewValue, minValue_, std::max(minValue_, maxValue_))));
+  SetText(QString::fromStdString(qm::SpinValueText(NewValue, minValue_, maxValue_)));
 }
 
 QString TSpinEdit::Text() const {
@@ -126,10 +99,7 @@ QSize TSpinEdit::sizeHint() const {
 }
 
 void TSpinEdit::Step(int Delta) {
-  // 64-bit, so that stepping past the 32-bit ends of a typed number clamps instead of wrapping.
-  int64_t v =
-      std::clamp<int64_t>(int64_t{Value()} + Delta, minValue_, std::max(minValue_, maxValue_));
-  SetValue(static_cast<int32_t>(v));
+  SetValue(qm::SteppedSpinValue(AsciiText(edit_->text()), Delta, minValue_, maxValue_));
 }
 
 void TSpinEdit::ArrowPressed(QToolButton* Arrow, int Delta) {
@@ -151,8 +121,7 @@ void TSpinEdit::CancelRepeat() {
 }
 
 void TSpinEdit::ClampOnExit() {
-  int32_t v = Value();
-  if (std::clamp(v, minValue_, std::max(minValue_, maxValue_)) != v) SetValue(v);
+  if (qm::SpinClampsOnExit(AsciiText(edit_->text()), minValue_, maxValue_)) SetValue(Value());
 }
 
 void TSpinEdit::TextChanged(const QString& NewText) {
@@ -182,10 +151,10 @@ bool TSpinEdit::KeyPress(const QKeyEvent& event) {
   // some input paths deliver the plain letter as the text instead.
   if (event.modifiers() & Qt::ControlModifier) return false;
   const QString separator = QLocale().decimalPoint();
+  // A separator of more than one character matches no single typed one.
+  const char32_t sep = separator.size() == 1 ? separator[0].unicode() : char32_t{0x110000};
   for (QChar c : event.text()) {
-    bool control = c.unicode() < 0x20 || c.unicode() == 0x7f;
-    bool number = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || QString(c) == separator;
-    if (!control && !number) {
+    if (!qm::SpinTakesChar(c.unicode(), sep)) {
       QApplication::beep();
       return true;
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "SpinText.h"
+
 class QKeyEvent;
 class QLineEdit;
 class QToolButton;
@@ -60,7 +62,7 @@ class TSpinEdit : public QWidget {
   QToolButton* up_;
   QToolButton* down_;
   QString lastText_;
-  int32_t minValue_ = 0;
-  int32_t maxValue_ = 999999999;
+  int32_t minValue_ = qm::kSpinMinValue;
+  int32_t maxValue_ = qm::kSpinMaxValue;
   bool repeatCancelled_ = false;
 };

@@ -42,13 +42,13 @@ void ExpectHelpShape(const QString& Text, const QStringList& Headings, const QSt
 }  // namespace
 
 TEST(HelpTexts, EnglishHasItsSectionsInOrder) {
-  ExpectHelpShape(EnglishHelpText(),
+  ExpectHelpShape(QString::fromStdString(qm::EnglishHelpText()),
                   {"Explanation", "Settings", "Some background info", "License & Warnings"},
                   QStringLiteral("Happy hard drive cleaning!"));
 }
 
 TEST(HelpTexts, SwedishHasItsSectionsInOrder) {
-  ExpectHelpShape(SwedishHelpText(),
+  ExpectHelpShape(QString::fromStdString(qm::SwedishHelpText()),
                   {QString::fromUtf8("Förklaring"), QString::fromUtf8("Inställningar"),
                    QStringLiteral("Bakgrundsinformation"), QStringLiteral("Licens & Varningar")},
                   QString::fromUtf8("Ha det så kul, och lycka till med hårddiskstädningen!"));
@@ -56,8 +56,8 @@ TEST(HelpTexts, SwedishHasItsSectionsInOrder) {
 
 TEST_F(MainWindowTest, HelpPagesShowTheTextsReadOnly) {
   TMainF& f = Open();
-  EXPECT_EQ(f.Memo2->toPlainText(), EnglishHelpText());
-  EXPECT_EQ(f.Memo1->toPlainText(), SwedishHelpText());
+  EXPECT_EQ(f.Memo2->toPlainText(), QString::fromStdString(qm::EnglishHelpText()));
+  EXPECT_EQ(f.Memo1->toPlainText(), QString::fromStdString(qm::SwedishHelpText()));
   EXPECT_EQ(f.PageControl2->tabText(0), QStringLiteral("English"));
   EXPECT_EQ(f.PageControl2->tabText(1), QStringLiteral("Svenska (Swedish)"));
 }

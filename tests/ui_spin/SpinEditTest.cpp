@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "SpinEdit.h"
+#include "SpinTextCases.h"
 
 namespace {
 
@@ -72,52 +73,7 @@ class SpinEditTest : public ::testing::Test {
 }  // namespace
 
 TEST(SpinEditConversion, ReadsTextAsThePlatformIntegerConversion) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int32_t value;
-  } cases[] = {
-      {"0", true, 0},
-      {"123", true, 123},
-      {"   42", true, 42},
-      {"+7", true, 7},
-      {"-5", true, -5},
-      {"0009", true, 9},
-      {"00000000000000000000001", true, 1},
-      {"2147483647", true, std::numeric_limits<int32_t>::max()},
-      {"-2147483648", true, std::numeric_limits<int32_t>::min()},
-      {"2147483648", false, 0},
-      {"-2147483649", false, 0},
-      {"99999999999999999999", false, 0},
-      {"$FF", true, 255},
-      {"x10", true, 16},
-      {"X10", true, 16},
-      {"0x1f", true, 31},
-      {"0X1F", true, 31},
-      {"-$10", true, -16},
-      {" +0xA", true, 10},
-      {"$7FFFFFFF", true, std::numeric_limits<int32_t>::max()},
-      {"$FFFFFFFF", true, -1},
-      {"$100000000", false, 0},
-      {"$", false, 0},
-      {"0x", false, 0},
-      {"$$1", false, 0},
-      {"0x-1", false, 0},
-      {"$G", false, 0},
-      {"", false, 0},
-      {"   ", false, 0},
-      {"-", false, 0},
-      {"+", false, 0},
-      {"+-1", false, 0},
-      {"- 5", false, 0},
-      {"5 ", false, 0},
-      {"\t5", false, 0},
-      {"5a", false, 0},
-      {"1.5", false, 0},
-      {"1,5", false, 0},
-      {"1e3", false, 0},
-  };
-  for (const Case& c : cases) {
+  for (const qm::TSpinConversionCase& c : qm::kSpinConversionCases) {
     int32_t v = 12345;
     EXPECT_EQ(TSpinEdit::TryStrToInt32(std::string_view(c.text), v), c.ok) << c.text;
     EXPECT_EQ(v, c.ok ? c.value : 12345) << c.text;
@@ -196,21 +152,7 @@ TEST_F(SpinEditTest, AMinusSignThenFiveReadsMinusFiveUntilTheFocusLeaves) {
 }
 
 TEST_F(SpinEditTest, LeavingTheBoxClampsWholeNumbersAndKeepsTheRest) {
-  struct Case {
-    const char* text;
-    const char* after;
-  } cases[] = {
-      {"-5", "0"},
-      {"2000000000", "999999999"},
-      {"-$1", "0"},
-      {"$10", "$10"},
-      {"+5", "+5"},
-      {"1.5", "1.5"},
-      {"-", "-"},
-      {"99999999999", "99999999999"},
-      {"999999999", "999999999"},
-  };
-  for (const Case& c : cases) {
+  for (const qm::TSpinLeaveCase& c : qm::kSpinLeaveCases) {
     edit_->setFocus(Qt::TabFocusReason);
     spin_->SetText(c.text);
     LeaveBox();
@@ -229,26 +171,10 @@ TEST_F(SpinEditTest, AnEmptyBoxStaysEmptyWhenLeft) {
 }
 
 TEST_F(SpinEditTest, ArrowKeysStepByOneWithinTheRange) {
-  struct Case {
-    const char* before;
-    Qt::Key key;
-    const char* after;
-  } cases[] = {
-      {"999999999", Qt::Key_Up, "999999999"},
-      {"", Qt::Key_Up, "1"},
-      {"abc", Qt::Key_Up, "1"},
-      {"41", Qt::Key_Up, "42"},
-      {"41", Qt::Key_Down, "40"},
-      {"0", Qt::Key_Down, "0"},
-      {"-5", Qt::Key_Up, "0"},
-      {"$10", Qt::Key_Up, "17"},
-      {"2147483647", Qt::Key_Up, "999999999"},  // no wrap past the 32-bit end
-      {"-2147483648", Qt::Key_Down, "0"},
-  };
-  for (const Case& c : cases) {
+  for (const qm::TSpinStepCase& c : qm::kSpinStepCases) {
     spin_->SetText(c.before);
     changes_.clear();
-    QTest::keyClick(edit_, c.key);
+    QTest::keyClick(edit_, c.delta > 0 ? Qt::Key_Up : Qt::Key_Down);
     EXPECT_EQ(spin_->Text(), c.after) << c.before;
     EXPECT_EQ(changes_.size(), QString(c.before) == c.after ? 0 : 1) << c.before;
   }

@@ -1,9 +1,11 @@
 #include "HelpTexts.h"
 
+namespace qm {
+
 // One paragraph per line: the memo wraps them at its width.
 
-QString EnglishHelpText() {
-  return QString::fromUtf8(R"(Quarrymap 2.1
+std::string EnglishHelpText() {
+  return R"(Quarrymap 2.1
 
 Quarrymap shows what actually takes the space on your disk, so that you know where cleaning up pays off.
 
@@ -44,11 +46,11 @@ Do not delete large directories, such as the operating system's own (/usr, /var,
 
 Quarrymap itself needs no installation and can be removed without any precautions.
 
-Happy hard drive cleaning!)");
+Happy hard drive cleaning!)";
 }
 
-QString SwedishHelpText() {
-  return QString::fromUtf8(R"(Quarrymap 2.1
+std::string SwedishHelpText() {
+  return R"(Quarrymap 2.1
 
 Quarrymap visar vad som faktiskt tar upp platsen på din disk, så att du vet var det lönar sig att städa.
 
@@ -89,5 +91,7 @@ Radera inte stora kataloger, till exempel operativsystemets egna (/usr, /var, /b
 
 Quarrymap behöver ingen installation och kan tas bort utan några försiktighetsåtgärder.
 
-Ha det så kul, och lycka till med hårddiskstädningen!)");
+Ha det så kul, och lycka till med hårddiskstädningen!)";
 }
+
+}  // namespace qm

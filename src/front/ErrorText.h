@@ -1,0 +1,22 @@
+// The error box's title and text, as the default error handling shows them in every window.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// The program's own name. The application's title is derived from it as the title rule says;
+// the Linux binary is called quarrymap2 only by packaging convention, so the title does not
+// come from argv[0].
+inline constexpr const char* kProgramName = "Quarrymap2";
+
+// The name up to its first full stop, every character after the first in lower case (ASCII
+// letters; the program's name has no others).
+std::string TitleFromProgramName(std::string_view Name);
+// "Quarrymap2"
+std::string ApplicationTitle();
+// Message with a full stop appended when its last byte sorts after "." (as unsigned bytes).
+std::string ErrorBoxText(std::string Message);
+
+}  // namespace qm

@@ -1,0 +1,41 @@
+// The rows of the largest-entries list apart from any toolkit: which entries, in which order,
+// and the texts of their two columns. Texts are made only for the rows a view asks for, so a
+// million rows fill at once (a virtual list view asks by row).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DoSearchU.h"
+
+namespace qm {
+
+inline constexpr std::array<const char*, 2> kListColumnTitles = {"Name", "Size"};
+
+class TListRows {
+ public:
+  // Shows the entries of Source that the list takes (LargestEntries with Limit and
+  // DuplicatesOnly), largest first. Source must stay unchanged until the next Fill or
+  // KeepSource.
+  void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
+  // Takes over the array the rows point into, so that the owner may replace its own while the
+  // list still shows the previous result.
+  void KeepSource(TAllfilesArr&& Source);
+
+  size_t Count() const { return rows_.size(); }
+  const TAllfilesRec& EntryAt(size_t Row) const;
+  // The raw bytes of the entry's path, which the Name column shows.
+  const std::string& PathAt(size_t Row) const { return EntryAt(Row).Path; }
+  // The Size column: the space the entry takes, as SizeToStr writes it.
+  std::string SizeText(size_t Row) const;
+
+ private:
+  const TAllfilesArr* source_ = nullptr;
+  TAllfilesArr kept_;
+  std::vector<size_t> rows_;
+};
+
+}  // namespace qm

@@ -1,0 +1,49 @@
+#include "PageLayout.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+constexpr int32_t kProgressGroupHeight = 73;
+constexpr TBounds kSkippedGroup = {216, 136, 0, 209};  // Width follows the page
+constexpr int32_t kSkippedRightMargin = 11;
+constexpr int32_t kListPanelHeight = 33;
+
+}  // namespace
+
+TBounds ProgressGroupBounds(int32_t PageWidth, int32_t PageHeight) {
+  return {0, PageHeight - kProgressGroupHeight, PageWidth, kProgressGroupHeight};
+}
+
+TBounds SkippedGroupBounds(int32_t PageWidth, int32_t /*PageHeight*/) {
+  return {kSkippedGroup.Left, kSkippedGroup.Top,
+          PageWidth - kSkippedGroup.Left - kSkippedRightMargin, kSkippedGroup.Height};
+}
+
+TBounds GaugeBounds(int32_t GroupWidth, int32_t GroupHeight) {
+  return {2, GroupHeight - 25, GroupWidth - 4, 23};
+}
+
+TBounds CancelButtonBounds(int32_t GroupWidth) {
+  return {GroupWidth - 87, 16, 75, 25};
+}
+
+int32_t CurrentDirRoom(int32_t LabelLeft, int32_t CancelLeft) {
+  return std::max(CancelLeft - LabelLeft - 8, 0);
+}
+
+TBounds SkippedTextBounds(int32_t GroupWidth, int32_t GroupHeight) {
+  return {2, 15, GroupWidth - 4, GroupHeight - 17};
+}
+
+TBounds ListPanelBounds(int32_t PageWidth) {
+  return {0, 0, PageWidth, kListPanelHeight};
+}
+
+TBounds ListViewBounds(int32_t PageWidth, int32_t PageHeight) {
+  return {0, kListPanelHeight, PageWidth, PageHeight - kListPanelHeight};
+}
+
+}  // namespace qm
