@@ -11,10 +11,5 @@ target_include_directories(qm_win32_diagram PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${PROJECT_SOURCE_DIR}/src/platform)
 # GetDpiForWindow and the other per-monitor DPI calls came with Windows 10.
 target_compile_definitions(qm_win32_diagram PUBLIC UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
-if(EXISTS ${PROJECT_SOURCE_DIR}/src/ui/TreeModel.cpp)
-  # The model still lives beside the Qt window, which the Windows build leaves out.
-  target_sources(qm_win32_diagram PRIVATE ${PROJECT_SOURCE_DIR}/src/ui/TreeModel.cpp)
-  target_include_directories(qm_win32_diagram PUBLIC ${PROJECT_SOURCE_DIR}/src/ui)
-endif()
 target_link_libraries(qm_win32_diagram PUBLIC qm_front qm_engine user32 gdi32 shell32
   PRIVATE qm_warnings)
