@@ -105,7 +105,7 @@ void UpdateFonts(TDiagram& D) {
 }
 
 // A label is as wide as its text.
-void SizeLabel(const TDiagram& D, HWND Label, int Top) {
+void FitLabel(const TDiagram& D, HWND Label, int Top) {
   wchar_t Text[1024];
   const int Len = GetWindowTextW(Label, Text, 1024);
   SIZE Extent{0, 0};
@@ -133,8 +133,8 @@ void Layout(TDiagram& D) {
              D.Device(kButtonWidth), D.Device(kButtonHeight), TRUE);
   MoveWindow(D.ZoomOut, D.Device(kZoomOutLeft), PanelTop + D.Device(kButtonTop),
              D.Device(kButtonWidth), D.Device(kButtonHeight), TRUE);
-  SizeLabel(D, D.Info, kInfoTop);
-  SizeLabel(D, D.Size, kSizeTop);
+  FitLabel(D, D.Info, kInfoTop);
+  FitLabel(D, D.Size, kSizeTop);
   InvalidateRect(D.Frame, nullptr, TRUE);
 }
 
@@ -245,8 +245,8 @@ void Hover(TDiagram& D, int32_t X, int32_t Y) {
   D.HoverPath = Item != nullptr ? Item->Path : std::string();
   SetWindowTextW(D.Info, Wide(D.HoverPath).c_str());
   SetWindowTextW(D.Size, Item != nullptr ? Wide(SizeToStr(Item->Size)).c_str() : L"");
-  SizeLabel(D, D.Info, kInfoTop);
-  SizeLabel(D, D.Size, kSizeTop);
+  FitLabel(D, D.Info, kInfoTop);
+  FitLabel(D, D.Size, kSizeTop);
 }
 
 void HoverAtClientPoint(TDiagram& D, POINT P) {
@@ -283,43 +283,67 @@ bool IsMenuKey(WPARAM Key) {
   return Key == VK_APPS || (Key == VK_F10 && GetKeyState(VK_SHIFT) < 0);
 }
 
-void Scroll(TDiagram& D, int Bar, int Code, int Delta = 0) {
-  SCROLLINFO Info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
-  GetScrollInfo(D.View, Bar, &Info);
-  int Pos = Info.nPos;
-  switch (Code) {
-    case SB_LINEUP:
-      Pos -= D.Device(kLineStep);
-      break;
-    case SB_LINEDOWN:
-      Pos += D.Device(kLineStep);
-      break;
-    case SB_PAGEUP:
-      Pos -= static_cast<int>(Info.nPage);
-      break;
-    case SB_PAGEDOWN:
-      Pos += static_cast<int>(Info.nPage);
-      break;
-    case SB_THUMBTRACK:  // the view follows the thumb while it is dragged
-    case SB_THUMBPOSITION:
-      Pos = Info.nTrackPos;
-      break;
-    case SB_TOP:
-      Pos = Info.nMin;
-      break;
-    case SB_BOTTOM:
-      Pos = Info.nMax;
-      break;
-    case -1:
-      Pos += Delta;
-      break;  // the wheel
-    default:
-      return;
-  }
+void ScrollTo(TDiagram& D, int Bar, int Pos) {
+  SCROLLINFO Info{};
+  Info.cbSize = sizeof(Info);
   Info.fMask = SIF_POS;
   Info.nPos = Pos;
   SetScrollInfo(D.View, Bar, &Info, TRUE);  // clamps to the range
   InvalidateRect(D.View, nullptr, FALSE);
+}
+
+void Scroll(TDiagram& D, int Bar, int Code) {
+  SCROLLINFO Info{};
+  Info.cbSize = sizeof(Info);
+  Info.fMask = SIF_ALL;
+  GetScrollInfo(D.View, Bar, &Info);
+  const int Page = static_cast<int>(Info.nPage);
+  switch (Code) {
+    case SB_LINEUP:
+      return ScrollTo(D, Bar, Info.nPos - D.Device(kLineStep));
+    case SB_LINEDOWN:
+      return ScrollTo(D, Bar, Info.nPos + D.Device(kLineStep));
+    case SB_PAGEUP:
+      return ScrollTo(D, Bar, Info.nPos - Page);
+    case SB_PAGEDOWN:
+      return ScrollTo(D, Bar, Info.nPos + Page);
+    case SB_THUMBTRACK:  // the view follows the thumb while it is dragged
+    case SB_THUMBPOSITION:
+      return ScrollTo(D, Bar, Info.nTrackPos);
+    case SB_TOP:
+      return ScrollTo(D, Bar, Info.nMin);
+    case SB_BOTTOM:
+      return ScrollTo(D, Bar, Info.nMax);
+    default:
+      return;
+  }
+}
+
+// The keys that scroll a scroll area that has the keyboard: arrows by a step, the page keys by
+// a page.
+bool ScrollKey(TDiagram& D, WPARAM Key) {
+  switch (Key) {
+    case VK_LEFT:
+      Scroll(D, SB_HORZ, SB_LINEUP);
+      return true;
+    case VK_RIGHT:
+      Scroll(D, SB_HORZ, SB_LINEDOWN);
+      return true;
+    case VK_UP:
+      Scroll(D, SB_VERT, SB_LINEUP);
+      return true;
+    case VK_DOWN:
+      Scroll(D, SB_VERT, SB_LINEDOWN);
+      return true;
+    case VK_PRIOR:
+      Scroll(D, SB_VERT, SB_PAGEUP);
+      return true;
+    case VK_NEXT:
+      Scroll(D, SB_VERT, SB_PAGEDOWN);
+      return true;
+    default:
+      return false;
+  }
 }
 
 LRESULT CALLBACK ViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -356,8 +380,9 @@ LRESULT CALLBACK ViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
       const int Notches = GET_WHEEL_DELTA_WPARAM(WParam);
       const bool Horz = Message == WM_MOUSEHWHEEL || (GET_KEYSTATE_WPARAM(WParam) & MK_SHIFT) != 0;
       const int Sign = Message == WM_MOUSEHWHEEL ? 1 : -1;
-      Scroll(*D, Horz ? SB_HORZ : SB_VERT, -1,
-             Sign * Notches * D->Device(kWheelStep) / WHEEL_DELTA);
+      const int Bar = Horz ? SB_HORZ : SB_VERT;
+      ScrollTo(*D, Bar,
+               ScrollPos(Window, Bar) + Sign * Notches * D->Device(kWheelStep) / WHEEL_DELTA);
       return 0;
     }
     case WM_MOUSEMOVE:
@@ -385,7 +410,10 @@ LRESULT CALLBACK ViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         RequestMenu(*D, std::nullopt);
         return 0;
       }
+      if (Message == WM_KEYDOWN && ScrollKey(*D, WParam)) return 0;
       break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;  // a dialog's navigation leaves the arrows to the diagram
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // Handled on the way down: the system would ask for the menu a second time.
@@ -460,10 +488,6 @@ HWND Child(HWND Parent, const wchar_t* Class, const wchar_t* Text, DWORD Style, 
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-TDiagram& Must(HWND Diagram) {
-  return *StateOf(Diagram);
-}
-
 }  // namespace
 
 bool RegisterDiagramClasses() {
@@ -520,7 +544,7 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 }
 
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
-  TDiagram& D = Must(Diagram);
+  TDiagram& D = *StateOf(Diagram);
   BuildTreeModel(Files, Limit, D.Model);
   D.VertRange = VertRangeFor(D.Model.MaxRow);
   Relayout(D);
@@ -531,25 +555,25 @@ void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
 }
 
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors) {
-  TDiagram& D = Must(Diagram);
+  TDiagram& D = *StateOf(Diagram);
   D.Colors = Colors;
   InvalidateRect(D.View, nullptr, FALSE);
 }
 
 void DiagramZoomIn(HWND Diagram) {
-  TDiagram& D = Must(Diagram);
+  TDiagram& D = *StateOf(Diagram);
   D.HorzRange = ZoomInRange(D.HorzRange, D.Logical(D.VisibleW));
   Relayout(D);
 }
 
 void DiagramZoomOut(HWND Diagram) {
-  TDiagram& D = Must(Diagram);
+  TDiagram& D = *StateOf(Diagram);
   D.HorzRange = ZoomOutRange(D.HorzRange, D.Logical(D.VisibleW));
   Relayout(D);
 }
 
 TDiagramView DiagramView(HWND Diagram) {
-  const TDiagram& D = Must(Diagram);
+  const TDiagram& D = *StateOf(Diagram);
   TDiagramView V;
   V.HorzRange = D.HorzRange;
   V.VertRange = D.VertRange;
@@ -563,7 +587,7 @@ TDiagramView DiagramView(HWND Diagram) {
 }
 
 const TTreeModel& DiagramModel(HWND Diagram) {
-  return Must(Diagram).Model;
+  return StateOf(Diagram)->Model;
 }
 
 }  // namespace qm::win32

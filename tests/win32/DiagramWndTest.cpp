@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DiagramCases.h"
@@ -369,6 +370,14 @@ TEST_F(DiagramWndTest, ScrollRangesFollowTheModelAndTheZoomButtons) {
   qm::win32::SetDiagramResult(Diagram, Deep, 100);
   SendMessageW(View, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
   EXPECT_EQ(ViewState().VertPos, 60);  // three steps of 20 pixels a notch
+  // With the keyboard: arrows by a step, the page keys by a page, within the range.
+  const std::pair<WPARAM, int> Keys[] = {
+      {VK_DOWN, 80}, {VK_NEXT, 260}, {VK_UP, 240}, {VK_PRIOR, 0}};
+  for (const auto& [Key, Pos] : Keys) {
+    SendMessageW(View, WM_KEYDOWN, Key, 1);
+    EXPECT_EQ(ViewState().VertPos, Pos) << Key;
+  }
+  EXPECT_EQ(SendMessageW(View, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, DLGC_WANTARROWS);
   SendMessageW(View, WM_VSCROLL, SB_BOTTOM, 0);
   EXPECT_EQ(ViewState().VertPos, 560 - 300);
   Hover(5, 490 - 260 + 10);  // row 7, the file
