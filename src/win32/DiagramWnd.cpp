@@ -104,21 +104,26 @@ void UpdateFonts(TDiagram& D) {
     SendMessageW(Child, WM_SETFONT, reinterpret_cast<WPARAM>(D.Font()), TRUE);
 }
 
+// The top of the panel below the view, in the frame's client coordinates.
+int PanelTop(const TDiagram& D) {
+  RECT Client;
+  GetClientRect(D.Frame, &Client);
+  return std::max<int>(Client.bottom - D.Device(kPanelHeight), 0);
+}
+
 // A label is as wide as its text.
 void FitLabel(const TDiagram& D, HWND Label, int Top) {
-  wchar_t Text[1024];
-  const int Len = GetWindowTextW(Label, Text, 1024);
+  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Label)) + 1, L'\0');
+  Text.resize(
+      static_cast<size_t>(GetWindowTextW(Label, Text.data(), static_cast<int>(Text.size()))));
   SIZE Extent{0, 0};
   if (HDC Dc = GetDC(Label)) {
     const HGDIOBJ Old = SelectObject(Dc, D.Font());
-    GetTextExtentPoint32W(Dc, Text, Len, &Extent);
+    GetTextExtentPoint32W(Dc, Text.data(), static_cast<int>(Text.size()), &Extent);
     SelectObject(Dc, Old);
     ReleaseDC(Label, Dc);
   }
-  RECT Client;
-  GetClientRect(D.Frame, &Client);
-  const int PanelTop = Client.bottom - D.Device(kPanelHeight);
-  MoveWindow(Label, D.Device(kLabelLeft), PanelTop + D.Device(Top), Extent.cx,
+  MoveWindow(Label, D.Device(kLabelLeft), PanelTop(D) + D.Device(Top), Extent.cx,
              D.Device(kLabelHeight), TRUE);
 }
 
@@ -126,13 +131,12 @@ void Layout(TDiagram& D) {
   if (D.View == nullptr) return;  // still being created
   RECT Client;
   GetClientRect(D.Frame, &Client);
-  const int Panel = D.Device(kPanelHeight);
-  const int PanelTop = std::max<int>(Client.bottom - Panel, 0);
-  MoveWindow(D.View, 0, 0, Client.right, PanelTop, TRUE);
-  MoveWindow(D.ZoomIn, D.Device(kZoomInLeft), PanelTop + D.Device(kButtonTop),
-             D.Device(kButtonWidth), D.Device(kButtonHeight), TRUE);
-  MoveWindow(D.ZoomOut, D.Device(kZoomOutLeft), PanelTop + D.Device(kButtonTop),
-             D.Device(kButtonWidth), D.Device(kButtonHeight), TRUE);
+  const int Top = PanelTop(D);
+  MoveWindow(D.View, 0, 0, Client.right, Top, TRUE);
+  MoveWindow(D.ZoomIn, D.Device(kZoomInLeft), Top + D.Device(kButtonTop), D.Device(kButtonWidth),
+             D.Device(kButtonHeight), TRUE);
+  MoveWindow(D.ZoomOut, D.Device(kZoomOutLeft), Top + D.Device(kButtonTop), D.Device(kButtonWidth),
+             D.Device(kButtonHeight), TRUE);
   FitLabel(D, D.Info, kInfoTop);
   FitLabel(D, D.Size, kSizeTop);
   InvalidateRect(D.Frame, nullptr, TRUE);
@@ -448,7 +452,7 @@ LRESULT CALLBACK FrameProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
       HDC Dc = BeginPaint(Window, &Ps);
       RECT Panel;
       GetClientRect(Window, &Panel);
-      Panel.top = std::max<LONG>(Panel.bottom - D->Device(kPanelHeight), 0);
+      Panel.top = PanelTop(*D);
       DrawEdge(Dc, &Panel, EDGE_RAISED, BF_RECT);
       EndPaint(Window, &Ps);
       return 0;

@@ -36,11 +36,16 @@ LPARAM Point(int X, int Y) {
   return MAKELPARAM(X, Y);
 }
 
+std::wstring WideText(HWND Window) {
+  std::wstring Text(static_cast<size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
+  Text.resize(
+      static_cast<size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
+  return Text;
+}
+
 std::string Text(HWND Window) {
-  wchar_t Buffer[1024];
-  const int Len = GetWindowTextW(Window, Buffer, 1024);
   std::string Result;
-  for (int I = 0; I < Len; ++I) Result += static_cast<char>(Buffer[I]);  // ASCII paths only
+  for (const wchar_t C : WideText(Window)) Result += static_cast<char>(C);  // ASCII paths only
   return Result;
 }
 
@@ -398,15 +403,26 @@ TEST_F(DiagramWndTest, HoverNamesTheBlockUnderThePointer) {
     EXPECT_EQ(Info(), C.Rel ? ExamplePath(C.Rel) : "") << C.X << "," << C.Y;
     EXPECT_EQ(Size(), C.Rel ? SizeToStr(C.Size) : "") << C.X << "," << C.Y;
   }
-  // The label is as wide as its text.
+  // The label is as wide as its text, a long path's too.
+  const HWND InfoLabel = Control(qm::win32::kInfoLabelId);
+  auto ExpectFitted = [&] {
+    HDC Dc = GetDC(InfoLabel);
+    SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Diagram, WM_GETFONT, 0, 0)));
+    const std::wstring Shown = WideText(InfoLabel);
+    SIZE Extent;
+    GetTextExtentPoint32W(Dc, Shown.data(), static_cast<int>(Shown.size()), &Extent);
+    ReleaseDC(InfoLabel, Dc);
+    const RECT Label = ChildRect(Diagram, InfoLabel);
+    EXPECT_EQ(Label.right - Label.left, Extent.cx);
+  };
   Hover(30, 10);
-  const RECT Label = ChildRect(Diagram, Control(qm::win32::kInfoLabelId));
-  HDC Dc = GetDC(Control(qm::win32::kInfoLabelId));
-  SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Diagram, WM_GETFONT, 0, 0)));
-  SIZE Extent;
-  GetTextExtentPoint32W(Dc, L"C:\\", 3, &Extent);
-  ReleaseDC(Control(qm::win32::kInfoLabelId), Dc);
-  EXPECT_EQ(Label.right - Label.left, Extent.cx);
+  ExpectFitted();
+  const std::string Long = ExamplePath(std::string(1500, 'x'));
+  qm::win32::SetDiagramResult(Diagram, {{Long, 40, 40}, {ExamplePath(""), 100, 40}}, 10);
+  Hover(5, 100);
+  EXPECT_EQ(Info(), Long);
+  ExpectFitted();
+  Hover(30, 10);
   // A new model keeps the texts until the pointer moves again.
   qm::win32::SetDiagramResult(Diagram, {}, 10);
   EXPECT_EQ(Info(), "C:\\");
