@@ -1,9 +1,8 @@
-# The row diagram of the Win32 window as a library of its own, qm_win32_diagram, so that a build
-# and a test program can have the diagram without the rest of the window. Where the window's
-# library qm_win32 exists, it compiles DiagramWnd.cpp with its other sources and this file adds
-# nothing. include_guard lets both the top level and src/win32 include it.
+# The row diagram of the Win32 window as a library of its own, qm_win32_diagram, which the window
+# (src/win32/CMakeLists.txt, which includes this file) and a test program of the diagram alone
+# link. include_guard lets the top level include it as well.
 include_guard(GLOBAL)
-if(NOT WIN32 OR TARGET qm_win32)
+if(NOT WIN32)
   return()
 endif()
 add_library(qm_win32_diagram STATIC ${CMAKE_CURRENT_LIST_DIR}/DiagramWnd.cpp
