@@ -77,6 +77,12 @@ struct TDiagram {
   double Scale() const { return TreeScale(SurfaceWidth(), Model.TreeWidth); }
 };
 
+// 96 where the system cannot tell (an invalid window), so that no scaling divides by zero.
+int WindowDpi(HWND Window) {
+  const UINT Dpi = GetDpiForWindow(Window);
+  return Dpi == 0 ? 96 : static_cast<int>(Dpi);
+}
+
 TDiagram* StateOf(HWND Window) {
   return reinterpret_cast<TDiagram*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
 }
@@ -465,7 +471,7 @@ LRESULT CALLBACK FrameProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(D->Font());
     case WM_DPICHANGED_AFTERPARENT:
-      D->Dpi = static_cast<int>(GetDpiForWindow(Window));
+      D->Dpi = WindowDpi(Window);
       UpdateFonts(*D);
       Layout(*D);
       Relayout(*D);
@@ -518,8 +524,7 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
   if (!RegisterDiagramClasses()) return nullptr;
   auto State = std::make_unique<TDiagram>();
   State->Host = std::move(Host);
-  State->Dpi = static_cast<int>(GetDpiForWindow(Parent));
-  if (State->Dpi <= 0) State->Dpi = 96;
+  State->Dpi = WindowDpi(Parent);
   TDiagram& D = *State;
   const HWND Frame = CreateWindowExW(
       WS_EX_CONTROLPARENT, kFrameClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, Rect.left,
