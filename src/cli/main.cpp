@@ -198,7 +198,7 @@ std::string ErrnoText(int Err) {
 bool OpenExport(const std::string& Name, std::ofstream& File) {
   if (Name == "-") return true;
   errno = 0;
-  File.open(Name, std::ios::binary | std::ios::app);
+  File.open(qm::FsPath(Name), std::ios::binary | std::ios::app);
   return File ? true : CannotWrite(Name, ErrnoText(errno));
 }
 
@@ -214,7 +214,8 @@ bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult&
   // Only now is the old content dropped; a pipe or a device has none to drop.
   namespace fs = std::filesystem;
   std::error_code Ec;
-  if (fs::is_regular_file(Name, Ec) && fs::file_size(Name, Ec) != 0) fs::resize_file(Name, 0, Ec);
+  const fs::path Path = qm::FsPath(Name);
+  if (fs::is_regular_file(Path, Ec) && fs::file_size(Path, Ec) != 0) fs::resize_file(Path, 0, Ec);
   if (Ec) return CannotWrite(Name, Ec.message());
   errno = 0;
   try {
@@ -371,8 +372,10 @@ int main(int Argc, char** Argv) {
   // instead of tens of thousands.
   qm::RestartWithLargeHeapPages(Argv);
   std::ios::sync_with_stdio(false);
+  qm::ProgramArgs Args(Argc, Argv);
   Options Opt;
-  if (const int Code = ParseArgs(Argc, Argv, Opt); Code >= 0) return Code == 0 ? Finish() : Code;
+  if (const int Code = ParseArgs(Args.Count(), Args.Values(), Opt); Code >= 0)
+    return Code == 0 ? Finish() : Code;
   // The result is left to the end of the process rather than freed entry by entry, which would
   // only delay the exit (by a tenth of a second for two million entries).
   qm::TScanResult Result;

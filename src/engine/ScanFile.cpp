@@ -15,6 +15,7 @@
 #include "ScanFileCodec.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
+#include "Utf8.h"
 #include "WrapMath.h"
 
 namespace qm {
@@ -364,22 +365,7 @@ class TReader {
       if (Low < 0xDC00 || Low > 0xDFFF) Fail("a \\u escape with half a UTF-16 pair");
       Code = 0x10000 + ((Code - 0xD800) << 10) + (Low - 0xDC00);
     }
-    // As UTF-8.
-    if (Code < 0x80) {
-      Out += static_cast<char>(Code);
-    } else if (Code < 0x800) {
-      Out += static_cast<char>(0xC0 | (Code >> 6));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else if (Code < 0x10000) {
-      Out += static_cast<char>(0xE0 | (Code >> 12));
-      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    } else {
-      Out += static_cast<char>(0xF0 | (Code >> 18));
-      Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-      Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-      Out += static_cast<char>(0x80 | (Code & 0x3F));
-    }
+    AppendUtf8(Out, Code);
   }
 
   uint32_t ReadHex4() {
@@ -875,7 +861,7 @@ void WriteScanFile(const std::string& FileName, const TScanResult& Result,
   // Written beside the file and renamed over it only when complete, so that a failure (a full
   // disk, a cancelled write) leaves the file that was there. A link is followed to its file.
   std::error_code Ec;
-  fs::path Target(FileName);
+  fs::path Target = FsPath(FileName);
   if (fs::is_symlink(Target, Ec)) {
     const fs::path Resolved = fs::canonical(Target, Ec);
     if (!Ec) Target = Resolved;
@@ -916,7 +902,7 @@ void WriteScanFile(const std::string& FileName, const TScanResult& Result,
 
 TSavedScan ReadScanFile(const std::string& FileName) {
   errno = 0;
-  std::ifstream In(FileName, std::ios::binary);
+  std::ifstream In(FsPath(FileName), std::ios::binary);
   if (!In) {
     const int Err = errno;
     throw EScanFileError(FileName + ": cannot be opened" +

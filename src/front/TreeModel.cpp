@@ -171,6 +171,25 @@ bool TooNarrow(const TTreeItem& Item, double Scale) {
   return static_cast<double>(Item.Span) * Scale < 1;
 }
 
+std::optional<TRect> PaintedRect(const TTreeItem& Item, double Scale, const TRect& Area) {
+  if (TooNarrow(Item, Scale)) return std::nullopt;
+  const int32_t Top = Item.Row * kRowHeight;
+  if (Top >= Area.Bottom || Top + kRowHeight <= Area.Top) return std::nullopt;
+  const TRect R = ItemRect(Item, Scale);
+  if (R.Left >= Area.Right || R.Right <= Area.Left) return std::nullopt;
+  return R;
+}
+
+int32_t ItemAt(const std::vector<TTreeItem>& Items, double Scale, int32_t X, int32_t Y) {
+  for (size_t I = 0; I < Items.size(); ++I) {
+    const int32_t Top = Items[I].Row * kRowHeight;
+    if (Y < Top || Y >= Top + kRowHeight) continue;  // the cheap test first
+    const TRect R = ItemRect(Items[I], Scale);
+    if (R.Left <= X && X < R.Right) return static_cast<int32_t>(I);
+  }
+  return -1;
+}
+
 TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Color3,
                  TColor Color4) {
   if (Item.Row % 2 != 0) return Item.Alternate ? Color1 : Color2;
@@ -198,6 +217,16 @@ int32_t ZoomInRange(int32_t Range, int32_t Visible) {
 
 int32_t ZoomOutRange(int32_t Range, int32_t Visible) {
   return std::max(Visible, static_cast<int32_t>(2 * static_cast<int64_t>(Range) / 3));
+}
+
+TScrollBars ScrollBarsFor(int32_t FullWidth, int32_t FullHeight, int32_t VBarWidth,
+                          int32_t HBarHeight, int32_t HorzRange, int32_t VertRange) {
+  bool NeedV = VertRange > FullHeight;
+  bool NeedH = HorzRange > FullWidth - (NeedV ? VBarWidth : 0);
+  if (NeedH && !NeedV) NeedV = VertRange > FullHeight - HBarHeight;
+  if (NeedV) NeedH = HorzRange > FullWidth - VBarWidth;
+  return TScrollBars{NeedH, NeedV, std::max(FullWidth - (NeedV ? VBarWidth : 0), 0),
+                     std::max(FullHeight - (NeedH ? HBarHeight : 0), 0)};
 }
 
 int32_t VertRangeFor(int32_t MaxRow) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,14 @@ TRect ItemRect(const TTreeItem& Item, double Scale);
 // Whether the item is too narrow to be painted.
 bool TooNarrow(const TTreeItem& Item, double Scale);
 
+// The rectangle the item paints when the pixels of Area are painted: none when it is too narrow
+// or lies wholly outside Area, so that a paint costs what is visible.
+std::optional<TRect> PaintedRect(const TTreeItem& Item, double Scale, const TRect& Area);
+
+// The index of the first item whose rectangle holds the pixel (X, Y), the items too narrow to be
+// painted included; -1 over the background.
+int32_t ItemAt(const std::vector<TTreeItem>& Items, double Scale, int32_t X, int32_t Y);
+
 // The colour of a block by row parity and alternation flag.
 TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Color3, TColor Color4);
 
@@ -77,6 +86,17 @@ int32_t LabelX(int32_t W, const TRect& Rect);
 int32_t ZoomInRange(int32_t Range, int32_t Visible);
 // The horizontal range after "-": two thirds of the range, never below the view.
 int32_t ZoomOutRange(int32_t Range, int32_t Visible);
+
+// The scroll bars of an area whose client is FullWidth x FullHeight with both bars hidden, for
+// the given ranges, and the view that they leave. The answer never depends on which bars
+// happen to show: a bar is needed while its range exceeds the visible size that remains once
+// the other bar's need is known.
+struct TScrollBars {
+  bool NeedH, NeedV;
+  int32_t VisibleW, VisibleH;
+};
+TScrollBars ScrollBarsFor(int32_t FullWidth, int32_t FullHeight, int32_t VBarWidth,
+                          int32_t HBarHeight, int32_t HorzRange, int32_t VertRange);
 
 // The vertical range for a diagram whose deepest row is MaxRow, within the surface limit.
 int32_t VertRangeFor(int32_t MaxRow);

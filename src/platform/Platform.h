@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -154,6 +155,25 @@ std::string TrashDirInsideScan(const std::string& RootPath, const std::string& E
 // system's code for why not (a link on the way or in its place, gone, another volume's
 // kCrossVolumeCode). A directory is scanned again from its path only after this check.
 int32_t DirectoryBelowError(const std::string& RootPath, const std::string& DirPath);
+
+// The program's arguments as the engine spells paths, kept by the object: on Windows the
+// command line's own UTF-16 text as UTF-8 (the char** a program is started with is in the ANSI
+// code page, which cannot spell every name), elsewhere Argv as it is. On Windows a console that
+// the program writes to also shows UTF-8 text until the program ends.
+class ProgramArgs {
+ public:
+  ProgramArgs(int Argc, char** Argv);
+  int Count() const { return static_cast<int>(text_.size()); }
+  char** Values() { return values_.data(); }
+
+ private:
+  std::vector<std::string> text_;
+  std::vector<char*> values_;  // into text_, with a null pointer at the end as in main's Argv
+};
+
+// Path as the standard library's file functions take it: the engine's bytes are UTF-8 text on
+// Windows, where a narrow path would be read in the ANSI code page.
+std::filesystem::path FsPath(const std::string& Path);
 
 // Whether Fd is a terminal.
 bool IsTerminal(int Fd);

@@ -4,6 +4,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "TreeModel.h"
+
 TScrollBox::TScrollBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -51,24 +53,19 @@ void TScrollBox::scrollContentsBy(int /*Dx*/, int /*Dy*/) {
   PlaceSurface();
 }
 
-// Decides the scroll bars from the whole client area, so that the answer never depends on
-// which bars happen to be shown at the moment: a bar is needed while its range exceeds the
-// visible size that remains once the other bar's need is known.
+// Decides the scroll bars from the whole client area (ScrollBarsFor).
 void TScrollBox::Relayout() {
   if (InRelayout) return;
   InRelayout = true;
   const QSize Full = contentsRect().size();
-  const int VBarW = verticalScrollBar()->sizeHint().width();
-  const int HBarH = horizontalScrollBar()->sizeHint().height();
-  bool NeedV = VRange > Full.height();
-  bool NeedH = HRange > Full.width() - (NeedV ? VBarW : 0);
-  if (NeedH && !NeedV) NeedV = VRange > Full.height() - HBarH;
-  if (NeedV) NeedH = HRange > Full.width() - VBarW;
-  VisibleW = std::max(Full.width() - (NeedV ? VBarW : 0), 0);
-  VisibleH = std::max(Full.height() - (NeedH ? HBarH : 0), 0);
+  const qm::TScrollBars Bars =
+      qm::ScrollBarsFor(Full.width(), Full.height(), verticalScrollBar()->sizeHint().width(),
+                        horizontalScrollBar()->sizeHint().height(), HRange, VRange);
+  VisibleW = Bars.VisibleW;
+  VisibleH = Bars.VisibleH;
 
-  setHorizontalScrollBarPolicy(NeedH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(NeedV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Bars.NeedH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Bars.NeedV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   // setRange clamps the position and keeps it otherwise.
   QScrollBar* H = horizontalScrollBar();
   H->setRange(0, std::max(HRange - VisibleW, 0));

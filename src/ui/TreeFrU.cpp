@@ -106,21 +106,14 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
   const QPen TextPen(palette().color(QPalette::WindowText));
   const QPen LinePen(Qt::black, 1, Qt::DotLine);
   const double S = Scale();
-  const int32_t DirtyTop = Dirty.top();
-  const int32_t DirtyBottom = Dirty.top() + Dirty.height();
-  const int32_t DirtyLeft = Dirty.left();
-  const int32_t DirtyRight = Dirty.left() + Dirty.width();
+  const TRect Area{Dirty.left(), Dirty.top(), Dirty.left() + Dirty.width(),
+                   Dirty.top() + Dirty.height()};
 
   for (size_t I = 0; I < TreeItems.size(); ++I) {
     const TTreeItem& Item = TreeItems[I];
-    if (qm::TooNarrow(Item, S)) continue;
-    // Whatever a block paints lies inside its rectangle: blocks outside the area to be
-    // painted are passed over, so that a paint costs what is visible.
-    const int32_t Top = Item.Row * qm::kRowHeight;
-    if (Top >= DirtyBottom || Top + qm::kRowHeight <= DirtyTop) continue;
-    const TRect R = qm::ItemRect(Item, S);
-    if (R.Left >= DirtyRight || R.Right <= DirtyLeft) continue;
-
+    const std::optional<TRect> Painted = qm::PaintedRect(Item, S, Area);
+    if (!Painted) continue;
+    const TRect& R = *Painted;
     Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
                     ToQColor(qm::ItemColor(Item, Color1, Color2, Color3, Color4)));
     Canvas.setPen(TextPen);
@@ -147,17 +140,13 @@ void TTreeFr::DrawLabel(const QString& Text, TRect Rect, int32_t Y, QPainter& Ca
 void TTreeFr::PaintBoxMouseMove(int X, int Y) {
   InfoLabel->show();
   SizeLabel->show();
-  const double S = Scale();
-  for (const TTreeItem& Item : TreeItems) {
-    const int32_t Top = Item.Row * qm::kRowHeight;
-    if (Y < Top || Y >= Top + qm::kRowHeight) continue;
-    const TRect R = qm::ItemRect(Item, S);
-    if (R.Left <= X && X < R.Right) {
-      SetHoverText(Item.Path, QString::fromStdString(SizeToStr(Item.Size)));
-      return;
-    }
+  const int32_t Index = qm::ItemAt(TreeItems, Scale(), X, Y);
+  if (Index < 0) {
+    SetHoverText(std::string(), QString());
+    return;
   }
-  SetHoverText(std::string(), QString());
+  const TTreeItem& Item = TreeItems[static_cast<size_t>(Index)];
+  SetHoverText(Item.Path, QString::fromStdString(SizeToStr(Item.Size)));
 }
 
 void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {

@@ -313,6 +313,65 @@ TEST(TreeGeometry, ColoursAndSeparatorsOfTheWorkedExample) {
     EXPECT_TRUE(qm::HasSeparator(Model.Items, I, qm::TreeScale(500, 100))) << I;
 }
 
+// The worked example at 60 pixels: /c/ 0-60 on row 0, /c/A/ 0-36 and /c/b.txt 36-54 on row 1,
+// /c/A/c.txt 0-30 on row 2.
+TEST(TreeGeometry, HitTestFindsTheFirstBlockHoldingThePoint) {
+  TTreeModel Model;
+  BuildTreeModel(WorkedExample(), 10, Model);
+  const double Scale = qm::TreeScale(60, Model.TreeWidth);
+  struct Case {
+    int32_t X, Y, Index;
+  };
+  const Case Cases[] = {{0, 0, 0},     {59, 69, 0},  {60, 0, -1},   {35, 70, 1},
+                        {36, 70, 3},   {53, 139, 3}, {54, 100, -1}, {29, 140, 2},
+                        {30, 140, -1}, {0, 210, -1}, {-1, 0, -1},   {0, -1, -1}};
+  for (const Case& C : Cases)
+    EXPECT_EQ(qm::ItemAt(Model.Items, Scale, C.X, C.Y), C.Index) << C.X << "," << C.Y;
+  // A block too narrow to be painted is still found where its rectangle has a pixel.
+  const std::vector<TTreeItem> Narrow = {TTreeItem{"/n", 1, 1, 0, -1, false, 1}};
+  EXPECT_EQ(qm::ItemAt(Narrow, 0.5, 0, 0), 0);
+  EXPECT_EQ(qm::ItemAt(Model.Items, 0.0, 0, 0), -1);  // an empty diagram has no blocks
+}
+
+TEST(TreeGeometry, PaintedRectLeavesOutNarrowAndHiddenBlocks) {
+  const TTreeItem Item{"/x", 100, 100, 1, 0, false, 100};  // at scale 1: 100-200 on row 1
+  const TRect Everything{0, 0, 1000, 1000};
+  ASSERT_TRUE(qm::PaintedRect(Item, 1.0, Everything).has_value());
+  EXPECT_EQ(qm::PaintedRect(Item, 1.0, Everything)->Left, 100);
+  EXPECT_EQ(qm::PaintedRect(Item, 1.0, Everything)->Bottom, 140);
+  EXPECT_FALSE(qm::PaintedRect(Item, 0.001, Everything));              // too narrow
+  EXPECT_FALSE(qm::PaintedRect(Item, 1.0, TRect{0, 0, 1000, 70}));     // the row above
+  EXPECT_FALSE(qm::PaintedRect(Item, 1.0, TRect{0, 140, 1000, 200}));  // the row below
+  EXPECT_FALSE(qm::PaintedRect(Item, 1.0, TRect{0, 0, 100, 1000}));    // left of it
+  EXPECT_FALSE(qm::PaintedRect(Item, 1.0, TRect{200, 0, 300, 1000}));  // right of it
+  EXPECT_TRUE(qm::PaintedRect(Item, 1.0, TRect{199, 139, 200, 140}));  // its last pixel
+}
+
+TEST(TreeGeometry, ScrollBarsFollowTheRangesNotTheBarsShown) {
+  struct Case {
+    int32_t HRange, VRange;
+    bool NeedH, NeedV;
+    int32_t VisibleW, VisibleH;
+  };
+  // A client of 400 x 300 with bars 17 thick.
+  const Case Cases[] = {{400, 300, false, false, 400, 300},
+                        {401, 300, true, true, 383, 283},  // the horizontal bar brings the other
+                        {401, 283, true, false, 400, 283},
+                        {383, 301, false, true, 383, 300},  // the vertical bar fits beside it
+                        {384, 301, true, true, 383, 283},
+                        {0, 0, false, false, 400, 300}};
+  for (const Case& C : Cases) {
+    const qm::TScrollBars Bars = qm::ScrollBarsFor(400, 300, 17, 17, C.HRange, C.VRange);
+    EXPECT_EQ(Bars.NeedH, C.NeedH) << C.HRange << "x" << C.VRange;
+    EXPECT_EQ(Bars.NeedV, C.NeedV) << C.HRange << "x" << C.VRange;
+    EXPECT_EQ(Bars.VisibleW, C.VisibleW) << C.HRange << "x" << C.VRange;
+    EXPECT_EQ(Bars.VisibleH, C.VisibleH) << C.HRange << "x" << C.VRange;
+  }
+  const qm::TScrollBars Tiny = qm::ScrollBarsFor(10, 10, 17, 17, 100, 100);
+  EXPECT_EQ(Tiny.VisibleW, 0);  // never negative
+  EXPECT_EQ(Tiny.VisibleH, 0);
+}
+
 TEST(TreeGeometry, LabelX) {
   EXPECT_EQ(qm::LabelX(94, TRect{0, 0, 100, 70}), 3);  // centred
   EXPECT_EQ(qm::LabelX(95, TRect{0, 0, 100, 70}), 1);  // 1 pixel in from the left

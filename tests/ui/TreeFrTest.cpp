@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DiagramCases.h"
 #include "EntryOpener.h"
 #include "PaintBox.h"
 #include "ScrollBox.h"
@@ -18,19 +19,10 @@
 
 namespace {
 
-// Colours whose red and blue bytes differ, so that a swapped byte order shows.
-constexpr TColor kBack = 0x00A0C0E0;
-constexpr TColor kColor1 = 0x008080FF;
-constexpr TColor kColor2 = 0x0080FF80;
-constexpr TColor kColor3 = 0x00FF8080;
-constexpr TColor kColor4 = 0x0080FFFF;
+using namespace diagram_cases;
 
 QRgb Rgb(TColor C) {
   return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-}
-
-TAllfilesArr WorkedExample() {
-  return {{"/c/b.txt", 30, 30}, {"/c/A/c.txt", 50, 50}, {"/c/A/", 60, 50}, {"/c/", 100, 80}};
 }
 
 // The border of the scroll area takes 2 pixels on each side, the panel 41 at the bottom.
@@ -188,22 +180,10 @@ TEST_F(TreeFrTest, EmptyModelPaintsTheBackgroundOnly) {
   EXPECT_EQ(Size(), "");
 }
 
-struct PixelCase {
-  int X, Y;
-  TColor Colour;
-};
-
-// A stretch of a pixel column that holds some black dots of a separator line, or none.
-struct LineCase {
-  int X, Y0, Y1;
-  bool Black;
-};
-
-void ExpectPaint(const QImage& Image, std::initializer_list<PixelCase> Pixels,
-                 std::initializer_list<LineCase> Lines) {
-  for (const PixelCase& C : Pixels)
+void ExpectPaint(const QImage& Image, const PaintCase& Case) {
+  for (const PixelCase& C : Case.Pixels)
     EXPECT_EQ(Image.pixel(C.X, C.Y), Rgb(C.Colour)) << C.X << "," << C.Y;
-  for (const LineCase& L : Lines)
+  for (const LineCase& L : Case.Lines)
     EXPECT_EQ(ColumnHasBlack(Image, L.X, L.Y0, L.Y1), L.Black) << "x " << L.X << " y " << L.Y0;
 }
 
@@ -212,22 +192,7 @@ TEST_F(TreeFrTest, WorkedExampleAt60Pixels) {
   Frame.LoadTree(WorkedExample(), 10);
   ASSERT_EQ(Frame.PaintBox->width(), 60);
   const QImage Image = Grab();
-  // Sampled below the labels: blocks 0-60 (row 0), 0-36 and 36-54 (row 1), 0-30 (row 2).
-  // Separator lines at x 0 on rows 0 and 1 only; none where /c/b.txt starts.
-  ExpectPaint(
-      Image,
-      {{30, 60, kColor4},
-       {59, 60, kColor4},
-       {20, 130, kColor2},
-       {35, 130, kColor2},
-       {36, 130, kColor1},
-       {53, 130, kColor1},
-       {54, 130, kBack},
-       {15, 200, kColor4},
-       {29, 200, kColor4},
-       {30, 200, kBack},
-       {30, 250, kBack}},
-      {{0, 40, 70, true}, {0, 110, 140, true}, {0, 180, 210, false}, {36, 110, 140, false}});
+  ExpectPaint(Image, WorkedExamplePaints()[0]);
   // The dotted pen leaves gaps in the block's colour.
   EXPECT_FALSE(Image.pixel(0, 60) == qRgb(0, 0, 0) && Image.pixel(0, 61) == qRgb(0, 0, 0) &&
                Image.pixel(0, 62) == qRgb(0, 0, 0));
@@ -239,21 +204,7 @@ TEST_F(TreeFrTest, WorkedExampleAt500Pixels) {
   SetView(500);
   Frame.LoadTree(WorkedExample(), 10);
   const QImage Image = Grab();
-  ExpectPaint(Image,
-              {{250, 60, kColor4},
-               {150, 130, kColor2},
-               {299, 130, kColor2},
-               {302, 130, kColor1},
-               {449, 130, kColor1},
-               {450, 130, kBack},
-               {100, 200, kColor4},
-               {250, 200, kBack}},
-              {{0, 40, 70, true},
-               {0, 110, 140, true},
-               {0, 180, 210, true},
-               {300, 110, 140, true},
-               {299, 70, 140, false},
-               {301, 70, 140, false}});
+  ExpectPaint(Image, WorkedExamplePaints()[1]);
 
   // The name line starts 5 pixels, the size line 25 pixels below the row's top.
   EXPECT_FALSE(AreaHasDark(Image, QRect(100, 70, 100, 5)));
@@ -279,25 +230,12 @@ TEST_F(TreeFrTest, HoverShowsTheBlockUnderThePointer) {
   Frame.LoadTree(WorkedExample(), 10);
   EXPECT_TRUE(Frame.InfoLabel->isHidden());
 
-  struct HoverCase {
-    int X, Y;
-    const char* Path;
-    int64_t Size;
-  };
-  const HoverCase Cases[] = {{30, 10, "/c/", 100},
-                             {0, 70, "/c/A/", 60},
-                             {35, 139, "/c/A/", 60},
-                             {36, 100, "/c/b.txt", 30},
-                             {29, 150, "/c/A/c.txt", 50},
-                             {55, 100, "", 0},
-                             {30, 150, "", 0},
-                             {10, 300, "", 0}};
-  for (const HoverCase& C : Cases) {
+  for (const HoverCase& C : WorkedExampleHovers()) {
     Hover(C.X, C.Y);
     EXPECT_TRUE(Frame.InfoLabel->isVisible());
     EXPECT_TRUE(Frame.SizeLabel->isVisible());
-    EXPECT_EQ(Info(), C.Path) << C.X << "," << C.Y;
-    EXPECT_EQ(Size(), *C.Path ? SizeToStr(C.Size) : "") << C.X << "," << C.Y;
+    EXPECT_EQ(Info(), C.Rel ? ExamplePath(C.Rel) : "") << C.X << "," << C.Y;
+    EXPECT_EQ(Size(), C.Rel ? SizeToStr(C.Size) : "") << C.X << "," << C.Y;
   }
   // The label is as wide as its text.
   Hover(30, 10);

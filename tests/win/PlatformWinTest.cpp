@@ -6,6 +6,7 @@
 
 #include "Platform.h"
 #include "WinTempTree.h"
+#include "win/DesktopWin.h"
 
 namespace {
 
@@ -151,22 +152,16 @@ TEST(WinDrives, DirectoryExistsOnlyForDirectories) {
   EXPECT_EQ(qm::DirectoryError(T.Root() + "missing"), static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
 }
 
-// Until deleting and trashing are built on Windows, asking for either touches nothing and says
-// so with the system's code for a call it does not offer.
-TEST(WinRemove, DeleteAndTrashAreRefusedAndTouchNothing) {
+// Opening goes to the shell with the path as the file argument: a name that is not there is
+// refused with the system's code, whatever script it is written in.
+TEST(WinShell, OpeningAMissingFileGivesTheSystemsCode) {
   WinTempTree T;
-  T.Dir("sub");
-  T.File("sub\\f.txt", 3);
-  for (const bool ToTrash : {false, true}) {
-    const qm::TRemoveOutcome Out = ToTrash ? qm::MoveToTrash(T.Root(), T.Root() + "sub\\")
-                                           : qm::DeletePermanently(T.Root(), T.Root() + "sub\\");
-    EXPECT_EQ(Out.Code, static_cast<int32_t>(ERROR_CALL_NOT_IMPLEMENTED));
-    EXPECT_FALSE(Out.Removed);
-    EXPECT_EQ(Out.FailedPath, T.Root() + "sub\\");
-    EXPECT_EQ(Out.DeepestExisting, "");
+  for (const std::string& Name :
+       {std::string("missing.txt"), std::string("\xCE\xB1 missing.txt")}) {
+    const int Code = qm::win::ShellOpen(T.Root() + Name);
+    EXPECT_TRUE(Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND)
+        << Name << ": " << Code;
   }
-  EXPECT_NE(GetFileAttributesA((T.Root() + "sub\\f.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(qm::TrashDirInsideScan(T.Root(), T.Root() + "sub\\"), "");
 }
 
 }  // namespace

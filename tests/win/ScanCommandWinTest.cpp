@@ -39,15 +39,17 @@ RunResult RunScan(const std::string& Args) {
   EXPECT_TRUE(CreatePipe(&ErrRead, &ErrWrite, &Inherit, 0));
   SetHandleInformation(OutRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(ErrRead, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA Startup{};
+  STARTUPINFOW Startup{};
   Startup.cb = sizeof(Startup);
   Startup.dwFlags = STARTF_USESTDHANDLES;
   Startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   Startup.hStdOutput = OutWrite;
   Startup.hStdError = ErrWrite;
   PROCESS_INFORMATION Process{};
-  std::string Command = "\"" + ScanExe() + "\" " + Args;
-  const BOOL Started = CreateProcessA(nullptr, Command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  // UTF-8, as every path of the program; the system's command line is UTF-16.
+  const std::string Command = "\"" + ScanExe() + "\" " + Args;
+  std::wstring Wide = qm::win::WideFromUtf8(Command);
+  const BOOL Started = CreateProcessW(nullptr, Wide.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &Startup, &Process);
   CloseHandle(OutWrite);
   CloseHandle(ErrWrite);
@@ -115,6 +117,32 @@ TEST(WinScanCommand, RefusesWhatIsNotADirectory) {
     EXPECT_EQ(R.Err, Incorrect + Reason) << Path;
     EXPECT_EQ(R.Out, "") << Path;
   }
+}
+
+// A path that the ANSI code page cannot spell, given on the command line: scanned with every
+// directory entered, shown exactly, and saved to and read back from a file so named.
+TEST(WinScanCommand, NamesOutsideTheAnsiCodePageAreScannedShownAndSaved) {
+  WinTempTree T;
+  const std::string Greek = "\xCE\xB1\xCE\xB2\xCE\xB3";
+  const std::string Cyrillic = "\xD0\xB6\xD1\x83\xD0\xBA.txt";
+  const std::string Cjk = "\xE6\x96\x87\xE4\xBB\xB6\xE5\xA4\xB9";
+  T.Dir(Greek);
+  T.Dir(Greek + "\\" + Cjk);
+  T.File(Greek + "\\" + Cjk + "\\" + Cyrillic, 10);
+  const std::string Dir = T.Root() + Greek + "\\";
+  const std::string File = Dir + Cjk + "\\" + Cyrillic;
+  const std::string Saved = T.Root() + "\xF0\x9F\x93\x81 saved.json";
+
+  RunResult R = RunScan("--export " + Quoted(Saved) + " " + Quoted(Dir));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  EXPECT_EQ(R.Out.find("Skipped directories"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("\t" + File + "\r\n"), std::string::npos) << R.Out;
+  EXPECT_NE(R.Out.find("\t" + Dir + Cjk + "\\\r\n"), std::string::npos) << R.Out;
+
+  const RunResult Read = RunScan("--import " + Quoted(Saved));
+  EXPECT_EQ(Read.Exit, 0u) << Read.Err;
+  EXPECT_NE(Read.Out.find("\t" + File + "\r\n"), std::string::npos) << Read.Out;
 }
 
 TEST(WinScanCommand, ListsADirectoryWithoutPermissionAsSkipped) {

@@ -179,6 +179,15 @@ std::string HostName() {
   return Name;
 }
 
+ProgramArgs::ProgramArgs(int Argc, char** Argv) : text_(Argv, Argv + Argc) {
+  for (std::string& A : text_) values_.push_back(A.data());
+  values_.push_back(nullptr);
+}
+
+std::filesystem::path FsPath(const std::string& Path) {
+  return std::filesystem::path(Path);
+}
+
 bool IsTerminal(int Fd) {
   return isatty(Fd) == 1;
 }

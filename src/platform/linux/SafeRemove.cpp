@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DirReader.h"
+#include "EntryBelow.h"
 #include "MountInfo.h"
 #include "PlatformLinux.h"
 #include "UniqueFd.h"
@@ -44,25 +45,16 @@ struct EntryPlace {
 
 // 0, or EINVAL when EntryPath is not made of plain names strictly below RootPath.
 int PlaceEntry(const std::string& RootPath, const std::string& EntryPath, EntryPlace& Place) {
-  if (RootPath.empty()) return EINVAL;
+  const auto Names = NamesBelow(RootPath, EntryPath, '/');
+  if (!Names) return EINVAL;
   Place.Root = RootPath;
   if (Place.Root.back() != '/') Place.Root += '/';
-  std::string_view Rel(EntryPath);
-  if (!Rel.starts_with(Place.Root)) return EINVAL;
-  Rel.remove_prefix(Place.Root.size());
-  if (Rel.ends_with('/')) Rel.remove_suffix(1);
-  if (Rel.empty()) return EINVAL;
-  for (size_t Pos = 0;;) {
-    const size_t Next = Rel.find('/', Pos);
-    const std::string_view Part = Rel.substr(Pos, Next - Pos);
-    if (Part.empty() || Part == "." || Part == "..") return EINVAL;
-    if (Next == std::string_view::npos) break;
-    Pos = Next + 1;
-  }
-  const size_t Slash = Rel.rfind('/');
-  Place.ParentRel = Slash == std::string_view::npos ? "" : std::string(Rel.substr(0, Slash));
-  Place.Name = Rel.substr(Slash == std::string_view::npos ? 0 : Slash + 1);
-  Place.Path = Place.Root + std::string(Rel);
+  // The names follow each other in EntryPath, one separator apart.
+  const char* First = Names->front().data();
+  const std::string_view Last = Names->back();
+  Place.ParentRel = Names->size() == 1 ? std::string() : std::string(First, Last.data() - 1);
+  Place.Name = Last;
+  Place.Path = Place.Root + std::string(First, Last.data() + Last.size());
   return 0;
 }
 

@@ -5,8 +5,10 @@
 namespace qm::win {
 namespace {
 
+// UTF-8, the program's own code page, has no lead bytes in this sense: no byte of a character
+// after its first is ever a backslash or colon.
 bool IsLead(char C, unsigned CodePage) {
-  return IsDBCSLeadByteEx(CodePage, static_cast<BYTE>(C)) != FALSE;
+  return CodePage != CP_UTF8 && IsDBCSLeadByteEx(CodePage, static_cast<BYTE>(C)) != FALSE;
 }
 
 // Calls Visit(position) for the first byte of every character of S, in order, until it returns

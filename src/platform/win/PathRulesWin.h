@@ -1,6 +1,7 @@
-// Windows path rules under a given ANSI code page: a trail byte of a double-byte character is
-// part of that character and never counts as a backslash or colon. Exposed for tests, which
-// check the double-byte cases under a code page of their choice.
+// Windows path rules under a given code page: the program's paths are UTF-8 (CP_UTF8), and
+// under a double-byte ANSI code page a trail byte is part of its character and never counts as a
+// backslash or colon. Exposed for tests, which check the double-byte cases under a code page of
+// their choice.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,8 @@ namespace qm {
 inline constexpr int32_t kNoMoreFiles = 18;
 inline constexpr char kPathDelim = '\\';
 
-// File names are text in the ANSI code page: a file URL is built from that text.
+// File names are text (UTF-8, converted to the system's UTF-16 at every call): a file URL is
+// built from that text.
 inline constexpr bool kNamesAreRawBytes = false;
 
 // Every session has its desktop; nothing in the environment names it.
@@ -21,8 +22,8 @@ inline constexpr bool kDisplayFromEnvironment = false;
 // Large pages need a privilege the user seldom has; none are asked for.
 inline constexpr bool kHasLargePages = false;
 
-// A trail byte of a double-byte character in the ANSI code page is part of that character,
-// never a backslash or colon, and a colon ends a drive part.
+// Paths are UTF-8, so no byte inside a character is a backslash or colon; a colon ends a drive
+// part.
 bool EndsWithPathDelim(std::string_view Path);
 // Position of the last separator or colon, or npos.
 std::size_t LastDelimiterPos(std::string_view Path);

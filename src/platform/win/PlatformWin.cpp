@@ -1,16 +1,23 @@
 // The Win32 side of the OS layer: listings, volume queries, the tick counter, the system's
-// message texts, the drive list and the locale, straight from the kernel's ANSI calls.
+// message texts, the drive list and the locale. Paths are UTF-8 here and UTF-16 for the system
+// (WinText.h), so that a name outside the ANSI code page is listed and reached as it is.
 #include <io.h>
+
+#include <cstdlib>
 
 #include "PathRulesWin.h"
 #include "Platform.h"
+#include "WinText.h"
 
 #include "Win32.h"
 
+#include <shellapi.h>
+
 namespace qm {
 
-// ERROR_NOT_SAME_DEVICE. Never produced here: a directory, junctions included, is descended
-// like any other, so a scan may cross into another volume.
+// ERROR_NOT_SAME_DEVICE. Never produced by a listing: a directory, junctions included, is
+// descended like any other, so a scan may cross into another volume. Deleting and reaching a
+// directory below the scanned one (SafeRemoveWin.cpp) stop there with it.
 const int32_t kCrossVolumeCode = 17;
 
 namespace {
@@ -26,7 +33,7 @@ int32_t LastErrorCode() {
 
 class WinListing final : public DirListing {
  public:
-  explicit WinListing(std::string Pattern) : pattern_(std::move(Pattern)) {}
+  explicit WinListing(const std::string& Pattern) : pattern_(win::WideFromUtf8(Pattern)) {}
   ~WinListing() override {
     if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
   }
@@ -37,12 +44,13 @@ class WinListing final : public DirListing {
     if (ended_ != 0) return ended_;
     if (!started_) {
       started_ = true;
-      handle_ = FindFirstFileA(pattern_.c_str(), &data_);
+      handle_ = FindFirstFileW(pattern_.c_str(), &data_);
       if (handle_ == INVALID_HANDLE_VALUE) return ended_ = LastErrorCode();
-    } else if (!FindNextFileA(handle_, &data_)) {
+    } else if (!FindNextFileW(handle_, &data_)) {
       return ended_ = LastErrorCode();
     }
-    Entry.Name = std::string_view(data_.cFileName);
+    name_ = win::Utf8FromWide(data_.cFileName);
+    Entry.Name = name_;
     Entry.IsDir = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     Entry.Length = static_cast<int64_t>((static_cast<uint64_t>(data_.nFileSizeHigh) << 32) |
                                         data_.nFileSizeLow);
@@ -50,9 +58,10 @@ class WinListing final : public DirListing {
   }
 
  private:
-  std::string pattern_;
+  std::wstring pattern_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  WIN32_FIND_DATAA data_{};
+  WIN32_FIND_DATAW data_{};
+  std::string name_;
   bool started_ = false;
   int32_t ended_ = 0;
 };
@@ -92,12 +101,12 @@ uint32_t TickCount() {
 }
 
 std::string SysErrorMessage(int32_t Code) {
-  char* Buffer = nullptr;
-  const DWORD Len = FormatMessageA(
+  wchar_t* Buffer = nullptr;
+  const DWORD Len = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(Code), 0, reinterpret_cast<LPSTR>(&Buffer), 0, nullptr);
+      nullptr, static_cast<DWORD>(Code), 0, reinterpret_cast<LPWSTR>(&Buffer), 0, nullptr);
   if (Len == 0 || Buffer == nullptr) return {};
-  std::string Text = win::TrimSysMessage(std::string_view(Buffer, Len));
+  std::string Text = win::TrimSysMessage(win::Utf8FromWide(std::wstring_view(Buffer, Len)));
   LocalFree(Buffer);
   return Text;
 }
@@ -115,8 +124,8 @@ void VolumeSpace(const std::string& Path, int64_t& TotalBytes, int64_t& FreeByte
       (Version.dwBuildNumber & 0xFFFF) <= 1000) {
     // The consumer family before its 64-bit space query: clusters times cluster size.
     DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
-    if (!GetDiskFreeSpaceA(Path.c_str(), &SectorsPerCluster, &BytesPerSector, &FreeClusters,
-                           &TotalClusters))
+    if (!GetDiskFreeSpaceW(win::WideFromUtf8(Path).c_str(), &SectorsPerCluster, &BytesPerSector,
+                           &FreeClusters, &TotalClusters))
       throw OsError(static_cast<int32_t>(GetLastError()), "");
     const uint32_t Cluster = SectorsPerCluster * BytesPerSector;
     TotalBytes = static_cast<int64_t>(Cluster) * TotalClusters;
@@ -124,30 +133,30 @@ void VolumeSpace(const std::string& Path, int64_t& TotalBytes, int64_t& FreeByte
     return;
   }
   ULARGE_INTEGER Available{}, Total{}, Free{};
-  if (!GetDiskFreeSpaceExA(Path.c_str(), &Available, &Total, &Free))
+  if (!GetDiskFreeSpaceExW(win::WideFromUtf8(Path).c_str(), &Available, &Total, &Free))
     throw OsError(static_cast<int32_t>(GetLastError()), " (GetDiskFreeSpaceEx)");
   TotalBytes = static_cast<int64_t>(Total.QuadPart);
   FreeBytes = static_cast<int64_t>(Free.QuadPart);
 }
 
 std::string VolumeRoot(const std::string& Path) {
-  return win::VolumeRoot(Path, GetACP());
+  return win::VolumeRoot(Path, CP_UTF8);
 }
 
 std::string VolumeFileSystem(const std::string& Root) {
-  char VolumeName[1024] = {};
-  char FileSystem[1024] = {};
+  wchar_t VolumeName[1024] = {};
+  wchar_t FileSystem[1024] = {};
   DWORD Serial = 0, MaxComponent = 0, Flags = 0;
-  if (!GetVolumeInformationA(Root.c_str(), VolumeName, 1023, &Serial, &MaxComponent, &Flags,
-                             FileSystem, 1023))
+  if (!GetVolumeInformationW(win::WideFromUtf8(Root).c_str(), VolumeName, 1023, &Serial,
+                             &MaxComponent, &Flags, FileSystem, 1023))
     throw OsError(static_cast<int32_t>(GetLastError()), " (GetVolumeInformation)");
-  return FileSystem;
+  return win::Utf8FromWide(FileSystem);
 }
 
 int32_t VolumeClusterSize(const std::string& Root) {
   DWORD SectorsPerCluster = 0, BytesPerSector = 0, FreeClusters = 0, TotalClusters = 0;
-  if (!GetDiskFreeSpaceA(Root.c_str(), &SectorsPerCluster, &BytesPerSector, &FreeClusters,
-                         &TotalClusters))
+  if (!GetDiskFreeSpaceW(win::WideFromUtf8(Root).c_str(), &SectorsPerCluster, &BytesPerSector,
+                         &FreeClusters, &TotalClusters))
     throw OsError(static_cast<int32_t>(GetLastError()), " (GetDiskFreeSpace)");
   return static_cast<int32_t>(SectorsPerCluster * BytesPerSector);
 }
@@ -169,7 +178,7 @@ char DecimalSeparator() {
 }
 
 int32_t DirectoryError(const std::string& Path) {
-  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  const DWORD Attributes = GetFileAttributesW(win::WideFromUtf8(Path).c_str());
   if (Attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD Code = GetLastError();
     return static_cast<int32_t>(Code != ERROR_SUCCESS ? Code : ERROR_PATH_NOT_FOUND);
@@ -178,41 +187,52 @@ int32_t DirectoryError(const std::string& Path) {
 }
 
 std::string HostName() {
-  char Name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD Size = sizeof Name;
-  if (!GetComputerNameA(Name, &Size)) return {};
-  return std::string(Name, Size);
-}
-
-// Deleting and trashing are not there yet on Windows: nothing is touched, and the caller is
-// told so with the system's own code for it.
-TRemoveOutcome DeletePermanently(const std::string& /*RootPath*/, const std::string& EntryPath) {
-  TRemoveOutcome Out;
-  Out.Code = static_cast<int32_t>(ERROR_CALL_NOT_IMPLEMENTED);
-  Out.FailedPath = EntryPath;
-  return Out;
-}
-
-TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath) {
-  return DeletePermanently(RootPath, EntryPath);
-}
-
-std::string TrashDirInsideScan(const std::string& /*RootPath*/, const std::string& /*EntryPath*/) {
-  return {};
-}
-
-// Until the Windows listing opens directories below the root without reparse points, the check
-// is that the directory is there.
-int32_t DirectoryBelowError(const std::string& /*RootPath*/, const std::string& DirPath) {
-  return DirectoryError(DirPath);
+  wchar_t Name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD Size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(Name, &Size)) return {};
+  return win::Utf8FromWide(std::wstring_view(Name, Size));
 }
 
 bool EndsWithPathDelim(std::string_view Path) {
-  return win::EndsWithBackslash(Path, GetACP());
+  return win::EndsWithBackslash(Path, CP_UTF8);
 }
 
 std::size_t LastDelimiterPos(std::string_view Path) {
-  return win::LastDelimiterPos(Path, GetACP());
+  return win::LastDelimiterPos(Path, CP_UTF8);
+}
+
+namespace {
+
+UINT ConsoleCodePageBefore = 0;
+
+void RestoreConsoleCodePage() {
+  SetConsoleOutputCP(ConsoleCodePageBefore);
+}
+
+}  // namespace
+
+ProgramArgs::ProgramArgs(int Argc, char** Argv) {
+  int Count = 0;
+  LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
+  if (Wide != nullptr) {
+    for (int I = 0; I < Count; ++I) text_.push_back(win::Utf8FromWide(Wide[I]));
+    LocalFree(Wide);
+  } else {
+    text_.assign(Argv, Argv + Argc);
+  }
+  for (std::string& A : text_) values_.push_back(A.data());
+  values_.push_back(nullptr);
+  // Once per program, given back at its end: the console is the user's.
+  const UINT Before = GetConsoleOutputCP();
+  if (ConsoleCodePageBefore == 0 && Before != 0 && Before != CP_UTF8 &&
+      SetConsoleOutputCP(CP_UTF8)) {
+    ConsoleCodePageBefore = Before;
+    std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+std::filesystem::path FsPath(const std::string& Path) {
+  return std::filesystem::path(win::WideFromUtf8(Path));
 }
 
 bool IsTerminal(int Fd) {
