@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "ControlText.h"
 #include "Platform.h"
 #include "ScanCommand.h"
 #include "SpinText.h"
-#include "WinText.h"
 
 namespace {
 

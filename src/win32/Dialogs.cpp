@@ -9,9 +9,9 @@
 #include <array>
 #include <vector>
 
+#include "ControlText.h"
 #include "ErrorText.h"
 #include "SavedScan.h"
-#include "WinText.h"
 
 namespace {
 

@@ -11,13 +11,9 @@
 #include <ctime>
 #include <utility>
 
-#include "Dialogs.h"
-// The diagram window is built beside this one; until it is in the tree, the Treeview page holds
-// a placeholder. The check goes once both are in.
-#if __has_include("DiagramWnd.h")
+#include "ControlText.h"
 #include "DiagramWnd.h"
-#define QM_DIAGRAM_WINDOW 1
-#endif
+#include "Dialogs.h"
 #include "EntryActions.h"
 #include "HelpTexts.h"
 #include "ListRows.h"
@@ -28,7 +24,6 @@
 #include "ScanPath.h"
 #include "SettingsStore.h"
 #include "SpinText.h"
-#include "WinText.h"
 #include "WindowArgs.h"
 
 namespace {
@@ -519,7 +514,6 @@ void TMainWnd::SaveSettings() {
 
 void TMainWnd::CreateDiagram() {
   const int Id = kFirstId + static_cast<int>(names_.size());
-#ifdef QM_DIAGRAM_WINDOW
   qm::win32::TDiagramHost Host;
   Host.Open = [this](const std::string& Path) { RunGuarded(wnd_, [&] { OpenEntryAction(Path); }); };
   Host.Menu = [this](const std::string& Path, POINT At) {
@@ -530,24 +524,15 @@ void TMainWnd::CreateDiagram() {
       qm::win32::CreateDiagramWindow(Control("TreeTS"), Id, RECT{0, 0, 0, 0}, std::move(Host));
   controls_.emplace("TreeFr", treeFr_);
   names_.emplace_back("TreeFr");
-#else
-  (void)Id;
-  treeFr_ = Add("TreeFr", "TreeTS", kPanelClass, nullptr, WS_VISIBLE, WS_EX_CONTROLPARENT,
-                R(0, 0, 772, 512));
-#endif
 }
 
 void TMainWnd::ApplyTreeColors() {
-#ifdef QM_DIAGRAM_WINDOW
   const auto& C = PanelColors;
   qm::win32::SetDiagramColors(treeFr_, {C[0], C[1], C[2], C[3], C[4]});
-#endif
 }
 
 void TMainWnd::FillDiagram() {
-#ifdef QM_DIAGRAM_WINDOW
   qm::win32::SetDiagramResult(treeFr_, Scan.Entries, TreeSpin.Value());
-#endif
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "ControlText.h"
 #include "Dialogs.h"
 #include "MainWnd.h"
-#include "WinText.h"
 #include "WindowArgs.h"
 
 #ifndef QM_VERSION

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ControlText.h"
 #include "DoSearchU.h"
-#include "WinText.h"
 
 namespace {
 

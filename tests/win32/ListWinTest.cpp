@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ControlText.h"
 #include "Dialogs.h"
 #include "ListFilterCases.h"
-#include "WinText.h"
 #include "win/WinTempTree.h"
 
 class ListWinTest : public Win32WindowTest {

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "ControlText.h"
 #include "HelpTexts.h"
-#include "WinText.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "ControlText.h"
 #include "DoSearchU.h"
 #include "GaugeCases.h"
 #include "Platform.h"
 #include "ScanReport.h"
-#include "WinText.h"
 #include "win/WinTempTree.h"
 
 namespace {

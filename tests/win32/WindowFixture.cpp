@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include "ControlText.h"
 #include "Dialogs.h"
-#include "WinText.h"
 
 namespace {
 const wchar_t* const kKey = L"Software\\Quarrymap2";

@@ -1,6 +1,6 @@
-// The one conversion between the engine's byte strings (paths, the system's texts, the shared
-// layer's texts) and the UTF-16 text of Windows controls. The program runs with UTF-8 as its
-// code page (its manifest), so the bytes are UTF-8.
+// The engine's byte strings (paths, the system's texts, the shared layer's texts) as the UTF-16
+// text of Windows controls and back, by the OS layer's one conversion: the bytes are UTF-8, and
+// a name with a lone surrogate comes back as the same name.
 #pragma once
 
 #include <string>
