@@ -204,3 +204,55 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   EXPECT_EQ(ErrorBoxes.size(), 1u);
   EXPECT_EQ(ListRows(), Rows);
 }
+
+namespace {
+
+// Keys for the next popup menu, posted once it is open: the menu runs a loop of its own.
+std::vector<UINT> MenuKeys;
+void CALLBACK PressMenuKeys(HWND, UINT, UINT_PTR Timer, DWORD) {
+  HWND Menu = FindWindowW(L"#32768", nullptr);
+  if (Menu == nullptr || !IsWindowVisible(Menu)) return;
+  KillTimer(nullptr, Timer);
+  for (UINT Key : MenuKeys) {
+    PostMessageW(Menu, WM_KEYDOWN, Key, 1);
+    PostMessageW(Menu, WM_KEYUP, Key, static_cast<LPARAM>(0xC0000001u));
+  }
+}
+
+}  // namespace
+
+TEST_F(ListWinTest, TheMenuKeyOpensTheEntryMenuOnTheSelectedRow) {
+  TMainWnd& F = ScanAndShowList();
+  HWND List = C("ListView");
+  FocusOn(List);
+  Key(List, VK_HOME);
+  Key(List, VK_DOWN);  // big.iso
+  // Copy path is the third item.
+  MenuKeys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN};
+  SetTimer(nullptr, 0, 50, PressMenuKeys);
+  SendMessageW(List, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(List), -1);
+  Pump();
+  ASSERT_TRUE(OpenClipboard(F.Handle()));
+  HANDLE Data = GetClipboardData(CF_UNICODETEXT);
+  const std::wstring Copied = Data ? static_cast<const wchar_t*>(GlobalLock(Data)) : L"";
+  if (Data) GlobalUnlock(Data);
+  CloseClipboard();
+  EXPECT_EQ(Copied, W(Tree.Root() + "big.iso"));
+}
+
+TEST_F(ListWinTest, AnArgumentScansADirectoryOrOpensASavedScan) {
+  TMainWnd& F = ScanAndShowList();
+  F.OpenFromArgument(Tree.Root() + "b");
+  EXPECT_EQ(SendMessageW(C("PageControl1"), TCM_GETCURSEL, 0, 0), 0) << "the Search page";
+  EXPECT_EQ(Text(C("DirectoryCB")), W(Tree.Root() + "b"));
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\"));
+  EXPECT_EQ(ListRows().size(), 3u);
+
+  const std::string File = Tree.Root() + "b.json";
+  F.SaveScanTo(File);
+  Scan(Tree.Root());
+  F.OpenFromArgument(File);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\") + L" (saved)");
+  EXPECT_EQ(ListRows().size(), 3u);
+}
