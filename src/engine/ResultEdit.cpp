@@ -21,6 +21,8 @@ struct TKey {
   uint32_t Src = 0;  // an index into the kept entries, or past them into the new scan's
   uint32_t Pos = 0;
 };
+// As large as the result: on large pages, as its array is.
+using TKeyArr = std::vector<TKey, LargeBlockAllocator<TKey>>;
 
 // An entry of the result with the directories that hold it, deepest first (sorted indexes).
 struct TTarget {
@@ -96,7 +98,7 @@ void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TAllfiles
 // Puts the entries in the order of the ordered Keys, each moved once in the same array by
 // following the cycles of the permutation; From holds, past the keys, the indexes no key names
 // (entries to drop), and the array is cut to the keys.
-void Arrange(TScanResult& Result, const std::vector<TKey>& Keys, std::vector<uint32_t>& From) {
+void Arrange(TScanResult& Result, const TKeyArr& Keys, std::vector<uint32_t>& From) {
   TAllfilesArr& Entries = Result.Entries;
   Result.ScanPos.resize(Keys.size());
   for (size_t J = 0; J < Keys.size(); ++J) {
@@ -133,7 +135,7 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
                   New.empty() ? 0 : New.back().DataSize);
 
   // The entries in completion order, read once in their stored order.
-  std::vector<TKey> Keys(Count);
+  TKeyArr Keys(Count);
   for (size_t K = 0; K < Count; ++K)
     Keys[Result.ScanPos[K]] = TKey{Entries[K].Size, static_cast<uint32_t>(K), 0};
   const auto ByScan = [&Keys](size_t P) { return Keys[P].Src; };
@@ -179,7 +181,7 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
   // The new completion order: what came before the run, the new walk, what came after.
   Keys.erase(Keys.begin() + static_cast<std::ptrdiff_t>(Begin),
              Keys.begin() + static_cast<std::ptrdiff_t>(End));
-  std::vector<TKey> Walked(New.size());
+  TKeyArr Walked(New.size());
   for (size_t J = 0; J < New.size(); ++J)
     Walked[J] = TKey{New[J].Size, static_cast<uint32_t>(Count + J), 0};
   Keys.insert(Keys.begin() + static_cast<std::ptrdiff_t>(Begin), Walked.begin(), Walked.end());
@@ -223,16 +225,19 @@ bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t In
 }  // namespace
 
 void OrderAsWalked(TScanResult& Result) {
-  std::vector<TKey> Keys(Result.Entries.size());
+  TKeyArr Keys(Result.Entries.size());
   for (size_t K = 0; K < Keys.size(); ++K)
     Keys[K] = TKey{Result.Entries[K].Size, static_cast<uint32_t>(K), static_cast<uint32_t>(K)};
-  OrderAsScanned(Keys);
   // From the walk's order to the order by size, entries land far from where they were: moving
   // each into a new array reads them independently of one another, where following the cycles
   // in place waits for one cache miss after another (about twice the time for a million
-  // entries). An edit moves few entries far, so it keeps the in-place arrangement.
+  // entries). An edit moves few entries far, so it keeps the in-place arrangement. The new
+  // array's pages are made on another core while the keys are sorted.
   TAllfilesArr Ordered;
   Ordered.reserve(Keys.size());
+  TPagesAhead Ahead(Ordered.data(), Keys.size() * sizeof(TAllfilesRec));
+  Ahead.Reached(Keys.size() * sizeof(TAllfilesRec));
+  OrderAsScanned(Keys);
   Result.ScanPos.resize(Keys.size());
   for (size_t J = 0; J < Keys.size(); ++J) {
     Ordered.push_back(std::move(Result.Entries[Keys[J].Src]));

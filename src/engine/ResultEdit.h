@@ -15,6 +15,9 @@
 namespace qm {
 
 // What a scan produced, with what the edits need to keep it right.
+// One element per entry of a result; as large as the result, so laid out like its array.
+using TScanPosArr = std::vector<uint32_t, qm::LargeBlockAllocator<uint32_t>>;
+
 struct TScanResult {
   TAllfilesArr Entries;  // ordered as a scan orders them; the scanned directory last
   TAllfilesArr Errors;   // skipped directories (Size is the error code), in the order met
@@ -24,7 +27,7 @@ struct TScanResult {
   TFsInfoRec FsInfo;  // the volume facts the sizes were counted with
   // Where the walk completed each entry, by index into Entries. The order of ties follows from
   // the completion order, so a new order is only exact when it is derived from this one.
-  std::vector<uint32_t> ScanPos;
+  TScanPosArr ScanPos;
 };
 
 // Scans Path with Drive (its lister and tick counter) like TSearchedDrive::Search; empty when

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -91,7 +92,7 @@ void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view 
 // Writes Files as nested directory arrays. The children of each directory follow the walk's
 // completion order when ScanPos gives it (the order the walk listed them), else Files' order.
 void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& Errors,
-               const std::vector<uint32_t>& ScanPos, std::string&& Buf) {
+               const TScanPosArr& ScanPos, std::string&& Buf) {
   // The tree comes back from the paths: every directory by path, then each entry linked into
   // its parent's list of children.
   const auto Count = static_cast<uint32_t>(Files.size());
@@ -641,7 +642,14 @@ class TReader {
   static int64_t OwnData(const TInfo& Info) { return Info.ASize >= 0 ? Info.ASize : 0; }
 
   void AddEntry(TScanResult& Result, std::string_view Path, int64_t Size, int64_t Data) {
-    TAllfilesRec& Rec = Result.Entries.emplace_back();
+    TAllfilesArr& Entries = Result.Entries;
+    if (Ahead_ != nullptr && Ahead_->has_value()) {
+      if (Entries.size() == Entries.capacity())
+        Ahead_->reset();  // the array moves: its pages are then made on first write
+      else if (Entries.size() % 16384 == 0)
+        (*Ahead_)->Reached(Entries.size() * sizeof(TAllfilesRec));
+    }
+    TAllfilesRec& Rec = Entries.emplace_back();
     Rec.Path.reserve(Path.size());
     Rec.Path.assign(Path);
     Rec.Size = Size;
@@ -684,8 +692,16 @@ class TReader {
   // walk completes them: a file when it is read, a directory at the end of its array.
   void ReadTree(TSavedScan& Saved) {
     TScanResult& Result = Saved.Result;
+    // The array fills at the speed of the parse; another core makes its pages meanwhile. Ahead
+    // stops before the array moves or is freed, on every way out of here.
+    std::optional<TPagesAhead> Ahead;
+    Ahead_ = &Ahead;
+    // So is the heap that takes a path per entry.
+    const qm::HeapAhead Heap;
     try {
       Result.Entries.reserve(ExpectedEntries_);
+      if (Result.Entries.capacity() > 0)
+        Ahead.emplace(Result.Entries.data(), Result.Entries.capacity() * sizeof(TAllfilesRec));
     } catch (const std::bad_alloc&) {  // only a guess: growing as needed does as well
     }
     std::vector<TOpenDir> Open;
@@ -776,6 +792,7 @@ class TReader {
         Fail("an entry expected: '{' for a file or '[' for a directory");
       }
     }
+    Ahead.reset();
     Result.FileCount = static_cast<int64_t>(Result.Entries.size()) - 1;
     Result.TotalSize = Result.Entries.back().Size;
     OrderAsWalked(Result);
@@ -784,6 +801,7 @@ class TReader {
   TByteSource& Source_;
   const std::string& Name_;
   size_t ExpectedEntries_;
+  std::optional<TPagesAhead>* Ahead_ = nullptr;  // ReadTree's, while it runs
   const char* Begin_ = nullptr;
   const char* P_ = nullptr;
   const char* End_ = nullptr;

@@ -134,6 +134,36 @@ TEST_P(ScanFileCompressionTest, WritesByNameAndReadsByContent) {
   ExpectSameScan(ReadScanFile(Other), Scanned);
 }
 
+// The reader sizes its array from the file's length and has its pages made ahead on another
+// thread; a file of entries shorter than the guess assumes outgrows the array, which must then
+// move without losing or mixing up an entry. Entries of one byte of name and size 1..N.
+TEST(ScanFileTest, MoreEntriesThanTheFileSizeSuggestsAllReadBack) {
+  constexpr int kFiles = 300000;
+  const auto NameOf = [](int K) {  // a, b, ... z, aa, ab, ...: unique within one directory
+    std::string Name;
+    for (int N = K;; N = N / 26 - 1) {
+      Name.insert(Name.begin(), static_cast<char>('a' + N % 26));
+      if (N < 26) break;
+    }
+    return Name;
+  };
+  std::string Text = R"([1,0,{},[{"name":"/r","asize":0,"dsize":0})";
+  for (int K = 0; K < kFiles; ++K)
+    Text += R"(,{"name":")" + NameOf(K) + R"(","dsize":)" + std::to_string(K + 1) + "}";
+  Text += "]]";
+  const TSavedScan Saved = ReadScanBytes(Text, "short.json");
+  const TAllfilesArr& Entries = Saved.Result.Entries;
+  ASSERT_EQ(Entries.size(), static_cast<size_t>(kFiles) + 1);
+  const int64_t Total = int64_t{kFiles} * (kFiles + 1) / 2;
+  EXPECT_EQ(Entries.back().Size, Total);
+  EXPECT_EQ(Saved.Result.TotalSize, Total);
+  // Every entry keeps its own size, and the sizes 1..N come smallest first.
+  for (size_t K = 0; K + 1 < Entries.size(); ++K) {
+    ASSERT_EQ(Entries[K].Size, static_cast<int64_t>(K) + 1);
+    ASSERT_EQ(Entries[K].Path, "/r/" + NameOf(static_cast<int>(K)));
+  }
+}
+
 // A save that fails leaves the file that was there; one that succeeds replaces it, and through a
 // link replaces the file the link names.
 TEST(ScanFileTest, FailedSavesKeepTheFileThatWasThere) {
