@@ -14,7 +14,7 @@ share the row below it in proportion to their size. The command
 quarrymap2-scan prints the same in a terminal and exports scans for ncdu.]=])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git" "/build[^/]*/" "/out/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

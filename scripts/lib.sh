@@ -8,7 +8,7 @@ QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
   parallel ncdu gdu)
 # The Windows leg (scripts/test-windows): mingw-w64 cross compilers, GoogleTest's sources, Wine,
 # and an X server for the window's tests.
-QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux xvfb)
+QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux xvfb unzip)
 
 qm_install() {
   local missing=() p
