@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Bytes in the system's encoding of file names (UTF-8 on Linux, the ANSI code page on Windows)
-// as text; bytes in no valid encoding still show, as replacement characters.
+// Bytes in the system's encoding of file names (UTF-8: Linux's, and what the Windows OS layer
+// converts names to) as text; bytes in no valid encoding still show, as replacement characters.
 QString TextFromBytes(std::string_view Bytes);
 
 // Text in the system's encoding of file names, as the engine takes paths.

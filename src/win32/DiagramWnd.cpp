@@ -8,6 +8,9 @@
 #include <string_view>
 #include <type_traits>
 
+#include "win/DesktopWin.h"
+#include "win/WinText.h"
+
 namespace qm::win32 {
 
 namespace {
@@ -33,14 +36,9 @@ struct TDcDeleter {
 };
 using TMemoryDc = std::unique_ptr<std::remove_pointer_t<HDC>, TDcDeleter>;
 
-// Entry paths are text in the ANSI code page, as the listing found them.
+// Entry paths are the engine's UTF-8 bytes, converted by the OS layer's one rule.
 std::wstring Wide(std::string_view Text) {
-  if (Text.empty()) return std::wstring();
-  const int Len =
-      MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  std::wstring Result(static_cast<size_t>(std::max(Len, 0)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), Result.data(), Len);
-  return Result;
+  return qm::win::WideFromUtf8(Text);
 }
 
 struct TDiagram {
@@ -271,7 +269,7 @@ void OpenHovered(const TDiagram& D) {
     return;
   }
   // What the shell does with the entry is the shell's; a failure shows nothing.
-  ShellExecuteW(nullptr, L"open", Wide(D.HoverPath).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  qm::win::ShellOpen(D.HoverPath);
 }
 
 // From the mouse, the menu is for the block under the pointer; from the keyboard, for the block

@@ -25,6 +25,7 @@
 #include "SettingsStore.h"
 #include "SpinText.h"
 #include "WindowArgs.h"
+#include "win/DesktopWin.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ RECT R(int Left, int Top, int Width, int Height) {
 TEntryOpener& CurrentOpener() {
   static TEntryOpener Opener;
   return Opener;
-}
-
-void ShellOpen(const std::string& Path) {
-  // The path as the file to open, with the "open" verb: never through a command line.
-  ShellExecuteW(nullptr, L"open", Wide(Path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace
@@ -860,7 +856,7 @@ void TMainWnd::OpenEntryAction(const std::string& Path) {
   if (Opener)
     Opener(Path);
   else
-    ShellOpen(Path);
+    qm::win::ShellOpen(Path);  // the "open" verb, the path as the file: no command line
 }
 
 void TMainWnd::ShowInFolderAction(const std::string& Path) {
