@@ -84,6 +84,8 @@ TMainWnd::TMainWnd() {
   CreateControls();
   ApplyFonts();
   Arrange();
+  // A directory or a saved scan dropped anywhere on the window opens as from the command line.
+  DragAcceptFiles(wnd_, TRUE);
   RunGuarded(nullptr, [this] { FormCreate(); });
 }
 
@@ -983,6 +985,19 @@ void TMainWnd::SaveScanTo(const std::string& FileName) {
   }
 }
 
+void TMainWnd::DropFiles(HDROP Drop) {
+  // Exactly one path, as in a drop on the Linux window; several at once open nothing.
+  std::string Path;
+  if (DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+    std::wstring Name(DragQueryFileW(Drop, 0, nullptr, 0), L'\0');
+    DragQueryFileW(Drop, 0, Name.data(), static_cast<UINT>(Name.size() + 1));
+    Path = Narrow(Name);
+  }
+  // Released first: the shell's copy of the names is not kept through a scan.
+  DragFinish(Drop);
+  if (!Path.empty()) OpenFromArgument(Path);
+}
+
 void TMainWnd::OpenFromArgument(const std::string& Path) {
   if (commandRunning_) return;
   if (qm::TargetOfPath(Path) == qm::TPathTarget::SavedScan) {
@@ -1105,6 +1120,9 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       SetTextColor(reinterpret_cast<HDC>(WParam), GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(Colour));
     }
+    case WM_DROPFILES:
+      DropFiles(reinterpret_cast<HDROP>(WParam));
+      return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(WParam) == Control("ListView")) {
         ListContextMenu(LParam);

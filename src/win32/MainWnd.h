@@ -24,6 +24,9 @@
 #include "Win32.h"
 #include "WindowSettings.h"
 
+// After Win32.h, which brings windows.h: HDROP.
+#include <shellapi.h>
+
 class TMainWnd {
  public:
   // Creates the window, hidden, and runs its start-up; a damaged stored setting is shown in
@@ -74,6 +77,8 @@ class TMainWnd {
   // A path from the command line: a directory is scanned at once, as if typed and started;
   // anything else is opened as a saved scan.
   void OpenFromArgument(const std::string& Path);
+  // A WM_DROPFILES handle: one dropped path opens as an argument; the handle is released.
+  void DropFiles(HDROP Drop);
   void OpenSavedScan(const std::string& FileName);
   void SaveScanTo(const std::string& FileName);
   const std::optional<qm::TScanOrigin>& SavedOrigin() const { return savedOrigin_; }

@@ -4,8 +4,11 @@
 #include "WindowFixture.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -255,4 +258,42 @@ TEST_F(ListWinTest, AnArgumentScansADirectoryOrOpensASavedScan) {
   EXPECT_TRUE(ErrorBoxes.empty());
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\") + L" (saved)");
   EXPECT_EQ(ListRows().size(), 3u);
+}
+
+// What the shell hands a window that accepts files: a DROPFILES block with the names, each
+// ended by a zero, then one more zero. The window releases it.
+HDROP DropOf(const std::vector<std::wstring>& Names) {
+  std::wstring List;
+  for (const auto& Name : Names) List += Name + L'\0';
+  List += L'\0';
+  const SIZE_T Bytes = sizeof(DROPFILES) + List.size() * sizeof(wchar_t);
+  HGLOBAL Block = GlobalAlloc(GHND, Bytes);
+  auto* Files = static_cast<DROPFILES*>(GlobalLock(Block));
+  Files->pFiles = sizeof(DROPFILES);
+  Files->fWide = TRUE;
+  std::memcpy(Files + 1, List.data(), List.size() * sizeof(wchar_t));
+  GlobalUnlock(Block);
+  return static_cast<HDROP>(Block);
+}
+
+TEST_F(ListWinTest, ADropOfOnePathOpensItAsAnArgumentAndSeveralOpenNothing) {
+  TMainWnd& F = ScanAndShowList();
+  const std::string File = Tree.Root() + "b.json";
+  F.SaveScanTo(File);
+  const std::vector<std::wstring> Whole = Names();
+
+  SendMessageW(F.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({W(Tree.Root() + "b")})),
+               0);
+  EXPECT_EQ(SendMessageW(C("PageControl1"), TCM_GETCURSEL, 0, 0), 0) << "the Search page";
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\"));
+  EXPECT_EQ(ListRows().size(), 3u);
+
+  SendMessageW(F.Handle(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(DropOf({W(File), W(Tree.Root() + "a")})), 0);
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\"));
+
+  SendMessageW(F.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({W(File)})), 0);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root()) + L" (saved)");
+  EXPECT_EQ(Names(), Whole);
 }
