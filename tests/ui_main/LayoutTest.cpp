@@ -1,5 +1,5 @@
-// Every control of the window with its name, kind, caption, position and size, and the state
-// in which the window opens.
+// Every control of the window with its name, kind, caption, position and size (the table the
+// Windows window's tests use too), and the state in which the window opens.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,66 +14,39 @@
 #include <QTabWidget>
 #include <QTreeView>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ColorPanel.h"
 #include "DoSearchU.h"
 #include "Gauge.h"
+#include "LayoutCases.h"
 #include "MainWindowFixture.h"
 #include "SpinEdit.h"
 #include "TreeFrU.h"
 
 namespace {
 
-struct TControlRow {
-  const char* Name;
-  const char* Kind;              // class it must be or inherit
-  const char* Parent;            // object name of its parent
-  const char* Text;              // caption, text or title; nullptr when it has none
-  int Left, Top, Width, Height;  // Width < 0: sized to its text
-};
+// The class each kind of control of the shared table is, or inherits, in this window.
+const char* ClassOfKind(std::string_view Kind) {
+  static constexpr std::pair<std::string_view, const char*> kClasses[] = {
+      {"tabs", "QTabWidget"},     {"page", "QWidget"},       {"label", "QLabel"},
+      {"combo", "QComboBox"},     {"button", "QPushButton"}, {"group", "QGroupBox"},
+      {"memo", "QPlainTextEdit"}, {"gauge", "TGauge"},       {"panel", "QFrame"},
+      {"check", "QCheckBox"},     {"list", "QTreeView"},     {"diagram", "TTreeFr"},
+      {"colour", "TColorPanel"},  {"spin", "TSpinEdit"},
+  };
+  for (const auto& [Name, Class] : kClasses)
+    if (Name == Kind) return Class;
+  return "";
+}
 
-const TControlRow kControls[] = {
-    {"PageControl1", "QTabWidget", "MainF", nullptr, 0, 0, 780, 540},
-    {"SearchTS", "QWidget", "qt_tabwidget_stackedwidget", "Search", -1, -1, 772, 512},
-    {"Label1", "QLabel", "SearchTS", "Choose a drive or directory to get quarrymap from.", 16, 32,
-     -1, -1},
-    {"DirectoryCB", "QComboBox", "SearchTS", "", 16, 48, 289, 21},
-    {"StartBtn", "QPushButton", "SearchTS", "Get quarrymap!", 16, 88, 113, 41},
-    {"OpenScanBtn", "QPushButton", "SearchTS", "Open scan...", 136, 88, 89, 41},
-    {"SaveScanBtn", "QPushButton", "SearchTS", "Save scan...", 232, 88, 89, 41},
-    {"GroupBox1", "QGroupBox", "SearchTS", "File system summary", 16, 136, 185, 209},
-    {"FsInfoMemo", "QPlainTextEdit", "GroupBox1", "", 2, 15, 181, 192},
-    {"SearchGB", "QGroupBox", "SearchTS", "Scanning, please wait", 0, 439, 772, 73},
-    {"SearchGauge", "TGauge", "SearchGB", nullptr, 2, 48, 768, 23},
-    {"CurrentDirL", "QLabel", "SearchGB", "CurrentDirL", 8, 24, -1, -1},
-    {"CancelScanBtn", "QPushButton", "SearchGB", "Cancel", 685, 16, 75, 25},
-    {"DirErrorsGB", "QGroupBox", "SearchTS", "Skipped directories", 216, 136, 545, 209},
-    {"DirErrorsMemo", "QPlainTextEdit", "DirErrorsGB", "", 2, 15, 541, 192},
-    {"ListTS", "QWidget", "qt_tabwidget_stackedwidget", "List", -1, -1, 772, 512},
-    {"Panel1", "QFrame", "ListTS", nullptr, 0, 0, 772, 33},
-    {"DupecheckCB", "QCheckBox", "Panel1", "Show only possible duplicates", 8, 8, 193, 17},
-    {"ListView", "QTreeView", "ListTS", nullptr, 0, 33, 772, 479},
-    {"TreeTS", "QWidget", "qt_tabwidget_stackedwidget", "Treeview", -1, -1, 772, 512},
-    {"TreeFr", "TTreeFr", "TreeTS", nullptr, 0, 0, 772, 512},
-    {"SettingsTS", "QWidget", "qt_tabwidget_stackedwidget", "Settings", -1, -1, 772, 512},
-    {"GroupBox2", "QGroupBox", "SettingsTS", "Colors in Treeview", 16, 16, 153, 193},
-    {"BackgroundBtn", "TColorPanel", "GroupBox2", "Background", 16, 24, 121, 25},
-    {"Color1Btn", "TColorPanel", "GroupBox2", "Color 1", 16, 56, 121, 25},
-    {"Color2Btn", "TColorPanel", "GroupBox2", "Color 2", 16, 88, 121, 25},
-    {"Color3Btn", "TColorPanel", "GroupBox2", "Color 3", 16, 120, 121, 25},
-    {"Color4Btn", "TColorPanel", "GroupBox2", "Color 4", 16, 152, 121, 25},
-    {"Label2", "QLabel", "SettingsTS", "Max. files in List", 184, 16, -1, -1},
-    {"ListSpin", "TSpinEdit", "SettingsTS", "1000", 184, 32, 121, 22},
-    {"Label3", "QLabel", "SettingsTS", "Max. files in Treeview", 184, 72, -1, -1},
-    {"TreeSpin", "TSpinEdit", "SettingsTS", "3000", 184, 88, 121, 22},
-    {"TabSheet1", "QWidget", "qt_tabwidget_stackedwidget", "Help/About", -1, -1, 772, 512},
-    {"PageControl2", "QTabWidget", "TabSheet1", nullptr, 0, 0, 772, 512},
-    {"TabSheet2", "QWidget", "qt_tabwidget_stackedwidget", "English", -1, -1, 764, 484},
-    {"TabSheet3", "QWidget", "qt_tabwidget_stackedwidget", "Svenska (Swedish)", -1, -1, 764, 484},
-    {"Memo2", "QPlainTextEdit", "TabSheet2", nullptr, 0, 0, 764, 484},
-    {"Memo1", "QPlainTextEdit", "TabSheet3", nullptr, 0, 0, 764, 484},
-};
+// Pages sit in their page control's stack of pages; the window itself is MainF.
+QString ParentNameOf(const TLayoutCase& Row) {
+  if (std::string_view(Row.Kind) == "page") return QStringLiteral("qt_tabwidget_stackedwidget");
+  return QString::fromLatin1(Row.Parent ? Row.Parent : "MainF");
+}
 
 // The caption of a control as the user reads it.
 QString CaptionOf(QWidget* W) {
@@ -107,16 +80,16 @@ TEST_F(MainWindowTest, EveryControlHasItsNameKindCaptionAndPlace) {
   TMainF& f = Open();
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Quarrymap 2"));
   EXPECT_EQ(f.size(), QSize(780, 540));
-  for (const TControlRow& row : kControls) {
+  for (const TLayoutCase& row : kLayoutCases) {
     SCOPED_TRACE(row.Name);
     // Names are unique among the window's own controls; the diagram frame has its own Panel1.
     QWidget* w = nullptr;
     for (QWidget* c : f.findChildren<QWidget*>(QString::fromLatin1(row.Name)))
       if (c == f.TreeFr || !f.TreeFr->isAncestorOf(c)) w = c;
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->inherits(row.Kind)) << w->metaObject()->className();
+    EXPECT_TRUE(w->inherits(ClassOfKind(row.Kind))) << w->metaObject()->className();
     ASSERT_NE(w->parentWidget(), nullptr);
-    EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.Parent));
+    EXPECT_EQ(w->parentWidget()->objectName(), ParentNameOf(row));
     const QString tab = ShowPagesOf(w);
     QApplication::processEvents();
     if (row.Text) {

@@ -1,64 +1,50 @@
-// Every control of the window with its parent, caption, position and size at 96 DPI, the tab
-// order, the default button and Enter rules, and the anchors when the window is resized.
+// Every control of the window with its kind, parent, caption, position and size at 96 DPI (the
+// table the Qt window's tests use too), the tab order, the default button and Enter rules, and
+// the anchors when the window is resized.
 #include "WindowFixture.h"
 
 #include <commctrl.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ControlText.h"
+#include "Controls.h"
 #include "DoSearchU.h"
+#include "LayoutCases.h"
 
 namespace {
 
-struct TControlRow {
-  const char* Name;
-  const char* Parent;            // null: the window itself
-  const wchar_t* Text;           // caption or text; null when not checked
-  int Left, Top, Width, Height;  // Left < 0: not checked; Width < 0: sized to its text
+// The window class each kind of control of the shared table is here, and for buttons their
+// type; the page controls' pages, the group boxes and the panels are the program's own panel.
+struct TKindClass {
+  std::string_view Kind;
+  const wchar_t* Class;
+  LONG ButtonType;  // -1: not a button
+};
+constexpr TKindClass kKindClasses[] = {
+    {"tabs", WC_TABCONTROLW, -1},
+    {"page", kPanelClass, -1},
+    {"label", L"Static", -1},
+    {"combo", WC_COMBOBOXW, -1},
+    {"button", L"Button", BS_PUSHBUTTON},
+    {"group", kPanelClass, -1},
+    {"memo", L"Edit", -1},
+    {"gauge", kGaugeClass, -1},
+    {"panel", kPanelClass, -1},
+    {"check", L"Button", BS_AUTOCHECKBOX},
+    {"list", WC_LISTVIEWW, -1},
+    {"diagram", L"QuarrymapDiagram", -1},
+    {"colour", L"Button", BS_OWNERDRAW},
+    {"spin", L"Edit", -1},
 };
 
-const TControlRow kControls[] = {
-    {"PageControl1", nullptr, nullptr, 0, 0, 780, 540},
-    {"SearchTS", nullptr, L"Search", -1, -1, 772, 512},
-    {"Label1", "SearchTS", L"Choose a drive or directory to get quarrymap from.", 16, 32, -1, -1},
-    {"DirectoryCB", "SearchTS", L"", 16, 48, 289, 21},
-    {"StartBtn", "SearchTS", L"Get quarrymap!", 16, 88, 113, 41},
-    {"OpenScanBtn", "SearchTS", L"Open scan...", 136, 88, 89, 41},
-    {"SaveScanBtn", "SearchTS", L"Save scan...", 232, 88, 89, 41},
-    {"GroupBox1", "SearchTS", L"File system summary", 16, 136, 185, 209},
-    {"FsInfoMemo", "GroupBox1", L"", 2, 15, 181, 192},
-    {"SearchGB", "SearchTS", L"Scanning, please wait", 0, 439, 772, 73},
-    {"SearchGauge", "SearchGB", L"0%", 2, 48, 768, 23},
-    {"CurrentDirL", "SearchGB", L"CurrentDirL", 8, 24, -1, -1},
-    {"CancelScanBtn", "SearchGB", L"Cancel", 685, 16, 75, 25},
-    {"DirErrorsGB", "SearchTS", L"Skipped directories", 216, 136, 545, 209},
-    {"DirErrorsMemo", "DirErrorsGB", L"", 2, 15, 541, 192},
-    {"ListTS", nullptr, L"List", -1, -1, 772, 512},
-    {"Panel1", "ListTS", nullptr, 0, 0, 772, 33},
-    {"DupecheckCB", "Panel1", L"Show only possible duplicates", 8, 8, 193, 17},
-    {"ListView", "ListTS", nullptr, 0, 33, 772, 479},
-    {"TreeTS", nullptr, L"Treeview", -1, -1, 772, 512},
-    {"TreeFr", "TreeTS", nullptr, 0, 0, 772, 512},
-    {"SettingsTS", nullptr, L"Settings", -1, -1, 772, 512},
-    {"GroupBox2", "SettingsTS", L"Colors in Treeview", 16, 16, 153, 193},
-    {"BackgroundBtn", "GroupBox2", L"Background", 16, 24, 121, 25},
-    {"Color1Btn", "GroupBox2", L"Color 1", 16, 56, 121, 25},
-    {"Color2Btn", "GroupBox2", L"Color 2", 16, 88, 121, 25},
-    {"Color3Btn", "GroupBox2", L"Color 3", 16, 120, 121, 25},
-    {"Color4Btn", "GroupBox2", L"Color 4", 16, 152, 121, 25},
-    {"Label2", "SettingsTS", L"Max. files in List", 184, 16, -1, -1},
-    {"ListSpin", "SettingsTS", L"1000", 184, 32, -1, 22},
-    {"Label3", "SettingsTS", L"Max. files in Treeview", 184, 72, -1, -1},
-    {"TreeSpin", "SettingsTS", L"3000", 184, 88, -1, 22},
-    {"TabSheet1", nullptr, L"Help/About", -1, -1, 772, 512},
-    {"PageControl2", "TabSheet1", nullptr, 0, 0, 772, 512},
-    {"TabSheet2", "TabSheet1", L"English", -1, -1, 764, 484},
-    {"TabSheet3", "TabSheet1", L"Svenska (Swedish)", -1, -1, 764, 484},
-    {"Memo2", "TabSheet2", nullptr, 0, 0, 764, 484},
-    {"Memo1", "TabSheet3", nullptr, 0, 0, 764, 484},
-};
+const TKindClass* ClassOfKind(std::string_view Kind) {
+  for (const TKindClass& Entry : kKindClasses)
+    if (Entry.Kind == Kind) return &Entry;
+  return nullptr;
+}
 
 RECT PlaceIn(HWND Wnd, HWND Parent) {
   RECT R;
@@ -80,7 +66,7 @@ SIZE TextExtent(HWND Wnd) {
 
 }  // namespace
 
-TEST_F(Win32WindowTest, EveryControlHasItsParentCaptionAndPlace) {
+TEST_F(Win32WindowTest, EveryControlHasItsKindParentCaptionAndPlace) {
   TMainWnd& F = Open();
   ASSERT_EQ(F.Dpi(), 96u) << "the table is for 96 DPI";
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2");
@@ -88,16 +74,31 @@ TEST_F(Win32WindowTest, EveryControlHasItsParentCaptionAndPlace) {
   GetClientRect(F.Handle(), &Client);
   EXPECT_EQ(Client.right, 780);
   EXPECT_EQ(Client.bottom, 540);
-  for (const TControlRow& Row : kControls) {
+  for (const TLayoutCase& Row : kLayoutCases) {
     SCOPED_TRACE(Row.Name);
     HWND Wnd = C(Row.Name);
     ASSERT_NE(Wnd, nullptr);
+    const TKindClass* Kind = ClassOfKind(Row.Kind);
+    ASSERT_NE(Kind, nullptr) << Row.Kind;
+    wchar_t Class[64] = {};
+    GetClassNameW(Wnd, Class, 64);
+    EXPECT_EQ(_wcsicmp(Class, Kind->Class), 0) << Narrow(Class);
+    if (Kind->ButtonType >= 0) {
+      EXPECT_EQ(GetWindowLongW(Wnd, GWL_STYLE) & BS_TYPEMASK, Kind->ButtonType);
+    }
+    // Pages lie over their page control, beside it in the same parent.
     HWND Parent = Row.Parent ? C(Row.Parent) : F.Handle();
+    if (std::string_view(Row.Kind) == "page") Parent = GetParent(Parent);
     EXPECT_EQ(GetParent(Wnd), Parent);
     if (Row.Text) {
-      EXPECT_EQ(Text(Wnd), Row.Text);
+      EXPECT_EQ(Text(Wnd), W(Row.Text));
     }
-    const RECT R = PlaceIn(Wnd, Parent);
+    RECT R = PlaceIn(Wnd, Parent);
+    // A spin edit is the box and its arrows together.
+    if (HWND Arrows = F.Control(std::string(Row.Name) + ".Arrows")) {
+      EXPECT_EQ(PlaceIn(Arrows, Parent).left, R.right);
+      R.right = PlaceIn(Arrows, Parent).right;
+    }
     if (Row.Left >= 0) {
       EXPECT_EQ(R.left, Row.Left);
       EXPECT_EQ(R.top, Row.Top);
@@ -111,13 +112,7 @@ TEST_F(Win32WindowTest, EveryControlHasItsParentCaptionAndPlace) {
       EXPECT_EQ(R.bottom - R.top, Row.Height);
     }
   }
-  // A spin edit is the box and its arrows together.
-  for (const char* Spin : {"ListSpin", "TreeSpin"}) {
-    const RECT Box = PlaceIn(C(Spin), C("SettingsTS"));
-    const RECT Arrows = PlaceIn(C((std::string(Spin) + ".Arrows").c_str()), C("SettingsTS"));
-    EXPECT_EQ(Arrows.left, Box.right) << Spin;
-    EXPECT_EQ(Arrows.right - Box.left, 121) << Spin;
-  }
+  EXPECT_EQ(Text(C("SearchGauge")), L"0%") << "the gauge's percentage text";
 }
 
 TEST_F(Win32WindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
