@@ -3,6 +3,7 @@
 #include "Win32.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <memory>
@@ -174,6 +175,7 @@ void TSpinEdit::Create(HWND Parent, int Id) {
   SendMessageW(arrows_, UDM_SETRANGE32, 0, qm::kSpinMaxValue);
   lastText_ = L"0";
   SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TSpinEdit::Place(int Left, int Top, int Width, int Height) {
@@ -223,6 +225,76 @@ bool TSpinEdit::Notify(const NMHDR& Header, LRESULT& Result) {
   Step(Change.iDelta > 0 ? 1 : -1);
   Result = 1;  // the control keeps its own position
   return true;
+}
+
+namespace {
+
+// A held arrow steps again after 400 ms, then every 100 ms, as the Linux window's arrows do; the
+// up-down control's own repeat, which comctl32 times differently, is replaced.
+constexpr UINT_PTR kRepeatTimer = 0x5152;
+constexpr UINT kFirstRepeatMs = 400;
+constexpr UINT kRepeatMs = 100;
+
+// The arrow under a point of the control: the upper half steps up.
+int ArrowAt(HWND Arrows, LPARAM Point) {
+  RECT Client;
+  GetClientRect(Arrows, &Client);
+  const POINT At{GET_X_LPARAM(Point), GET_Y_LPARAM(Point)};
+  if (!PtInRect(&Client, At)) return 0;
+  return At.y < (Client.top + Client.bottom) / 2 ? 1 : -1;
+}
+
+}  // namespace
+
+void TSpinEdit::EndRepeat() {
+  KillTimer(arrows_, kRepeatTimer);
+  held_ = 0;
+  repeating_ = false;
+}
+
+LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
+                                       UINT_PTR /*Subclass*/, DWORD_PTR Data) {
+  auto* Self = reinterpret_cast<TSpinEdit*>(Data);
+  switch (Msg) {
+    case WM_LBUTTONDOWN: {
+      // The control presses the arrow and steps once; the repeats are ours.
+      const LRESULT Result = DefSubclassProc(Wnd, Msg, WParam, LParam);
+      Self->EndRepeat();
+      Self->held_ = ArrowAt(Wnd, LParam);
+      Self->pointerOnHeld_ = Self->held_ != 0;
+      if (Self->held_ != 0 && GetCapture() == Wnd)
+        SetTimer(Wnd, kRepeatTimer, kFirstRepeatMs, nullptr);
+      return Result;
+    }
+    case WM_MOUSEMOVE:
+      // Moved off the arrow, the press pauses until the pointer comes back.
+      if (Self->held_ != 0) Self->pointerOnHeld_ = ArrowAt(Wnd, LParam) == Self->held_;
+      break;
+    case WM_TIMER:
+      if (WParam != kRepeatTimer) return 0;  // the control's own repeat
+      if (Self->held_ == 0 || GetCapture() != Wnd) {
+        Self->EndRepeat();
+        return 0;
+      }
+      if (!Self->repeating_) {
+        Self->repeating_ = true;
+        SetTimer(Wnd, kRepeatTimer, kRepeatMs, nullptr);
+      }
+      if (Self->pointerOnHeld_) Self->Step(Self->held_);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_CANCELMODE:
+      Self->EndRepeat();
+      break;
+    case WM_NCDESTROY:
+      Self->EndRepeat();
+      RemoveWindowSubclass(Wnd, ArrowsProc, 1);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(Wnd, Msg, WParam, LParam);
 }
 
 LRESULT CALLBACK TSpinEdit::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,

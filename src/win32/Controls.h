@@ -57,6 +57,9 @@ class TSpinEdit {
  private:
   static LRESULT CALLBACK EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
                                    UINT_PTR Subclass, DWORD_PTR Data);
+  static LRESULT CALLBACK ArrowsProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
+                                     UINT_PTR Subclass, DWORD_PTR Data);
+  void EndRepeat();
   void Step(int Delta);
   bool TypingRefused(wchar_t Char) const;
 
@@ -64,4 +67,9 @@ class TSpinEdit {
   HWND arrows_ = nullptr;
   int id_ = 0;
   std::wstring lastText_;
+  // The arrow held down (+1 up, -1 down, 0 none), whether the pointer is still on it, and
+  // whether the first repeat has come.
+  int held_ = 0;
+  bool pointerOnHeld_ = false;
+  bool repeating_ = false;
 };

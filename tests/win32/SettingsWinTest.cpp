@@ -17,6 +17,15 @@ namespace {
 
 using TValues = std::vector<std::pair<const char*, DWORD>>;
 
+// Serves messages as they come for Ms milliseconds.
+void PumpFor(ULONGLONG Ms) {
+  const ULONGLONG End = GetTickCount64() + Ms;
+  for (ULONGLONG Now = GetTickCount64(); Now < End; Now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(End - Now), QS_ALLINPUT);
+    TMainWnd::ProcessMessages();
+  }
+}
+
 TValues Defaults(DWORD ListFiles = 1000, DWORD TreeFiles = 3000) {
   return {{"Color0", 8421504},     {"Color1", 9039832}, {"Color2", 8511676},
           {"Color3", 6993303},     {"Color4", 8702617}, {"ListFiles", ListFiles},
@@ -145,6 +154,43 @@ TEST_F(SettingsWinTest, StepsStopAtTheRangeAndTheArrowsStepToo) {
   EXPECT_EQ(Text(List), L"1");
   EXPECT_EQ(GetFocus(), List);
   EXPECT_EQ(Stored("ListFiles"), 1u);
+}
+
+// Held down, an arrow steps at once, again after 400 ms, then every 100 ms, and no more after
+// the release. Timers come late on a busy machine but never early, so the counts are bounds.
+TEST_F(SettingsWinTest, AHeldArrowRepeatsAfter400MsThenEvery100Ms) {
+  Open();
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  Type(List, L"0");
+  HWND Arrows = C("ListSpin.Arrows");
+  RECT Client;
+  GetClientRect(Arrows, &Client);
+  const LPARAM Upper = MAKELPARAM(Client.right / 2, Client.bottom / 4);
+  const ULONGLONG Start = GetTickCount64();
+  PostMessageW(Arrows, WM_LBUTTONDOWN, MK_LBUTTON, Upper);
+  PumpFor(250);
+  if (GetTickCount64() - Start < 400) {
+    EXPECT_EQ(Text(List), L"1") << "the press steps once, and nothing repeats before 400 ms";
+  }
+  PumpFor(650);
+  PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
+  Pump();
+  const auto Held = static_cast<int>(GetTickCount64() - Start);
+  const int Steps = std::stoi(Text(List));
+  EXPECT_GE(Steps, 2) << "held past 400 ms, the arrow repeats";
+  EXPECT_LE(Steps, 2 + (Held - 400) / 100) << "no faster than every 100 ms after the first";
+  EXPECT_EQ(Stored("ListFiles"), static_cast<DWORD>(Steps)) << "each step is saved";
+  PumpFor(300);
+  EXPECT_EQ(std::stoi(Text(List)), Steps) << "no step after the release";
+
+  // Moved off the arrow while held, the press pauses.
+  PostMessageW(Arrows, WM_LBUTTONDOWN, MK_LBUTTON, Upper);
+  PostMessageW(Arrows, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(Client.right / 2, Client.bottom * 3));
+  PumpFor(700);
+  PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
+  Pump();
+  EXPECT_EQ(std::stoi(Text(List)), Steps + 1) << "only the press stepped";
 }
 
 TEST_F(SettingsWinTest, ADamagedValueStopsTheLoadThereAndIsShownBeforeTheWindow) {
