@@ -6,9 +6,10 @@ QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fontconfig clang libclang-rt-dev
   dpkg-dev desktop-file-utils appstream groff-base dbus-daemon xdg-utils
   parallel ncdu gdu)
-# The Windows leg (scripts/test-windows): mingw-w64 cross compilers, GoogleTest's sources, Wine,
-# and an X server for the window's tests.
-QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 wine wine64 util-linux xvfb unzip)
+# The Windows leg (scripts/test-windows): mingw-w64 cross compilers, zlib built for them,
+# GoogleTest's sources, Wine, and an X server for the window's tests.
+QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
+  util-linux xvfb unzip)
 
 qm_install() {
   local missing=() p

@@ -201,6 +201,22 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   EXPECT_EQ(Text(C("FsInfoMemo")).rfind(L"Saved scan: " + W(File), 0), 0u)
       << Narrow(Text(C("FsInfoMemo")));
 
+  // Compressed by the name's ending: gzip is read back; zstd, which this build lacks, is refused
+  // when saving, leaving no file.
+  const std::string Gzip = Tree.Root() + "saved.json.gz";
+  F.SaveScanTo(Gzip);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  F.OpenSavedScan(Gzip);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_EQ(ListRows(), Rows);
+  const std::string Zstd = Tree.Root() + "saved.json.zst";
+  F.SaveScanTo(Zstd);
+  ASSERT_EQ(ErrorBoxes.size(), 1u);
+  EXPECT_NE(ErrorBoxes[0].second.find(L"not supported in this build"), std::wstring::npos)
+      << Narrow(ErrorBoxes[0].second);
+  EXPECT_FALSE(std::filesystem::exists(W(Zstd)));
+  ErrorBoxes.clear();
+
   // A file that cannot be read is named in the error box; the window keeps what it showed.
   SetFileDialogHook([&](TFileDialogKind) { return Tree.Root() + "big.iso"; });
   Click(C("OpenScanBtn"));
