@@ -14,6 +14,11 @@ TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved) {
                      Saved.Timestamp,     Saved.HasVolumeFacts, Saved.Host};
 }
 
+void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
+  WriteScanFile(FileName, Result, "quarrymap2", QM_VERSION,
+                static_cast<int64_t>(std::time(nullptr)));
+}
+
 std::string LocalTimeText(int64_t Timestamp) {
   const auto Time = static_cast<std::time_t>(Timestamp);
   if (static_cast<int64_t>(Time) != Timestamp) return {};

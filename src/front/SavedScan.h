@@ -33,6 +33,10 @@ inline constexpr std::array<TFileFilter, 2> kScanFileFilters = {
 
 TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved);
 
+// Writes Result to FileName as a saved scan that the window made now, compressed by the name's
+// ending; throws EScanFileError, and a failed save leaves the file that was there.
+void SaveWindowScan(const std::string& FileName, const TScanResult& Result);
+
 // Seconds since 1970 as local time, "2026-12-17 13:05:09"; empty when the system cannot
 // express the moment.
 std::string LocalTimeText(int64_t Timestamp);

@@ -23,7 +23,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -647,8 +646,7 @@ void TMainF::SaveScanTo(const std::string& FileName) {
   if (commandRunning_ || Scan.Entries.empty()) return;
   try {
     const TBusyGuard Busy = MarkBusy();
-    qm::WriteScanFile(FileName, Scan, "quarrymap2", QM_VERSION,
-                      static_cast<int64_t>(std::time(nullptr)));
+    qm::SaveWindowScan(FileName, Scan);
   } catch (const qm::EScanFileError& Error) {
     ShowErrorBox(Error.what());
   }

@@ -8,7 +8,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #include "ControlText.h"
@@ -978,8 +977,7 @@ void TMainWnd::SaveScanTo(const std::string& FileName) {
   if (commandRunning_ || Scan.Entries.empty()) return;
   try {
     const TBusyGuard Busy = MarkBusy();
-    qm::WriteScanFile(FileName, Scan, "quarrymap2", QM_VERSION,
-                      static_cast<int64_t>(std::time(nullptr)));
+    qm::SaveWindowScan(FileName, Scan);
   } catch (const qm::EScanFileError& Error) {
     ShowErrorBox(wnd_, Error.what());
   }
