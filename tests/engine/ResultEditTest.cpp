@@ -12,6 +12,7 @@
 
 #include "FakeLister.h"
 #include "Mounted.h"
+#include "NoPermissionOverride.h"
 #include "Platform.h"
 #include "ResultEdit.h"
 #include "ResultHelpers.h"
@@ -201,9 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RescanCase{"EmptyDirectoryFilled", "empty/",
                                [](const TempTree& T) { T.File("empty/e", 4096); }}));
 
-// Permissions do not stop root, so skipped directories need another user.
+// Skipped directories made by permissions, which stop root only without its override.
 TEST(ResultEditTest, SkippedDirectoriesFollowTheEdits) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads unreadable directories";
+  const NoPermissionOverride AsAUser;
+  if (!AsAUser.Active()) GTEST_SKIP() << "root reads unreadable directories";
   SampleTree S;
   const std::string Root = S.T.Root();
   S.T.Dir("sub/locked");
