@@ -252,14 +252,28 @@ void TSpinEdit::EndRepeat() {
   repeating_ = false;
 }
 
+void TSpinEdit::CancelRepeat() {
+  EndRepeat();
+  // The control lets go of its pressed arrow with the capture.
+  if (GetCapture() == arrows_) ReleaseCapture();
+  keyRepeatCancelled_ = true;
+  pressCancelled_ = true;
+}
+
 LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
                                        UINT_PTR /*Subclass*/, DWORD_PTR Data) {
   auto* Self = reinterpret_cast<TSpinEdit*>(Data);
   switch (Msg) {
     case WM_LBUTTONDOWN: {
-      // The control presses the arrow and steps once; the repeats are ours.
+      // The control presses the arrow and steps once; the repeats are ours. A step cancelled
+      // there came before the control took the capture, so the press ends only now.
+      Self->pressCancelled_ = false;
       const LRESULT Result = DefSubclassProc(Wnd, Msg, WParam, LParam);
       Self->EndRepeat();
+      if (Self->pressCancelled_) {
+        if (GetCapture() == Wnd) ReleaseCapture();
+        return Result;
+      }
       Self->held_ = ArrowAt(Wnd, LParam);
       Self->pointerOnHeld_ = Self->held_ != 0;
       if (Self->held_ != 0 && GetCapture() == Wnd)
@@ -309,6 +323,11 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM L
       break;
     case WM_KEYDOWN:
       if (WParam == VK_UP || WParam == VK_DOWN) {
+        // A held key's repeats have the previous-state bit set; after a cancelled step they
+        // are dropped until the key is pressed anew.
+        const bool Repeat = (LParam & (LPARAM{1} << 30)) != 0;
+        if (!Repeat) Self->keyRepeatCancelled_ = false;
+        if (Repeat && Self->keyRepeatCancelled_) return 0;
         Self->Step(WParam == VK_UP ? 1 : -1);
         return 0;
       }

@@ -48,6 +48,10 @@ class TSpinEdit {
   // Raised for each change of the text; empty while detached.
   std::function<void()> OnChange;
 
+  // Ends a held arrow or key at this step (its save failed): one action shows one error box;
+  // the next press steps again.
+  void CancelRepeat();
+
   // The parent's share of the work: EN_CHANGE and UDN_DELTAPOS. True when handled.
   bool Command(WPARAM WParam);
   bool Notify(const NMHDR& Header, LRESULT& Result);
@@ -72,4 +76,6 @@ class TSpinEdit {
   int held_ = 0;
   bool pointerOnHeld_ = false;
   bool repeating_ = false;
+  bool keyRepeatCancelled_ = false;
+  bool pressCancelled_ = false;
 };

@@ -499,6 +499,7 @@ void TMainWnd::LoadSettings() {
 }
 
 void TMainWnd::SaveSettings() {
+  if (BeforeSettingsSave) BeforeSettingsSave();
   qm::SettingsStore Reg;
   qm::TWindowSettings Values;
   Values.Colors = PanelColors;
@@ -533,7 +534,15 @@ void TMainWnd::FillDiagram() {
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
-  if (qm::SpinTextSaves(Narrow(Sender.Text()))) SaveSettings();
+  if (!qm::SpinTextSaves(Narrow(Sender.Text()))) return;
+  try {
+    SaveSettings();
+  } catch (...) {
+    // A held arrow or key is one action and shows one error box; left running, the arrow's
+    // repeat and the key's would step and fail again as soon as the box is closed.
+    Sender.CancelRepeat();
+    throw;
+  }
 }
 
 void TMainWnd::BackgroundBtnClick(int Panel) {

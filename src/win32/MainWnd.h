@@ -48,6 +48,9 @@ class TMainWnd {
 
   // Ends the program's message loop when the window is destroyed.
   bool QuitOnDestroy = false;
+  // Runs before each save of the settings; what it throws fails the save. Tests use it for a
+  // registry that refuses the write, which Wine cannot be made to do.
+  std::function<void()> BeforeSettingsSave;
 
   // The last result, kept so that the entry actions can edit it in place.
   qm::TScanResult Scan;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "SettingsStore.h"
 
 namespace {
 
@@ -191,6 +192,48 @@ TEST_F(SettingsWinTest, AHeldArrowRepeatsAfter400MsThenEvery100Ms) {
   PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
   Pump();
   EXPECT_EQ(std::stoi(Text(List)), Steps + 1) << "only the press stepped";
+}
+
+// A held arrow whose save fails is one action: one step, one box, no repeats; likewise a held
+// key. The next press is a new action.
+TEST_F(SettingsWinTest, AFailedSaveFromAHeldArrowOrKeyShowsOneBox) {
+  StoreAll(Defaults(5, 7));
+  TMainWnd& F = Open();
+  F.BeforeSettingsSave = [] { throw qm::SettingsError("Failed to set data for 'Color0'"); };
+  HWND List = C("ListSpin");
+  ClickIntoAndSelectAll("ListSpin");
+  HWND Arrows = C("ListSpin.Arrows");
+  RECT Client;
+  GetClientRect(Arrows, &Client);
+  const LPARAM Upper = MAKELPARAM(Client.right / 2, Client.bottom / 4);
+  PostMessageW(Arrows, WM_LBUTTONDOWN, MK_LBUTTON, Upper);
+  PumpFor(800);  // longer than the repeat delay
+  ASSERT_EQ(ErrorBoxes.size(), 1u);
+  EXPECT_EQ(ErrorBoxes[0].second, L"Failed to set data for 'Color0'");
+  EXPECT_EQ(Text(List), L"6") << "one step";
+  EXPECT_NE(GetCapture(), Arrows) << "the arrow is let go";
+  PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
+  Pump();
+
+  // A new click: one step, one box. Then a held key: its repeats are dropped after the box.
+  PostMessageW(Arrows, WM_LBUTTONDOWN, MK_LBUTTON, Upper);
+  PostMessageW(Arrows, WM_LBUTTONUP, 0, Upper);
+  Pump();
+  EXPECT_EQ(ErrorBoxes.size(), 2u);
+  EXPECT_EQ(Text(List), L"7");
+  const UINT Scan = MapVirtualKeyW(VK_UP, MAPVK_VK_TO_VSC);
+  PostMessageW(List, WM_KEYDOWN, VK_UP, static_cast<LPARAM>(1 | (Scan << 16)));
+  for (int I = 0; I < 3; ++I)
+    PostMessageW(List, WM_KEYDOWN, VK_UP, static_cast<LPARAM>(1 | (Scan << 16) | (1u << 30)));
+  PostMessageW(List, WM_KEYUP, VK_UP,
+               static_cast<LPARAM>(1 | (Scan << 16) | (1u << 30) | (1u << 31)));
+  Pump();
+  EXPECT_EQ(ErrorBoxes.size(), 3u);
+  EXPECT_EQ(Text(List), L"8") << "the held key's repeats are dropped";
+  Key(List, VK_UP);
+  EXPECT_EQ(ErrorBoxes.size(), 4u);
+  EXPECT_EQ(Text(List), L"9") << "a new press steps";
+  EXPECT_EQ(StoredValues(), Defaults(5, 7)) << "nothing was written";
 }
 
 TEST_F(SettingsWinTest, ADamagedValueStopsTheLoadThereAndIsShownBeforeTheWindow) {
