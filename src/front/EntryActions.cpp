@@ -180,4 +180,37 @@ TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
   }
 }
 
+TFileActionPlan PlanFileAction(TFileAction Action, TScanResult& Result, TSearchedDrive& Drive,
+                               const std::string& Path, bool ResultEditable, bool Busy) {
+  const TEntryFacts Entry = EntryFacts(Result, Path);
+  const TEntryMenuState State = EntryMenuState(Entry, ResultEditable, Busy);
+  TFileActionPlan Plan;
+  switch (Action) {
+    case TFileAction::MoveToTrash:
+      if (!State.MoveToTrash) break;
+      Plan.Question =
+          TrashQuestion(Entry, !TrashDirInsideScan(Result.Entries.back().Path, Path).empty());
+      Plan.ConfirmText = kTrashConfirmText;
+      Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {
+        return TrashEntry(Result, Drive, Path, Progress);
+      };
+      break;
+    case TFileAction::DeletePermanently:
+      if (!State.DeletePermanently) break;
+      Plan.Question = DeleteQuestion(Entry);
+      Plan.ConfirmText = kDeleteConfirmText;
+      Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {
+        return DeleteEntry(Result, Drive, Path, Progress);
+      };
+      break;
+    case TFileAction::Rescan:
+      if (!State.Rescan) break;
+      Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {
+        return RescanDirectory(Result, Drive, Path, Progress);
+      };
+      break;
+  }
+  return Plan;
+}
+
 }  // namespace qm

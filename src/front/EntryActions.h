@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -85,5 +86,20 @@ TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std
 TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
                                const std::string& DirPath,
                                const TScanProgressEvent& OnProgress = {});
+
+// The actions of the entry menu that change files, and what a window does for one of them: ask
+// Question (unless ConfirmText is null) with a button saying ConfirmText, then run Edit while
+// the window stays busy. Edit is empty when the action is not offered now.
+enum class TFileAction { MoveToTrash, DeletePermanently, Rescan };
+struct TFileActionPlan {
+  std::string Question;
+  const char* ConfirmText = nullptr;
+  std::function<TActionOutcome(const TScanProgressEvent&)> Edit;
+};
+
+// The plan for Action on the entry Path of Result, scanned with Drive; both must outlive Edit.
+// Throws EQmError when Path is not one of Result's entries.
+TFileActionPlan PlanFileAction(TFileAction Action, TScanResult& Result, TSearchedDrive& Drive,
+                               const std::string& Path, bool ResultEditable, bool Busy);
 
 }  // namespace qm

@@ -531,33 +531,25 @@ void TMainF::CopyPathAction(const std::string& Path) {
 }
 
 void TMainF::TrashAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
-  const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
-  if (!Confirm(TextFromBytes(qm::TrashQuestion(Entry, Inside)),
-               QString::fromUtf8(qm::kTrashConfirmText)))
-    return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::MoveToTrash, Path);
 }
 
 void TMainF::DeleteAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
-  if (!Confirm(TextFromBytes(qm::DeleteQuestion(Entry)), QString::fromUtf8(qm::kDeleteConfirmText)))
-    return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::DeletePermanently, Path);
 }
 
 void TMainF::RescanAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).Rescan) return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::RescanDirectory(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::Rescan, Path);
+}
+
+void TMainF::FileAction(qm::TFileAction Action, const std::string& Path) {
+  const qm::TFileActionPlan Plan =
+      qm::PlanFileAction(Action, Scan, *SearchedDrive, Path, ResultEditable(), commandRunning_);
+  if (!Plan.Edit) return;
+  if (Plan.ConfirmText != nullptr &&
+      !Confirm(TextFromBytes(Plan.Question), QString::fromUtf8(Plan.ConfirmText)))
+    return;
+  RunEdit(Plan.Edit);
 }
 
 void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit) {

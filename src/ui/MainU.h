@@ -135,6 +135,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos);
   bool ListViewKeyPress(const QKeyEvent& Key);
   // Runs a changing action with the window marked busy, then shows the edited result.
+  // Asks what the plan of Action asks, then runs its edit; nothing when it is not offered now.
+  void FileAction(qm::TFileAction Action, const std::string& Path);
   void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
   // The summary, skipped directories, list and diagram of Scan, after a scan, an edit or
   // opening a saved scan.

@@ -893,30 +893,23 @@ void TMainWnd::CopyPathAction(const std::string& Path) {
 }
 
 void TMainWnd::TrashAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).MoveToTrash) return;
-  const bool Inside = !qm::TrashDirInsideScan(Scan.Entries.back().Path, Path).empty();
-  if (!Confirm(wnd_, qm::TrashQuestion(Entry, Inside), Wide(qm::kTrashConfirmText))) return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::TrashEntry(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::MoveToTrash, Path);
 }
 
 void TMainWnd::DeleteAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).DeletePermanently) return;
-  if (!Confirm(wnd_, qm::DeleteQuestion(Entry), Wide(qm::kDeleteConfirmText))) return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::DeleteEntry(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::DeletePermanently, Path);
 }
 
 void TMainWnd::RescanAction(const std::string& Path) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  if (!qm::EntryMenuState(Entry, ResultEditable(), commandRunning_).Rescan) return;
-  RunEdit([this, &Path](const TScanProgressEvent& Progress) {
-    return qm::RescanDirectory(Scan, *SearchedDrive, Path, Progress);
-  });
+  FileAction(qm::TFileAction::Rescan, Path);
+}
+
+void TMainWnd::FileAction(qm::TFileAction Action, const std::string& Path) {
+  const qm::TFileActionPlan Plan =
+      qm::PlanFileAction(Action, Scan, *SearchedDrive, Path, ResultEditable(), commandRunning_);
+  if (!Plan.Edit) return;
+  if (Plan.ConfirmText != nullptr && !Confirm(wnd_, Plan.Question, Wide(Plan.ConfirmText))) return;
+  RunEdit(Plan.Edit);
 }
 
 void TMainWnd::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit) {

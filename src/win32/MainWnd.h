@@ -160,6 +160,8 @@ class TMainWnd {
   void ShowScan();
   void SetCaption(const std::string& ScannedPath);
   bool ResultEditable() const;
+  // Asks what the plan of Action asks, then runs its edit; nothing when it is not offered now.
+  void FileAction(qm::TFileAction Action, const std::string& Path);
   void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
   void OpenScanBtnClick();
   void SaveScanBtnClick();

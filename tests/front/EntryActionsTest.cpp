@@ -156,6 +156,48 @@ TEST(EntryActions, TrashAndDeleteLeaveWhatANewScanGives) {
   }
 }
 
+// A plan asks what its action needs and is offered only where the menu offers it; its edit does
+// the action on the entry it was planned for.
+TEST(EntryActions, PlansAskWhatTheActionNeedsAndRunItsEdit) {
+  TempTree Home;
+  const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+  TempTree T;
+  T.Dir("d");
+  T.File("d/f", 10);
+  T.File("g", 5);
+  TScanResult R = ScanResultOf(T.Root(), kExt4);
+  TSearchedDrive Drive;
+  for (const TFileAction A :
+       {TFileAction::MoveToTrash, TFileAction::DeletePermanently, TFileAction::Rescan}) {
+    // The scanned directory itself may only be scanned again.
+    EXPECT_EQ(!!PlanFileAction(A, R, Drive, T.Root(), true, false).Edit, A == TFileAction::Rescan);
+    EXPECT_FALSE(PlanFileAction(A, R, Drive, T.Root() + "d/", true, true).Edit) << "busy";
+    EXPECT_FALSE(PlanFileAction(A, R, Drive, T.Root() + "d/", false, false).Edit) << "not editable";
+  }
+  const TFileActionPlan Trash =
+      PlanFileAction(TFileAction::MoveToTrash, R, Drive, T.Root() + "d/", true, false);
+  EXPECT_EQ(Trash.Question, TrashQuestion(EntryFacts(R, T.Root() + "d/"), false));
+  EXPECT_STREQ(Trash.ConfirmText, kTrashConfirmText);
+  const TFileActionPlan Delete =
+      PlanFileAction(TFileAction::DeletePermanently, R, Drive, T.Root() + "g", true, false);
+  EXPECT_EQ(Delete.Question, DeleteQuestion(EntryFacts(R, T.Root() + "g")));
+  EXPECT_STREQ(Delete.ConfirmText, kDeleteConfirmText);
+  const TFileActionPlan Rescan =
+      PlanFileAction(TFileAction::Rescan, R, Drive, T.Root() + "d/", true, false);
+  EXPECT_EQ(Rescan.ConfirmText, nullptr) << "a rescan changes no file and asks nothing";
+
+  T.File("d/new", 3);
+  EXPECT_TRUE(Rescan.Edit({}).ResultChanged);
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+  EXPECT_EQ(Delete.Edit({}).ErrorText, "");
+  EXPECT_FALSE(Exists(T.Root() + "g"));
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+  EXPECT_EQ(Trash.Edit({}).ErrorText, "");
+  EXPECT_FALSE(Exists(T.Root() + "d"));
+  EXPECT_TRUE(Exists(Home.Root() + "data/Trash/files/d"));
+  ExpectLikeNewScan(R, T.Root(), kExt4);
+}
+
 // The trash inside the scanned tree: the entry moves into it, and the result shows it there, as
 // a new scan does.
 TEST(EntryActions, TrashInsideTheScannedTreeKeepsTheEntryInTheResult) {
