@@ -8,8 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -182,49 +180,37 @@ int Finish() {
 }
 
 // Tells why the export's file cannot be written; returns false.
-bool CannotWrite(const std::string& Name, const std::string& Reason) {
-  std::cerr << kProgram << ": cannot write " << qm::EscapeForTerminal(Name) << ": "
-            << (Reason.empty() ? std::string("output failed") : Reason) << '\n';
+bool CannotWrite(const qm::EScanFileError& E) {
+  std::cerr << kProgram << ": " << qm::EscapeForTerminal(E.what()) << '\n';
   return false;
 }
 
-std::string ErrnoText(int Err) {
-  return Err != 0 ? qm::SysErrorMessage(Err) : std::string();
-}
-
-// Opens the export's file before the scan, so that a name that cannot be written fails at once
-// rather than after the whole scan. Opened to append, it is not emptied yet: a scan that fails
-// leaves what the file held.
-bool OpenExport(const std::string& Name, std::ofstream& File) {
+// Checks the export's file before the scan, so that a name that cannot be written fails at once
+// rather than after the whole scan. Nothing is written yet: a scan that fails leaves the file.
+bool CheckExport(const std::string& Name) {
   if (Name == "-") return true;
-  errno = 0;
-  File.open(qm::FsPath(Name), std::ios::binary | std::ios::app);
-  return File ? true : CannotWrite(Name, ErrnoText(errno));
+  try {
+    qm::CheckScanFileWritable(Name);
+  } catch (const qm::EScanFileError& E) {
+    return CannotWrite(E);
+  }
+  return true;
 }
 
-// Writes the export into the file that OpenExport opened, compressed by its name; returns false
-// after telling why it failed.
-bool Export(const std::string& Name, std::ofstream& File, const qm::TScanResult& Result) {
+// Writes the export, compressed by its name, replacing the file only once it is complete; returns
+// false after telling why it failed.
+bool Export(const std::string& Name, const qm::TScanResult& Result) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Name == "-") {
     qm::WriteScanFile(std::cout, Result, kProgram, QM_VERSION, Now);
     return true;  // standard output's failures are reported by Finish
   }
-  const qm::TScanFileCompression Compression = qm::CompressionForName(Name);
-  // Only now is the old content dropped; a pipe or a device has none to drop.
-  namespace fs = std::filesystem;
-  std::error_code Ec;
-  const fs::path Path = qm::FsPath(Name);
-  if (fs::is_regular_file(Path, Ec) && fs::file_size(Path, Ec) != 0) fs::resize_file(Path, 0, Ec);
-  if (Ec) return CannotWrite(Name, Ec.message());
-  errno = 0;
   try {
-    qm::WriteScanFile(File, Result, kProgram, QM_VERSION, Now, Compression);
+    qm::WriteScanFile(Name, Result, kProgram, QM_VERSION, Now);
   } catch (const qm::EScanFileError& E) {
-    return CannotWrite(Name, E.what());
+    return CannotWrite(E);
   }
-  if (File) File.close();
-  return File ? true : CannotWrite(Name, ErrnoText(errno));
+  return true;
 }
 
 // Prints the summary, the skipped directories and the list of Result.
@@ -336,8 +322,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
     Path = std::move(*Root);
   }
 
-  std::ofstream ExportFile;
-  if (Opt.ExportFile && !OpenExport(*Opt.ExportFile, ExportFile)) return 1;
+  if (Opt.ExportFile && !CheckExport(*Opt.ExportFile)) return 1;
   errno = 0;
 
   try {
@@ -360,7 +345,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
     return 1;
   }
 
-  if (Opt.ExportFile && !Export(*Opt.ExportFile, ExportFile, Result)) return 1;
+  if (Opt.ExportFile && !Export(*Opt.ExportFile, Result)) return 1;
   if (!Report) return Finish();
   return PrintReport(Opt, Result, Shown);
 }

@@ -875,47 +875,18 @@ void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_vie
 
 void WriteScanFile(const std::string& FileName, const TScanResult& Result,
                    std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp) {
-  namespace fs = std::filesystem;
-  // Written beside the file and renamed over it only when complete, so that a failure (a full
-  // disk, a cancelled write) leaves the file that was there. A link is followed to its file.
-  std::error_code Ec;
-  fs::path Target = FsPath(FileName);
-  if (fs::is_symlink(Target, Ec)) {
-    const fs::path Resolved = fs::canonical(Target, Ec);
-    if (!Ec) Target = Resolved;
-  }
-  fs::path Part = Target;
-  Part += ".part";
-  errno = 0;
-  const auto Failed = [&FileName]() {
-    const int Err = errno;
-    return EScanFileError(FileName + ": cannot be written" +
-                          (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
-  };
-  {
-    std::ofstream Out(Part, std::ios::binary | std::ios::trunc);
-    if (!Out) throw Failed();
-    try {
+  try {
+    ReplaceFileWith(FileName, [&](std::ostream& Out) {
       WriteScanFile(Out, Result, ProgName, ProgVer, Timestamp, CompressionForName(FileName));
-      Out.close();
-    } catch (...) {
-      Out.close();
-      fs::remove(Part, Ec);
-      throw;
-    }
-    if (!Out) {
-      const EScanFileError Error = Failed();
-      fs::remove(Part, Ec);
-      throw Error;
-    }
+    });
+  } catch (const FileReplaceError& E) {
+    throw EScanFileError(FileName + ": cannot be written: " + E.what());
   }
-  fs::rename(Part, Target, Ec);
-  if (Ec) {
-    errno = Ec.value();
-    const EScanFileError Error = Failed();
-    fs::remove(Part, Ec);
-    throw Error;
-  }
+}
+
+void CheckScanFileWritable(const std::string& FileName) {
+  if (const std::string Problem = ReplaceFileProblem(FileName); !Problem.empty())
+    throw EScanFileError(FileName + ": cannot be written: " + Problem);
 }
 
 TSavedScan ReadScanFile(const std::string& FileName) {

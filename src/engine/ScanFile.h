@@ -40,11 +40,16 @@ void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_vie
                    std::string_view ProgVer, int64_t Timestamp,
                    TScanFileCompression Compression = TScanFileCompression::None);
 
-// The same into the file FileName, compressed by its name. The file is replaced only once the
-// whole scan is written (through FILE.part beside it); until then, and after a failure, what was
-// there stays. Throws EScanFileError naming the file when it cannot be written.
+// The same into the file FileName, compressed by its name, by the OS layer's ReplaceFileWith: the
+// file is replaced only once the whole scan is written and on disk; until then, and after a
+// failure, what was there stays. Throws EScanFileError "FILE: cannot be written: REASON".
 void WriteScanFile(const std::string& FileName, const TScanResult& Result,
                    std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp);
+
+// Throws the EScanFileError that WriteScanFile(FileName, ...) would throw at once (a directory
+// in the way, a folder that cannot be written to), without writing anything: for a check before
+// a long scan.
+void CheckScanFileWritable(const std::string& FileName);
 
 // Writes a plain result (any order, the scanned directory included; Errors are the skipped
 // directories) with no volume facts. The children of a directory follow the result's order.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -177,6 +179,27 @@ std::string TrashDirInsideScan(const std::string& RootPath, const std::string& E
 // system's code for why not (a link on the way or in its place, gone, another volume's
 // kCrossVolumeCode). A directory is scanned again from its path only after this check.
 int32_t DirectoryBelowError(const std::string& RootPath, const std::string& DirPath);
+
+// Why a file could not be replaced. what() names what is in the way ("/a/b.json is a directory",
+// "/a/: Permission denied") or says what failed ("No space left on device").
+class FileReplaceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Replaces the file Path with what Write puts into the stream, the one way every saved file is
+// written. The new file is created beside Path, new, under a random name (created exclusively,
+// no link followed, never reused), written, given the replaced file's mode (and its owner and
+// group where the caller may set them), flushed to disk and renamed over Path: until then, and
+// after any failure (the temporary file is removed), what was at Path stays as it was. A
+// symbolic link at Path is replaced itself; what it leads to is never written. A pipe or a
+// character device at Path (or where a link there leads) is written into directly, as it holds
+// nothing to lose (Linux). Throws FileReplaceError, and passes on whatever Write throws.
+void ReplaceFileWith(const std::string& Path, const std::function<void(std::ostream&)>& Write);
+
+// Why ReplaceFileWith(Path) would fail at once (a directory in the way, a folder that is missing or
+// cannot be written to), found without creating anything; empty when nothing is seen in the way.
+std::string ReplaceFileProblem(const std::string& Path);
 
 // The program's arguments as the engine spells paths, kept by the object: on Windows the
 // command line's own UTF-16 text as UTF-8 (the char** a program is started with is in the ANSI

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -376,12 +377,13 @@ TEST_F(ScanCommand, ExportFileIsOpenedBeforeTheScanAndReplacedAfterIt) {
   MakeFile("f", 1);
   const struct {
     std::string Name, Reason;
-  } Bad[] = {{Scratch + "/no/such/dir/x.json", "No such file or directory"},
-             {Scratch, "Is a directory"}};
+  } Bad[] = {
+      {Scratch + "/no/such/dir/x.json", Scratch + "/no/such/dir/: No such file or directory"},
+      {Scratch, Scratch + " is a directory"}};
   for (const auto& B : Bad) {
     const RunResult R = Run({"--export", B.Name, Tree});
     EXPECT_EQ(R.Exit, 1);
-    EXPECT_EQ(R.Err, "quarrymap2-scan: cannot write " + B.Name + ": " + B.Reason + "\n");
+    EXPECT_EQ(R.Err, "quarrymap2-scan: " + B.Name + ": cannot be written: " + B.Reason + "\n");
     EXPECT_EQ(R.Out, "") << "nothing of the scan comes before the refusal";
   }
 
@@ -400,6 +402,33 @@ TEST_F(ScanCommand, ExportFileIsOpenedBeforeTheScanAndReplacedAfterIt) {
   EXPECT_EQ(Failed.Exit, 1);
   EXPECT_EQ(Failed.Err, "Assertion failure (DoSearchU, line 221)\n");
   EXPECT_EQ(ReadFile(File), "kept");
+}
+
+// On a volume with no room for the new export, the one saved before stays as it was.
+TEST_F(ScanCommand, ExportThatDoesNotFitKeepsTheFileThatWasThere) {
+  for (int K = 0; K < 300; ++K) MakeFile("file number " + std::to_string(K), K);
+  const std::string Vol = Scratch + "/vol";
+  fs::create_directory(Vol);
+  if (mount("qm-test", Vol.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
+  const std::string File = Vol + "/old.json";
+  std::ofstream(File) << "the export of last week";
+  {
+    std::ofstream Filler(Vol + "/filler", std::ios::binary);
+    const std::string Block(4096, 'x');
+    while (Filler.write(Block.data(), static_cast<std::streamsize>(Block.size())).flush()) {
+    }
+  }
+  const RunResult R = Run({"--export", File, Tree});
+  const std::string Kept = ReadFile(File);
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Vol)) Names.push_back(E.path().filename().string());
+  umount2(Vol.c_str(), MNT_DETACH);
+  EXPECT_EQ(R.Exit, 1);
+  EXPECT_EQ(R.Err, "quarrymap2-scan: " + File + ": cannot be written: No space left on device\n");
+  EXPECT_EQ(Kept, "the export of last week");
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"filler", "old.json"}));
 }
 
 // A saved scan, plain or compressed, prints the report its scan printed, volume summary included.

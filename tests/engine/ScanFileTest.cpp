@@ -1,11 +1,17 @@
 // Saved scans: our own file read back is the scan that wrote it; ncdu's and gdu's exports read as
 // those tools measured; bad input is refused with the file, line and column.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "FakeLister.h"
 #include "ScanFile.h"
@@ -164,24 +170,107 @@ TEST(ScanFileTest, MoreEntriesThanTheFileSizeSuggestsAllReadBack) {
   }
 }
 
-// A save that fails leaves the file that was there; one that succeeds replaces it, and through a
-// link replaces the file the link names.
-TEST(ScanFileTest, FailedSavesKeepTheFileThatWasThere) {
+std::string Contents(const std::string& Name) {
+  std::ifstream In(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// Whatever is planted beside the file, or in its place, a save writes only a new file under the
+// name it was given: a file outside that anything there leads to keeps every byte, and no file
+// of the save's own is left behind.
+TEST(ScanFileTest, SavesWriteOnlyANewFileUnderTheirName) {
   OddTree S;
-  TempTree Files;
   const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
-  const std::string Name = Files.Root() + "scan.json";
-  { std::ofstream(Name) << "the scan of last week"; }
-  Files.Dir("scan.json.part");  // where the new file would be written first
-  EXPECT_THROW(WriteScanFile(Name, Scanned, "quarrymap2-scan", "9.9", 1234), EScanFileError);
-  std::ifstream Kept(Name);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Kept), {}), "the scan of last week");
-  std::filesystem::remove(Files.Root() + "scan.json.part");
-  Files.Symlink(Name, "link.json");
-  WriteScanFile(Files.Root() + "link.json", Scanned, "quarrymap2-scan", "9.9", 1234);
-  EXPECT_TRUE(std::filesystem::is_symlink(Files.Root() + "link.json"));
-  ExpectSameScan(ReadScanFile(Name), Scanned);
-  EXPECT_FALSE(std::filesystem::exists(Files.Root() + "scan.json.part"));
+  const struct {
+    const char* Case;
+    std::function<void(const TempTree&, const std::string& Outside)> Plant;
+  } Cases[] = {
+      {"a link beside it to a file outside",
+       [](const TempTree& T, const std::string& Outside) { T.Symlink(Outside, "scan.json.part"); }},
+      {"a link beside it to the file itself",
+       [](const TempTree& T, const std::string&) {
+         T.Symlink(T.Root() + "scan.json", "scan.json.part");
+       }},
+      {"a directory beside it",
+       [](const TempTree& T, const std::string&) { T.Dir("scan.json.part"); }},
+      {"the file itself a link to a file outside",
+       [](const TempTree& T, const std::string& Outside) {
+         std::filesystem::remove(T.Root() + "scan.json");
+         T.Symlink(Outside, "scan.json");
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Case);
+    TempTree Outside;
+    const std::string Kept = Outside.Root() + "kept";
+    { std::ofstream(Kept, std::ios::binary) << "someone else's file\n"; }
+    TempTree Files;
+    const std::string Name = Files.Root() + "scan.json";
+    { std::ofstream(Name, std::ios::binary) << "the scan of last week"; }
+    C.Plant(Files, Kept);
+    const std::vector<std::string> Before = Files.Names();
+    WriteScanFile(Name, Scanned, "quarrymap2-scan", "9.9", 1234);
+    EXPECT_EQ(Contents(Kept), "someone else's file\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Name)));
+    ExpectSameScan(ReadScanFile(Name), Scanned);
+    EXPECT_EQ(Files.Names(), Before);
+  }
+}
+
+// A save that cannot be made names what is in the way and leaves what was there.
+TEST(ScanFileTest, FailedSavesNameWhatIsInTheWayAndKeepTheFile) {
+  OddTree S;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  TempTree Files;
+  Files.Dir("scan.json");
+  Files.File("scan.json/inside", 10);
+  const std::string Dir = Files.Root() + "scan.json";
+  try {
+    WriteScanFile(Dir, Scanned, "quarrymap2-scan", "9.9", 1234);
+    ADD_FAILURE() << "written over a directory";
+  } catch (const EScanFileError& E) {
+    EXPECT_EQ(std::string(E.what()), Dir + ": cannot be written: " + Dir + " is a directory");
+  }
+  EXPECT_THROW(CheckScanFileWritable(Dir), EScanFileError);
+  EXPECT_EQ(Files.Names("scan.json"), std::vector<std::string>{"inside"});
+  EXPECT_EQ(Files.Names(), std::vector<std::string>{"scan.json"});
+  const std::string Missing = Files.Root() + "no/scan.json";
+  try {
+    WriteScanFile(Missing, Scanned, "quarrymap2-scan", "9.9", 1234);
+    ADD_FAILURE() << "written into a missing folder";
+  } catch (const EScanFileError& E) {
+    EXPECT_EQ(std::string(E.what()),
+              Missing + ": cannot be written: " + Files.Root() + "no/: No such file or directory");
+  }
+}
+
+// The replaced file's mode stays, a read-only one's too; so do its owner and group where the
+// saver may set them (root here), else the saver's own are the new file's.
+TEST(ScanFileTest, SaveKeepsTheReplacedFilesModeAndOwner) {
+  OddTree S;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  const struct {
+    mode_t Mode;
+    uid_t Owner;
+    gid_t Group;
+  } Cases[] = {{0444, getuid(), getgid()}, {0640, getuid(), getgid()}, {0600, 4321, 4322}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Mode);
+    if (C.Owner != getuid() && geteuid() != 0) continue;  // only root gives files away
+    TempTree T;
+    const std::string Name = T.Root() + "scan.json";
+    { std::ofstream(Name) << "old"; }
+    ASSERT_EQ(chown(Name.c_str(), C.Owner, C.Group), 0);
+    ASSERT_EQ(chmod(Name.c_str(), C.Mode), 0);
+    WriteScanFile(Name, Scanned, "quarrymap2-scan", "9.9", 1234);
+    struct stat St {};
+    ASSERT_EQ(lstat(Name.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, C.Mode);
+    EXPECT_EQ(St.st_uid, C.Owner);
+    EXPECT_EQ(St.st_gid, C.Group);
+    ExpectSameScan(ReadScanFile(Name), Scanned);
+    EXPECT_EQ(T.Names(), std::vector<std::string>{"scan.json"});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ScanFileCompressionTest,

@@ -7,7 +7,9 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -140,4 +142,12 @@ std::string TempTree::Symlink(const std::string& Target, const std::string& Rel)
   const std::string Path = Root_ + Rel;
   Check(symlink(Target.c_str(), Path.c_str()) == 0, "symlink " + Path);
   return Path;
+}
+
+std::vector<std::string> TempTree::Names(const std::string& Rel) const {
+  std::vector<std::string> Names;
+  for (const auto& E : std::filesystem::directory_iterator(Root_ + Rel))
+    Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
 }

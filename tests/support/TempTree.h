@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TempTree {
  public:
@@ -29,6 +30,8 @@ class TempTree {
   // a file "f" of length Level, relative to each parent's descriptor, so the full paths may
   // outgrow PATH_MAX. Returns the deepest directory's path with '/'.
   std::string Chain(const std::string& Rel, const std::string& Name, int Levels) const;
+  // The names in the directory Rel (the root when empty), sorted: to see that nothing was left.
+  std::vector<std::string> Names(const std::string& Rel = "") const;
 
  private:
   std::string Root_;
