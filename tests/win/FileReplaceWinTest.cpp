@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Platform.h"
+#include "ScanFile.h"
+#include "ScanHelpers.h"
 #include "WinTempTree.h"
 
 namespace {
@@ -46,7 +48,12 @@ bool MakeLink(const std::string& Target, const std::string& Link) {
 
 const auto kNew = [](std::ostream& Out) { Out << "new"; };
 
-TEST(WinFileReplace, WritesOnlyANewFileUnderItsName) {
+// A link planted beside the file or in its place: the save writes only a new file under its
+// name, and the file outside keeps every byte.
+TEST(WinFileReplace, SaveWritesOnlyANewFileUnderItsName) {
+  WinTempTree Scanned;
+  Scanned.File("f", 10);
+  const qm::TScanResult R = ScanResultOf(Scanned.Root(), Volume(4096, "NTFS"));
   WinTempTree Outside;
   const std::string Kept = Outside.Root() + "kept";
   Put(Kept, "someone else's file");
@@ -57,10 +64,10 @@ TEST(WinFileReplace, WritesOnlyANewFileUnderItsName) {
     if (std::string(Planted) != "scan.json") Put(Name, "old");
     if (!MakeLink(Kept, T.Root() + Planted)) GTEST_SKIP() << "needs Wine to make links";
     const std::vector<std::string> Before = NamesIn(T.Root());
-    qm::ReplaceFileWith(Name, kNew);
+    qm::WriteScanFile(Name, R, "quarrymap2", "9.9", 1);
     EXPECT_EQ(Contents(Kept), "someone else's file");
     EXPECT_EQ(Attributes(Name) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    EXPECT_EQ(Contents(Name), "new");
+    ExpectSameResult(qm::ReadScanFile(Name).Result, R);
     EXPECT_EQ(NamesIn(T.Root()), Before);
   }
 }
