@@ -16,7 +16,11 @@ namespace qm {
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 20;
-constexpr const char* kNotBuiltIn = "compressed scan files are not supported in this build";
+
+// The format this build was made without, by name: the other may well be there.
+[[maybe_unused]] std::string NotBuiltIn(const char* Format) {
+  return std::string(Format) + "-compressed scan files are not supported in this build";
+}
 
 // The raw bytes: a stream read a chunk at a time, or a block in memory handed out whole.
 class TRawInput {
@@ -227,14 +231,14 @@ std::unique_ptr<TByteSource> Open(std::unique_ptr<TRawInput> Raw) {
 #ifdef QM_HAVE_ZLIB
     return std::make_unique<TGzipSource>(std::move(Raw), First);
 #else
-    throw EQmError(kNotBuiltIn);
+    throw EQmError(NotBuiltIn("gzip"));
 #endif
   }
   if (First.starts_with("\x28\xb5\x2f\xfd")) {
 #ifdef QM_HAVE_ZSTD
     return std::make_unique<TZstdSource>(std::move(Raw), First);
 #else
-    throw EQmError(kNotBuiltIn);
+    throw EQmError(NotBuiltIn("zstd"));
 #endif
   }
   return std::make_unique<TPlainSource>(std::move(Raw), First);
@@ -258,16 +262,16 @@ std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression C
 #ifdef QM_HAVE_ZLIB
       return std::make_unique<TGzipSink>(Out);
 #else
-      break;
+      throw EScanFileError(NotBuiltIn("gzip"));
 #endif
     case TScanFileCompression::Zstd:
 #ifdef QM_HAVE_ZSTD
       return std::make_unique<TZstdSink>(Out);
 #else
-      break;
+      throw EScanFileError(NotBuiltIn("zstd"));
 #endif
   }
-  throw EScanFileError(kNotBuiltIn);
+  throw EScanFileError("an unknown compression");
 }
 
 }  // namespace qm
