@@ -991,22 +991,25 @@ void WriteScanFile(const std::string& FileName, const TScanResult& Result,
 }
 
 TSavedScan ReadScanFile(const std::string& FileName) {
-  errno = 0;
-  std::ifstream In(FsPath(FileName), std::ios::binary);
-  if (!In) {
-    const int Err = errno;
-    throw EScanFileError(FileName + ": cannot be opened" +
-                         (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
+  // Only a regular file: a FIFO or a device could keep the reader waiting, or reading, forever.
+  ReadOnlyFile File;
+  if (const int32_t Err = File.Open(FileName); Err != 0) {
+    throw EScanFileError(FileName + ": cannot be opened: " +
+                         (Err == kNotRegularFileCode ? std::string("it is not a regular file")
+                                                     : SysErrorMessage(Err)));
   }
   std::unique_ptr<TByteSource> Source;
   try {
-    Source = OpenDecoded(In);
+    Source = OpenDecoded([&File](char* Data, size_t Size) {
+      const long long Got = File.Read(Data, Size);
+      if (Got < 0) throw EQmError("the file cannot be read: " + SysErrorMessage(File.LastError()));
+      return static_cast<size_t>(Got);
+    });
   } catch (const EQmError& E) {
     throw EScanFileError(FileName + ":1:1: " + E.what());
   }
-  std::error_code Ec;
-  const uintmax_t Bytes = std::filesystem::file_size(FileName, Ec);
-  return ReadFrom(*Source, FileName, Ec || !Source->IsPlain() ? 0 : EntriesGuess(Bytes));
+  return ReadFrom(*Source, FileName,
+                  Source->IsPlain() ? EntriesGuess(static_cast<uint64_t>(File.Size())) : 0);
 }
 
 TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {

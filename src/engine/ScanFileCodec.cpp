@@ -27,10 +27,12 @@ class TRawInput {
  public:
   explicit TRawInput(std::istream& In) : In_(&In) {}
   explicit TRawInput(std::string_view Data) : Mem_(Data) {}
+  explicit TRawInput(TReadSome ReadSome) : ReadSome_(std::move(ReadSome)) {}
 
   std::string_view Next() {
-    if (In_ == nullptr) return std::exchange(Mem_, std::string_view());
+    if (In_ == nullptr && !ReadSome_) return std::exchange(Mem_, std::string_view());
     Buf_.resize(kChunk);
+    if (ReadSome_) return {Buf_.data(), ReadSome_(Buf_.data(), Buf_.size())};
     In_->read(Buf_.data(), static_cast<std::streamsize>(Buf_.size()));
     const auto Got = static_cast<size_t>(In_->gcount());
     if (Got == 0 && In_->bad()) throw EQmError("the file cannot be read");
@@ -39,6 +41,7 @@ class TRawInput {
 
  private:
   std::istream* In_ = nullptr;
+  TReadSome ReadSome_;
   std::string_view Mem_;
   std::vector<char> Buf_;
 };
@@ -252,6 +255,10 @@ std::unique_ptr<TByteSource> OpenDecoded(std::istream& In) {
 
 std::unique_ptr<TByteSource> OpenDecoded(std::string_view Data) {
   return Open(std::make_unique<TRawInput>(Data));
+}
+
+std::unique_ptr<TByteSource> OpenDecoded(TReadSome ReadSome) {
+  return Open(std::make_unique<TRawInput>(std::move(ReadSome)));
 }
 
 std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression Compression) {

@@ -1,5 +1,7 @@
 // Saved scans: our own file read back is the scan that wrote it; ncdu's and gdu's exports read as
 // those tools measured; bad input is refused with the file, line and column.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -436,13 +438,35 @@ TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
   }
 }
 
-TEST(ScanFileTest, MissingFileIsNamed) {
-  try {
-    ReadScanFile("/nonexistent/scan.json");
-    ADD_FAILURE() << "accepted";
-  } catch (const EScanFileError& E) {
-    EXPECT_EQ(std::string(E.what()),
-              "/nonexistent/scan.json: cannot be opened: No such file or directory");
+// Only a regular file is read, a link followed to one; anything else is refused at once, a FIFO
+// without a writer included, which would otherwise keep the reader waiting.
+TEST(ScanFileTest, OnlyRegularFilesAreOpened) {
+  TempTree T;
+  T.Dir("dir");
+  ASSERT_EQ(mkfifo((T.Root() + "fifo").c_str(), 0600), 0);
+  {
+    std::ofstream Out(T.Root() + "scan.json", std::ios::binary);
+    Out << WithRoot(",{\"name\":\"f\",\"asize\":1}");
+  }
+  std::filesystem::create_symlink(T.Root() + "scan.json", T.Root() + "link.json");
+  EXPECT_EQ(ReadScanFile(T.Root() + "link.json").Result.Entries.size(), 2u);
+  const struct {
+    std::string Path;
+    std::string Error;
+  } Cases[] = {
+      {"/nonexistent/scan.json",
+       "/nonexistent/scan.json: cannot be opened: No such file or directory"},
+      {T.Root() + "fifo", T.Root() + "fifo: cannot be opened: it is not a regular file"},
+      {"/dev/null", "/dev/null: cannot be opened: it is not a regular file"},
+      {T.Root() + "dir", T.Root() + "dir: cannot be opened: Is a directory"},
+  };
+  for (const auto& C : Cases) {
+    try {
+      ReadScanFile(C.Path);
+      ADD_FAILURE() << C.Path << " accepted";
+    } catch (const EScanFileError& E) {
+      EXPECT_EQ(std::string(E.what()), C.Error);
+    }
   }
 }
 
