@@ -476,6 +476,12 @@ TEST_F(ScanCommand, ImportOfABadFileNamesItsLineAndColumnAndPrintsNothing) {
   EXPECT_EQ(Missing.Exit, 1);
   EXPECT_EQ(Missing.Err, "quarrymap2-scan: " + Scratch +
                              "/none.json: cannot be opened: No such file or directory\n");
+  // A FIFO would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo((Scratch + "/fifo").c_str(), 0600), 0);
+  const RunResult Fifo = Run({"--import", Scratch + "/fifo"});
+  EXPECT_EQ(Fifo.Exit, 1);
+  EXPECT_EQ(Fifo.Err,
+            "quarrymap2-scan: " + Scratch + "/fifo: cannot be opened: it is not a regular file\n");
 }
 
 // A saved scan against the tree now, and two directories scanned now.
