@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "DoSearchU.h"
 #include "ListFilter.h"
@@ -57,7 +58,8 @@ constexpr std::string_view kUsage =
     "  --compare OLD NEW\n"
     "                 print what changed from OLD to NEW, each a saved scan or a directory\n"
     "                 to scan now: the size change, the new size, new, gone or changed, and\n"
-    "                 the path, largest change first, then the total change\n"
+    "                 the path, largest change first, then the total change; directories\n"
+    "                 skipped on either side are listed and left out, with all they hold\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n";
 
@@ -282,9 +284,10 @@ qm::TScanResult LoadSide(const std::string& Given, bool ErrTerminal) {
 
 int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
   qm::TScanComparison Changes;
+  qm::TScanResult Old, New;
   try {
-    const qm::TScanResult Old = LoadSide(Opt.Compare->first, ErrTerminal);
-    const qm::TScanResult New = LoadSide(Opt.Compare->second, ErrTerminal);
+    Old = LoadSide(Opt.Compare->first, ErrTerminal);
+    New = LoadSide(Opt.Compare->second, ErrTerminal);
     Changes = qm::CompareScans(Old, New);
   } catch (const std::exception& E) {
     std::cerr << kProgram << ": " << qm::ToUnixLines(E.what()) << '\n';
@@ -301,9 +304,18 @@ int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
     if (!std::cout) return Finish();
   }
   if (!Changes.Changes.empty()) std::cout << '\n';
+  // What could not be read is not gone: named as a scan names it, and left out of the sums.
+  if (Changes.SkippedCount > 0) {
+    std::cout << "Skipped directories, left out of the comparison\n";
+    std::vector<std::string> Lines = qm::SkippedDirLines(Old, Shown);
+    for (std::string& Line : qm::SkippedDirLines(New, Shown))  // a tree compared with itself
+      if (std::find(Lines.begin(), Lines.end(), Line) == Lines.end()) Lines.push_back(Line);
+    for (const std::string& Line : Lines) std::cout << Line << '\n';
+    std::cout << '\n';
+  }
   std::cout << "Total change: " << qm::SignedSizeText(Changes.NewTotal - Changes.OldTotal)
             << " (from " << SizeToStr(Changes.OldTotal) << " to " << SizeToStr(Changes.NewTotal)
-            << ")\n";
+            << (Changes.SkippedCount > 0 ? ", without the skipped directories" : "") << ")\n";
   return Finish();
 }
 

@@ -23,13 +23,18 @@ struct TScanComparison {
   // Every entry whose size differs, the scanned directory left out (its change is the total),
   // largest change first (of either sign), ties by path.
   std::vector<TEntryChange> Changes;
-  int64_t OldTotal = 0;  // the scanned directory's size in each result
+  // The scanned directory's size in each result, less what the skipped directories hold.
+  int64_t OldTotal = 0;
   int64_t NewTotal = 0;
+  // How many directories were skipped in either result (not read, or not entered).
+  size_t SkippedCount = 0;
 };
 
 // Entries are matched by their paths below each result's scanned directory, so a tree scanned
 // again somewhere else still compares. A file that became a directory is one gone entry and one
-// new entry.
+// new entry. What could not be read is not gone: a directory skipped in either result (see
+// TScanResult::Errors) and everything below it are left out of both, of the changes and of the
+// sizes of the directories that hold them, the totals included.
 TScanComparison CompareScans(const TScanResult& Old, const TScanResult& New);
 
 // A size change as the size text with its sign: "+1.21 G", "-512 K"; no change is "0 bytes".

@@ -174,11 +174,83 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
 struct TOpenDir {
   size_t PathLen = 0;    // the length of the parent's path, to go back to at the end
   size_t NamesFrom = 0;  // where its children begin in the reader's list of names
-  size_t NameHash = 0;
+  uint64_t NameKey = 0;  // its own name's key among its parent's children
   int64_t Size = 0;
   int64_t DataSize = 0;
   int64_t ErrorCode = 0;
   bool Skipped = false;
+};
+
+// The names of the children of every open directory, so that a second entry of a name is
+// refused as it arrives (a walk never gives one, and every path must name one entry): a list in
+// the order added, inner directories' children last, and an open-addressed table of positions
+// in it. A directory's children leave when it ends, the last added first, which linear probing
+// allows by emptying their slots. Both are reused: nothing is allocated per entry.
+class TChildNames {
+ public:
+  // A name's key among the children of the open directory at Depth (open directories have
+  // different depths, so equal names of different directories seldom meet in the table).
+  static uint64_t KeyOf(std::string_view Name, size_t Depth) {
+    uint64_t H = std::hash<std::string_view>()(Name) + Depth * 0x9E3779B97F4A7C15u;
+    H = (H ^ (H >> 30)) * 0xBF58476D1CE4E5B9u;
+    H = (H ^ (H >> 27)) * 0x94D049BB133111EBu;
+    return H ^ (H >> 31);
+  }
+
+  size_t Size() const { return Names_.size(); }
+
+  // Whether a child added since From (the directory's first) has the key and the name NameOf
+  // gives its entry.
+  template <class F>
+  bool Has(uint64_t Key, std::string_view Name, size_t From, F&& NameOf) const {
+    if (Slots_.empty()) return false;
+    for (size_t S = Key & Mask_; Slots_[S] != kNone; S = (S + 1) & Mask_) {
+      const TNamed& N = Names_[Slots_[S]];
+      if (N.Key == Key && Slots_[S] >= From && NameOf(N.Entry) == Name) return true;
+    }
+    return false;
+  }
+
+  void Add(uint64_t Key, uint32_t Entry) {
+    if ((Names_.size() + 1) * 2 > Slots_.size()) Grow();
+    Names_.push_back(TNamed{Key, Entry});
+    Place(Names_.size() - 1);
+  }
+
+  // Drops the children added since From, the last first.
+  void DropFrom(size_t From) {
+    for (size_t Pos = Names_.size(); Pos-- > From;) {
+      size_t S = Names_[Pos].Key & Mask_;
+      while (Slots_[S] != Pos) S = (S + 1) & Mask_;
+      Slots_[S] = kNone;
+    }
+    Names_.resize(From);
+  }
+
+ private:
+  struct TNamed {
+    uint64_t Key;
+    uint32_t Entry;
+  };
+
+  void Place(size_t Pos) {
+    size_t S = Names_[Pos].Key & Mask_;
+    while (Slots_[S] != kNone) S = (S + 1) & Mask_;
+    Slots_[S] = static_cast<uint32_t>(Pos);
+  }
+
+  // Twice the slots, filled again in the order added so that dropping the last first still
+  // leaves every probe sequence whole.
+  void Grow() {
+    const size_t Count = std::max<size_t>(1024, Slots_.size() * 2);
+    Slots_.assign(Count, kNone);
+    Mask_ = Count - 1;
+    for (size_t Pos = 0; Pos < Names_.size(); ++Pos) Place(Pos);
+  }
+
+  std::vector<TNamed> Names_;
+  std::vector<uint32_t> Slots_;
+  size_t Mask_ = 0;
 };
 
 // What one info object says.
@@ -457,6 +529,9 @@ class TReader {
       const int C = Peek();
       bool Done = true;
       if (C == '{' || C == '[') {
+        // As deep as directories may be: a skipped value costs its depth on the stack.
+        if (Open.size() >= kMaxDepth)
+          Fail("a value nested deeper than " + std::to_string(kMaxDepth) + " levels");
         ++P_;
         SkipSpace();
         if (Peek() == (C == '{' ? '}' : ']')) {
@@ -656,30 +731,26 @@ class TReader {
     Rec.DataSize = Data;
   }
 
-  // The last entry added, as a child of the innermost open directory.
-  void AddName(const TScanResult& Result, size_t Hash) {
-    Names_.emplace_back(Hash, static_cast<uint32_t>(Result.Entries.size() - 1));
-  }
-
-  // No two children of the directory that ends here share a name (a walk never gives that, and
-  // every path must name one entry). Its children are the names from From on; they are dropped.
-  void CheckNamesDiffer(const TScanResult& Result, size_t From, uint64_t Line, uint64_t Column) {
-    const auto First = Names_.begin() + static_cast<std::ptrdiff_t>(From);
-    std::sort(First, Names_.end());
+  // Refuses Name, about to be a child of the innermost open directory, when one of its
+  // children already has it. Returns the name's key there.
+  uint64_t CheckNameIsNew(const TScanResult& Result, const std::vector<TOpenDir>& Open,
+                          const std::string& Name, uint64_t Line, uint64_t Column) const {
+    const uint64_t Key = TChildNames::KeyOf(Name, Open.size());
     const auto NameAt = [&Result](uint32_t Index) {
       std::string_view P = Result.Entries[Index].Path;
       if (EndsWithPathDelim(P)) P.remove_suffix(1);
       return P.substr(LastDelimiterPos(P) + 1);
     };
-    for (auto It = First; It != Names_.end(); ++It) {
-      for (auto Other = It + 1; Other != Names_.end() && Other->first == It->first; ++Other) {
-        if (NameAt(It->second) != NameAt(Other->second)) continue;
-        std::string Shown;
-        AppendJsonString(Shown, NameAt(It->second));
-        FailAt(Line, Column, "the directory that ends here holds two entries named " + Shown);
-      }
+    if (Names_.Has(Key, Name, Open.back().NamesFrom, NameAt)) {
+      std::string Shown;
+      AppendJsonString(Shown, Name);
+      FailAt(Line, Column, "a second entry named " + Shown + " in the same directory");
     }
-    Names_.erase(First, Names_.end());
+    return Key;
+  }
+
+  static uint32_t LastEntry(const TScanResult& Result) {
+    return static_cast<uint32_t>(Result.Entries.size() - 1);
   }
 
   void AddToParent(std::vector<TOpenDir>& Open, int64_t Size, int64_t Data) {
@@ -717,8 +788,7 @@ class TReader {
         ReadInfo(Info);
         TOpenDir Dir;
         Dir.PathLen = Path.size();
-        Dir.NamesFrom = Names_.size();
-        Dir.NameHash = std::hash<std::string_view>()(Info.Name);
+        Dir.NamesFrom = Names_.Size();
         if (Open.empty()) {
           if (Info.Name.empty() || Info.Name.find('\0') != std::string::npos)
             FailAt(Line, Column, "the scanned directory's name is not a valid path");
@@ -726,6 +796,7 @@ class TReader {
           if (!EndsWithPathDelim(Path)) Path += kPathDelim;
         } else {
           CheckName(Info.Name, Line, Column);
+          Dir.NameKey = CheckNameIsNew(Result, Open, Info.Name, Line, Column);
           if (Open.size() >= kMaxDepth)
             FailAt(Line, Column,
                    "directories nested deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -747,9 +818,10 @@ class TReader {
       if (C == ']') {
         const TOpenDir Dir = Open.back();
         Open.pop_back();
-        CheckNamesDiffer(Result, Dir.NamesFrom, Line, Column);
+        Names_.DropFrom(Dir.NamesFrom);
         AddEntry(Result, Path, Dir.Size, Dir.DataSize);
-        if (!Open.empty()) AddName(Result, Dir.NameHash);
+        // Its name was checked when it began; its parent has had no child added since.
+        if (!Open.empty()) Names_.Add(Dir.NameKey, LastEntry(Result));
         if (Dir.Skipped) Result.Errors.push_back(TAllfilesRec{Path, Dir.ErrorCode, 0});
         ++Result.DirCount;
         AddToParent(Open, Dir.Size, Dir.DataSize);
@@ -770,6 +842,7 @@ class TReader {
       } else if (D == '{') {
         ReadInfo(Info);
         CheckName(Info.Name, ItemLine, ItemColumn);
+        const uint64_t Key = CheckNameIsNew(Result, Open, Info.Name, ItemLine, ItemColumn);
         const size_t Before = Path.size();
         Path += Info.Name;
         if (Info.Excluded) {
@@ -785,7 +858,7 @@ class TReader {
           FailAt(ItemLine, ItemColumn,
                  "a path longer than " + std::to_string(kMaxPathBytes) + " bytes");
         Path.resize(Before);
-        AddName(Result, std::hash<std::string_view>()(Info.Name));
+        Names_.Add(Key, LastEntry(Result));
         AddToParent(Open, Result.Entries.back().Size, Result.Entries.back().DataSize);
       } else {
         if (D != kEnd) --P_;
@@ -814,8 +887,7 @@ class TReader {
   std::string Key_;
   std::string Scratch_;
   std::vector<char> SkipStack_;
-  // The names of the children of every open directory (a hash and the entry), innermost last.
-  std::vector<std::pair<size_t, uint32_t>> Names_;
+  TChildNames Names_;
 };
 
 TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0) {
@@ -890,22 +962,25 @@ void CheckScanFileWritable(const std::string& FileName) {
 }
 
 TSavedScan ReadScanFile(const std::string& FileName) {
-  errno = 0;
-  std::ifstream In(FsPath(FileName), std::ios::binary);
-  if (!In) {
-    const int Err = errno;
-    throw EScanFileError(FileName + ": cannot be opened" +
-                         (Err != 0 ? ": " + SysErrorMessage(Err) : std::string()));
+  // Only a regular file: a FIFO or a device could keep the reader waiting, or reading, forever.
+  ReadOnlyFile File;
+  if (const int32_t Err = File.Open(FileName); Err != 0) {
+    throw EScanFileError(FileName + ": cannot be opened: " +
+                         (Err == kNotRegularFileCode ? std::string("it is not a regular file")
+                                                     : SysErrorMessage(Err)));
   }
   std::unique_ptr<TByteSource> Source;
   try {
-    Source = OpenDecoded(In);
+    Source = OpenDecoded([&File](char* Data, size_t Size) {
+      const long long Got = File.Read(Data, Size);
+      if (Got < 0) throw EQmError("the file cannot be read: " + SysErrorMessage(File.LastError()));
+      return static_cast<size_t>(Got);
+    });
   } catch (const EQmError& E) {
     throw EScanFileError(FileName + ":1:1: " + E.what());
   }
-  std::error_code Ec;
-  const uintmax_t Bytes = std::filesystem::file_size(FileName, Ec);
-  return ReadFrom(*Source, FileName, Ec || !Source->IsPlain() ? 0 : EntriesGuess(Bytes));
+  return ReadFrom(*Source, FileName,
+                  Source->IsPlain() ? EntriesGuess(static_cast<uint64_t>(File.Size())) : 0);
 }
 
 TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {

@@ -78,7 +78,9 @@ struct TSavedScan {
 // read, excluded ones and other mounts skipped directories that were not entered (see
 // ScanReport.h for their codes). Nothing but the result is kept while reading: the file is read
 // as a stream, however large, and nesting of any depth is read without recursion. Throws
-// EScanFileError "FILE:LINE:COLUMN: reason" for anything else.
+// EScanFileError "FILE:LINE:COLUMN: reason" for anything else. Only a regular file is read (a
+// link is followed to one); anything else, a FIFO that would wait for a writer included, is
+// refused at once ("FILE: cannot be opened: ...").
 TSavedScan ReadScanFile(const std::string& FileName);
 
 // The same from bytes held in memory; Name stands for the file in error texts.

@@ -16,17 +16,23 @@ namespace qm {
 namespace {
 
 constexpr size_t kChunk = size_t{1} << 20;
-constexpr const char* kNotBuiltIn = "compressed scan files are not supported in this build";
+
+// The format this build was made without, by name: the other may well be there.
+[[maybe_unused]] std::string NotBuiltIn(const char* Format) {
+  return std::string(Format) + "-compressed scan files are not supported in this build";
+}
 
 // The raw bytes: a stream read a chunk at a time, or a block in memory handed out whole.
 class TRawInput {
  public:
   explicit TRawInput(std::istream& In) : In_(&In) {}
   explicit TRawInput(std::string_view Data) : Mem_(Data) {}
+  explicit TRawInput(TReadSome ReadSome) : ReadSome_(std::move(ReadSome)) {}
 
   std::string_view Next() {
-    if (In_ == nullptr) return std::exchange(Mem_, std::string_view());
+    if (In_ == nullptr && !ReadSome_) return std::exchange(Mem_, std::string_view());
     Buf_.resize(kChunk);
+    if (ReadSome_) return {Buf_.data(), ReadSome_(Buf_.data(), Buf_.size())};
     In_->read(Buf_.data(), static_cast<std::streamsize>(Buf_.size()));
     const auto Got = static_cast<size_t>(In_->gcount());
     if (Got == 0 && In_->bad()) throw EQmError("the file cannot be read");
@@ -35,6 +41,7 @@ class TRawInput {
 
  private:
   std::istream* In_ = nullptr;
+  TReadSome ReadSome_;
   std::string_view Mem_;
   std::vector<char> Buf_;
 };
@@ -227,14 +234,14 @@ std::unique_ptr<TByteSource> Open(std::unique_ptr<TRawInput> Raw) {
 #ifdef QM_HAVE_ZLIB
     return std::make_unique<TGzipSource>(std::move(Raw), First);
 #else
-    throw EQmError(kNotBuiltIn);
+    throw EQmError(NotBuiltIn("gzip"));
 #endif
   }
   if (First.starts_with("\x28\xb5\x2f\xfd")) {
 #ifdef QM_HAVE_ZSTD
     return std::make_unique<TZstdSource>(std::move(Raw), First);
 #else
-    throw EQmError(kNotBuiltIn);
+    throw EQmError(NotBuiltIn("zstd"));
 #endif
   }
   return std::make_unique<TPlainSource>(std::move(Raw), First);
@@ -250,6 +257,10 @@ std::unique_ptr<TByteSource> OpenDecoded(std::string_view Data) {
   return Open(std::make_unique<TRawInput>(Data));
 }
 
+std::unique_ptr<TByteSource> OpenDecoded(TReadSome ReadSome) {
+  return Open(std::make_unique<TRawInput>(std::move(ReadSome)));
+}
+
 std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression Compression) {
   switch (Compression) {
     case TScanFileCompression::None:
@@ -258,16 +269,16 @@ std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression C
 #ifdef QM_HAVE_ZLIB
       return std::make_unique<TGzipSink>(Out);
 #else
-      break;
+      throw EScanFileError(NotBuiltIn("gzip"));
 #endif
     case TScanFileCompression::Zstd:
 #ifdef QM_HAVE_ZSTD
       return std::make_unique<TZstdSink>(Out);
 #else
-      break;
+      throw EScanFileError(NotBuiltIn("zstd"));
 #endif
   }
-  throw EScanFileError(kNotBuiltIn);
+  throw EScanFileError("an unknown compression");
 }
 
 }  // namespace qm

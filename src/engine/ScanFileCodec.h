@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -28,6 +29,10 @@ class TByteSource {
 // or zstd data does.
 std::unique_ptr<TByteSource> OpenDecoded(std::istream& In);
 std::unique_ptr<TByteSource> OpenDecoded(std::string_view Data);
+// Bytes that ReadSome(Data, Size) gives: at most Size into Data, 0 at the end; it throws EQmError
+// when the bytes cannot be read.
+using TReadSome = std::function<std::size_t(char*, std::size_t)>;
+std::unique_ptr<TByteSource> OpenDecoded(TReadSome ReadSome);
 
 // Bytes written to Out, compressed as asked.
 class TByteSink {

@@ -141,6 +141,32 @@ inline bool DirectoryExists(const std::string& Path) {
 // This machine's name on the network, as the system gives it; empty when it has none.
 std::string HostName();
 
+// The code Open gives for something that is not a regular file.
+inline constexpr int32_t kNotRegularFileCode = -2;
+
+// A file opened for reading only when it is a regular file (a link is followed to one): a FIFO,
+// a device or a directory is refused without waiting, as opening a FIFO would for a writer.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // 0 when opened, else the system's error code or kNotRegularFileCode.
+  int32_t Open(const std::string& Path);
+  // Up to Size bytes into Data: the count read, 0 at the end, or -1 (the code in LastError).
+  long long Read(char* Data, std::size_t Size);
+  int32_t LastError() const { return LastError_; }
+  // The file's length when it was opened.
+  int64_t Size() const { return Size_; }
+
+ private:
+  intptr_t Handle_ = -1;
+  int64_t Size_ = 0;
+  int32_t LastError_ = 0;
+};
+
 // What a permanent delete or a move to the trash did on disk.
 struct TRemoveOutcome {
   // 0, or the system's error code of the first failure (EBUSY for a mount point met inside a

@@ -2,9 +2,11 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +120,35 @@ class ScanCommand : public ::testing::Test {
     int Status = 0;
     waitpid(Pid, &Status, 0);
     R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    return R;
+  }
+
+  // Runs the scanner as a user would: root's override of file permissions is dropped from the
+  // child's bounding set, which an exec keeps. Exit 125: it could not be dropped.
+  RunResult RunAsUser(const std::vector<std::string>& Args) {
+    std::vector<std::string> All = {QM_SCAN_EXE};
+    All.insert(All.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv = ArgvOf(All);
+    const std::string OutName = Scratch + "/out", ErrName = Scratch + "/err";
+    const bool Root = geteuid() == 0;
+    RunResult R;
+    const pid_t Pid = fork();
+    if (Pid < 0) return R;
+    if (Pid == 0) {  // only calls that are safe after fork in a process with threads
+      if (Root && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                   prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+        _exit(125);
+      const int Out = open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int Err = open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (Out < 0 || Err < 0 || dup2(Out, 1) < 0 || dup2(Err, 2) < 0) _exit(126);
+      execv(QM_SCAN_EXE, Argv.data());
+      _exit(127);
+    }
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+    R.Out = ReadFile(OutName);
+    R.Err = ReadFile(ErrName);
     return R;
   }
 
@@ -474,6 +505,12 @@ TEST_F(ScanCommand, ImportOfABadFileNamesItsLineAndColumnAndPrintsNothing) {
   EXPECT_EQ(Missing.Exit, 1);
   EXPECT_EQ(Missing.Err, "quarrymap2-scan: " + Scratch +
                              "/none.json: cannot be opened: No such file or directory\n");
+  // A FIFO would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo((Scratch + "/fifo").c_str(), 0600), 0);
+  const RunResult Fifo = Run({"--import", Scratch + "/fifo"});
+  EXPECT_EQ(Fifo.Exit, 1);
+  EXPECT_EQ(Fifo.Err,
+            "quarrymap2-scan: " + Scratch + "/fifo: cannot be opened: it is not a regular file\n");
 }
 
 // A saved scan against the tree now, and two directories scanned now.
@@ -505,6 +542,45 @@ TEST_F(ScanCommand, CompareListsChangesLargestFirstThenTheTotal) {
   const RunResult Bad = Run({"--compare", Scratch + "/none", Tree});
   EXPECT_EQ(Bad.Exit, 1);
   EXPECT_EQ(Bad.Out, "");
+}
+
+// A directory that cannot be read now is not gone, nor what it held when it could be new: it is
+// listed as a scan lists it and left out of the lines and the totals, whichever side it is on.
+TEST_F(ScanCommand, CompareLeavesOutWhatCouldNotBeRead) {
+  MakeFile("keep", 1);
+  MakeFile("grows", 1);
+  MakeFile("locked/big", 5 * Cluster);
+  MakeFile("locked/sub/x", Cluster);
+  const std::string Old = Scratch + "/old.json";
+  ASSERT_EQ(Run({"--export", Old, Tree}).Exit, 0);
+  fs::resize_file(Tree + "/grows", static_cast<uintmax_t>(3 * Cluster));
+  fs::permissions(Tree + "/locked", fs::perms::none);
+  const RunResult Now = RunAsUser({Tree});
+  const RunResult Forward = RunAsUser({"--compare", Old, Tree});
+  const RunResult Back = RunAsUser({"--compare", Tree, Old});
+  const RunResult Itself = RunAsUser({"--compare", Tree, Tree});
+  fs::permissions(Tree + "/locked", fs::perms::owner_all);
+  if (Forward.Exit == 125) GTEST_SKIP() << "the override of file permissions cannot be dropped";
+
+  const std::string Skipped =
+      Tree + "/locked/ - " + SysErrorMessage(EACCES) + " (error " + std::to_string(EACCES) + ")\n";
+  ASSERT_NE(Now.Out.find("\nSkipped directories\n" + Skipped), std::string::npos) << Now.Out;
+  const std::string Section = "\nSkipped directories, left out of the comparison\n" + Skipped;
+  const std::string Changed = "+" + SizeToStr(2 * Cluster) + "\t" + SizeToStr(3 * Cluster) +
+                              "\tchanged\t" + Tree + "/grows\n";
+  EXPECT_EQ(Forward.Exit, 0) << Forward.Err;
+  EXPECT_EQ(Forward.Out.find("locked/big"), std::string::npos) << Forward.Out;
+  EXPECT_EQ(Forward.Out.find("gone"), std::string::npos) << Forward.Out;
+  EXPECT_THAT(Forward.Out, testing::StartsWith(Changed + Section + "\nTotal change: +" +
+                                               SizeToStr(2 * Cluster) + " (from "));
+  EXPECT_THAT(Forward.Out, testing::EndsWith(", without the skipped directories)\n"));
+
+  EXPECT_EQ(Back.Exit, 0) << Back.Err;
+  EXPECT_EQ(Back.Out.find("new"), std::string::npos) << Back.Out;
+  EXPECT_NE(Back.Out.find(Section + "\nTotal change: -" + SizeToStr(2 * Cluster) + " (from "),
+            std::string::npos)
+      << Back.Out;
+  EXPECT_THAT(Itself.Out, testing::StartsWith(Section.substr(1) + "\nTotal change: 0 bytes"));
 }
 
 // Sparse files whose lengths add up beyond 64 bits: the summary, the list and the export stop

@@ -1,8 +1,11 @@
 // Comparisons of real trees scanned before and after a change, and of a saved scan with a
 // scan made now.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <sstream>
 
+#include "NoPermissionOverride.h"
 #include "ScanCompare.h"
 #include "ScanFile.h"
 #include "ScanHelpers.h"
@@ -87,6 +90,68 @@ TEST(ScanCompareTest, SavedScanAgainstTheTreeMovedElsewhere) {
   EXPECT_EQ(C.Changes[1].Path, B.Root() + "d/g");
   EXPECT_TRUE(C.Changes[1].IsNew);
   EXPECT_EQ(C.NewTotal - C.OldTotal, 4096);
+}
+
+// What could not be read is not gone, nor what it held new: a directory skipped in either result
+// and everything below it stay out of the changes and of every size, the totals included.
+TEST(ScanCompareTest, SkippedDirectoriesOnEitherSideAreLeftOut) {
+  const NoPermissionOverride AsAUser;
+  if (!AsAUser.Active()) GTEST_SKIP() << "root reads unreadable directories";
+  TempTree T;
+  T.Dir("keep");
+  T.File("keep/f", 100);
+  T.Dir("keep/locked");
+  T.File("keep/locked/big", 300000);
+  T.Dir("keep/locked/sub");
+  T.File("keep/locked/sub/x", 5000);
+  T.Dir("grows");
+  T.File("grows/g", 1000);
+  const TScanResult Readable = ScanResultOf(T.Root(), kExt4);
+
+  std::filesystem::resize_file(T.Root() + "grows/g", 9000);
+  chmod((T.Root() + "keep/locked").c_str(), 0);
+  const TScanResult Locked = ScanResultOf(T.Root(), kExt4);
+  chmod((T.Root() + "keep/locked").c_str(), 0755);
+  ASSERT_EQ(Locked.Errors.size(), 1u);
+
+  const auto Lines = [&T](const TScanComparison& C) {
+    std::vector<std::string> Out;
+    for (const TEntryChange& E : C.Changes)
+      Out.push_back(SignedSizeText(E.Change()) + " " +
+                    (E.IsNew    ? "new "
+                     : E.IsGone ? "gone "
+                                : "") +
+                    E.Path.substr(T.Root().size()));
+    return Out;
+  };
+  const auto SizeOf = [](const TScanResult& R, const std::string& Path) {
+    for (const TAllfilesRec& E : R.Entries)
+      if (E.Path == Path) return E.Size;
+    return int64_t{-1};
+  };
+  const int64_t LockedThen = SizeOf(Readable, T.Root() + "keep/locked/");
+  const int64_t LockedNow = SizeOf(Locked, T.Root() + "keep/locked/");
+  ASSERT_GT(LockedThen, LockedNow);
+
+  const TScanComparison Forward = CompareScans(Readable, Locked);
+  EXPECT_EQ(Lines(Forward), (std::vector<std::string>{"+8 K grows/", "+8 K grows/g"}));
+  EXPECT_EQ(Forward.OldTotal, Readable.Entries.back().Size - LockedThen);
+  EXPECT_EQ(Forward.NewTotal, Locked.Entries.back().Size - LockedNow);
+  EXPECT_EQ(Forward.NewTotal - Forward.OldTotal, 8192);
+  EXPECT_EQ(Forward.SkippedCount, 1u);
+
+  const TScanComparison Back = CompareScans(Locked, Readable);
+  EXPECT_EQ(Lines(Back), (std::vector<std::string>{"-8 K grows/", "-8 K grows/g"}));
+  EXPECT_EQ(Back.NewTotal - Back.OldTotal, -8192);
+
+  // The scanned directory itself unreadable: nothing is compared.
+  chmod(T.Root().c_str(), 0);
+  const TScanResult Nothing = ScanResultOf(T.Root(), kExt4);
+  chmod(T.Root().c_str(), 0755);
+  const TScanComparison None = CompareScans(Readable, Nothing);
+  EXPECT_TRUE(None.Changes.empty()) << testing::PrintToString(Lines(None));
+  EXPECT_EQ(None.OldTotal, 0);
+  EXPECT_EQ(None.NewTotal, 0);
 }
 
 }  // namespace

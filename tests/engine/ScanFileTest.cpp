@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +394,13 @@ TEST_P(ScanFileBadInputTest, IsRefusedWithFileLineAndColumn) {
   }
 }
 
+std::string Repeated(std::string_view Text, size_t Times) {
+  std::string Out;
+  Out.reserve(Text.size() * Times);
+  for (size_t K = 0; K < Times; ++K) Out += Text;
+  return Out;
+}
+
 std::string Nested(int Levels) {
   std::string Items;
   for (int K = 0; K < Levels; ++K) Items += ",[{\"name\":\"a\"}";
@@ -433,8 +441,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:37: a whole number expected"},
         BadCase{"RawControlInName", WithRoot(",{\"name\":\"a\tb\"}"),
                 "2:26: a control character inside a string (it must be written as an escape)"},
-        BadCase{"SameNameTwice", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
-                "2:43: the directory that ends here holds two entries named \"f\""},
+        BadCase{"FileThenDirectoryOfTheSameName", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
+                "2:30: a second entry named \"f\" in the same directory"},
+        BadCase{"DirectoryThenFileOfTheSameName",
+                WithRoot(",[{\"name\":\"d\"},{\"name\":\"x\"}],{\"name\":\"d\"}"),
+                "2:44: a second entry named \"d\" in the same directory"},
+        // Refused where the second one is, not at the end of its directory, which never comes.
+        BadCase{"SameNameOverAndOverWithoutEnd",
+                "[1,0,{},\n[{\"name\":\"/r\"}" + Repeated(",{\"name\":\"a\"}", 1000000),
+                "2:29: a second entry named \"a\" in the same directory"},
+        BadCase{
+            "SameNameDeepInside",
+            WithRoot(",[{\"name\":\"a\"},[{\"name\":\"a\"},{\"name\":\"a\"},{\"name\":\"a\"}]]"),
+            "2:57: a second entry named \"a\" in the same directory"},
         BadCase{"NameLongerThanAnyPath",
                 WithRoot(",{\"name\":\"" + std::string(70000, 'n') + "\"}"),
                 "2:24: a string longer than 65536 bytes"},
@@ -442,18 +461,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "1:9: the scanned directory expected after the header (an array)"},
         BadCase{"TextAfterTheEnd", WithRoot("") + "x",
                 "2:17: text after the end of the saved scan"},
-        BadCase{"TooDeep", Nested(100000),
-                "2:140003: directories nested deeper than 10000 levels"}),
+        BadCase{"TooDeep", Nested(100000), "2:140003: directories nested deeper than 10000 levels"},
+        // Cut short too: refused at the limit, not after reading every level.
+        BadCase{"UnknownFieldTooDeep",
+                "[1,0,{},\n[{\"name\":\"/r\",\"y\":" + std::string(1000000, '['),
+                "2:10019: a value nested deeper than 10000 levels"},
+        BadCase{"UnknownHeaderFieldTooDeep", "[1,0,{\"x\":" + Repeated("{\"k\":", 20000),
+                "1:50011: a value nested deeper than 10000 levels"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-// An unknown field may hold values nested deeper than any limit of a recursive reader.
-TEST(ScanFileTest, SkipsUnknownFieldsNestedAHundredThousandLevels) {
-  const std::string Deep = std::string(100000, '[') + "{\"k\":[]}" + std::string(100000, ']');
+// An unknown field may hold values nested as deep as directories may be (far beyond the limit
+// of a recursive reader), and names that differ, or are alike in different directories, are
+// every one kept.
+TEST(ScanFileTest, SkipsUnknownFieldsNestedTenThousandLevels) {
+  const std::string Deep = std::string(9998, '[') + "{\"k\":[]}" + std::string(9998, ']');
   const std::string Long = "\"" + std::string(200000, 'x') + "\\u00e9\"";  // skipped, not kept
   const std::string Text =
       "[1,0,{\"x\":" + Deep + ",\"l\":" + Long + "},[{\"name\":\"/r\",\"y\":" + Deep + "}]]";
   const TSavedScan Saved = ReadScanBytes(Text, "deep.json");
   EXPECT_EQ(Saved.Result.Entries, (TAllfilesArr{{"/r/", 0, 0}}));
+
+  std::string Items =
+      ",[{\"name\":\"a\"},[{\"name\":\"a\"},{\"name\":\"a\"}]]"
+      ",[{\"name\":\"b\"},{\"name\":\"a\"}],{\"name\":\"a.\"}";
+  constexpr int kMany = 100000;  // enough for the table of names to grow many times
+  for (int K = 0; K < kMany; ++K) Items += ",{\"name\":\"" + std::to_string(K) + "\"}";
+  const TSavedScan Alike = ReadScanBytes(WithRoot(Items), "alike.json");
+  ASSERT_EQ(Alike.Result.Entries.size(), kMany + 7u);
+  std::vector<std::string> Paths;
+  for (const TAllfilesRec& E : Alike.Result.Entries)
+    if (!std::isdigit(static_cast<unsigned char>(E.Path[3]))) Paths.push_back(E.Path);
+  std::sort(Paths.begin(), Paths.end());
+  EXPECT_EQ(Paths, (std::vector<std::string>{"/r/", "/r/a.", "/r/a/", "/r/a/a/", "/r/a/a/a",
+                                             "/r/b/", "/r/b/a"}));
+  EXPECT_EQ(Alike.Result.Entries.back().Path, "/r/");
 }
 
 TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
@@ -482,13 +523,35 @@ TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
   }
 }
 
-TEST(ScanFileTest, MissingFileIsNamed) {
-  try {
-    ReadScanFile("/nonexistent/scan.json");
-    ADD_FAILURE() << "accepted";
-  } catch (const EScanFileError& E) {
-    EXPECT_EQ(std::string(E.what()),
-              "/nonexistent/scan.json: cannot be opened: No such file or directory");
+// Only a regular file is read, a link followed to one; anything else is refused at once, a FIFO
+// without a writer included, which would otherwise keep the reader waiting.
+TEST(ScanFileTest, OnlyRegularFilesAreOpened) {
+  TempTree T;
+  T.Dir("dir");
+  ASSERT_EQ(mkfifo((T.Root() + "fifo").c_str(), 0600), 0);
+  {
+    std::ofstream Out(T.Root() + "scan.json", std::ios::binary);
+    Out << WithRoot(",{\"name\":\"f\",\"asize\":1}");
+  }
+  std::filesystem::create_symlink(T.Root() + "scan.json", T.Root() + "link.json");
+  EXPECT_EQ(ReadScanFile(T.Root() + "link.json").Result.Entries.size(), 2u);
+  const struct {
+    std::string Path;
+    std::string Error;
+  } Cases[] = {
+      {"/nonexistent/scan.json",
+       "/nonexistent/scan.json: cannot be opened: No such file or directory"},
+      {T.Root() + "fifo", T.Root() + "fifo: cannot be opened: it is not a regular file"},
+      {"/dev/null", "/dev/null: cannot be opened: it is not a regular file"},
+      {T.Root() + "dir", T.Root() + "dir: cannot be opened: Is a directory"},
+  };
+  for (const auto& C : Cases) {
+    try {
+      ReadScanFile(C.Path);
+      ADD_FAILURE() << C.Path << " accepted";
+    } catch (const EScanFileError& E) {
+      EXPECT_EQ(std::string(E.what()), C.Error);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // the file picker answered, a directory or a scan file dropped on the window or given on the
 // command line, a damaged file refused without losing what the window showed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -241,11 +242,16 @@ TEST_F(SavedScanWindowTest, BadFilesAreNamedAndTheWindowKeepsWhatItShowed) {
       {"garbage.json", "\x89PNG\r\n", ":1:1: "},
       {"major2.json", "[2,0,{},\n[{\"name\":\"/r\"}]]", ":1:"},
       {"missing.json", "", ": "},
+      // No writer will come: refused at once instead of waiting for one with the window frozen.
+      {"fifo.json", "", ": cannot be opened: it is not a regular file"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     const std::string File = FilePath(C.Name);
     if (!C.Content.empty()) WriteAll(File, C.Content);
+    if (std::string_view(C.Name) == "fifo.json") {
+      ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
+    }
     std::string Expected;
     try {
       qm::ReadScanFile(File);
@@ -334,5 +340,13 @@ TEST_F(SavedScanWindowTest, ArgumentScansADirectoryAtOnceOrOpensAFile) {
   F.OpenFromArgument(FilePath("nothing-here"));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(Boxes[0].Text.startsWith(QString::fromStdString(FilePath("nothing-here") + ": ")));
+  EXPECT_EQ(Shown().Rows, Scanned.Rows);
+
+  const std::string Fifo = FilePath("fifo");
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  Boxes.clear();
+  F.OpenFromArgument(Fifo);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, ErrorBoxText(Fifo + ": cannot be opened: it is not a regular file"));
   EXPECT_EQ(Shown().Rows, Scanned.Rows);
 }

@@ -1,6 +1,8 @@
 // quarrymap2-scan.exe run as a user would, on real trees in the prefix's drive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "DoSearchU.h"
@@ -143,6 +145,38 @@ TEST(WinScanCommand, NamesOutsideTheAnsiCodePageAreScannedShownAndSaved) {
   const RunResult Read = RunScan("--import " + Quoted(Saved));
   EXPECT_EQ(Read.Exit, 0u) << Read.Err;
   EXPECT_NE(Read.Out.find("\t" + File + "\r\n"), std::string::npos) << Read.Out;
+}
+
+// This build reads and writes gzip but has no zstd: the message names the one that is missing.
+TEST(WinScanCommand, NamesTheCompressionThisBuildLacks) {
+  WinTempTree T;
+  T.File("f", 10);
+  const std::string Zstd = T.Root() + "old.json.zst";
+  {
+    // [1,0,{},[{"name":"x"}]] as zstd writes it
+    static constexpr unsigned char kFrame[] = {
+        0x28, 0xb5, 0x2f, 0xfd, 0x04, 0x58, 0xb9, 0x00, 0x00, 0x5b, 0x31, 0x2c,
+        0x30, 0x2c, 0x7b, 0x7d, 0x2c, 0x5b, 0x7b, 0x22, 0x6e, 0x61, 0x6d, 0x65,
+        0x22, 0x3a, 0x22, 0x78, 0x22, 0x7d, 0x5d, 0x5d, 0x89, 0xea, 0xe9, 0x39};
+    std::ofstream Out(std::filesystem::path(WinTempTree::W(Zstd)), std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(kFrame), sizeof kFrame);
+  }
+  const std::string Lacking = "zstd-compressed scan files are not supported in this build";
+  RunResult R = RunScan("--import " + Quoted(Zstd));
+  EXPECT_EQ(R.Exit, 1u);
+  EXPECT_EQ(R.Err, "quarrymap2-scan: " + Zstd + ":1:1: " + Lacking + "\r\n");
+  R = RunScan("--compare " + Quoted(Zstd) + " " + Quoted(T.Root()));
+  EXPECT_EQ(R.Exit, 1u);
+  EXPECT_NE(R.Err.find(Lacking), std::string::npos) << R.Err;
+  R = RunScan("--export " + Quoted(T.Root() + "new.json.zst") + " " + Quoted(T.Root()));
+  EXPECT_NE(R.Err.find(Lacking), std::string::npos) << R.Err;
+
+  const std::string Gzip = T.Root() + "new.json.gz";
+  R = RunScan("--export " + Quoted(Gzip) + " " + Quoted(T.Root()));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  R = RunScan("--import " + Quoted(Gzip));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  EXPECT_NE(R.Out.find("\t" + T.Root() + "f\r\n"), std::string::npos) << R.Out;
 }
 
 TEST(WinScanCommand, ListsADirectoryWithoutPermissionAsSkipped) {

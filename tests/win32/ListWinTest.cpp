@@ -212,7 +212,9 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   const std::string Zstd = Tree.Root() + "saved.json.zst";
   F.SaveScanTo(Zstd);
   ASSERT_EQ(ErrorBoxes.size(), 1u);
-  EXPECT_NE(ErrorBoxes[0].second.find(L"not supported in this build"), std::wstring::npos)
+  EXPECT_NE(
+      ErrorBoxes[0].second.find(L"zstd-compressed scan files are not supported in this build"),
+      std::wstring::npos)
       << Narrow(ErrorBoxes[0].second);
   EXPECT_FALSE(std::filesystem::exists(W(Zstd)));
   ErrorBoxes.clear();

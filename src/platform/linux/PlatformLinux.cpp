@@ -184,6 +184,35 @@ ProgramArgs::ProgramArgs(int Argc, char** Argv) : text_(Argv, Argv + Argc) {
   values_.push_back(nullptr);
 }
 
+ReadOnlyFile::~ReadOnlyFile() {
+  if (Handle_ >= 0) ::close(static_cast<int>(Handle_));
+}
+
+int32_t ReadOnlyFile::Open(const std::string& Path) {
+  // Without blocking: a FIFO would wait here for a writer. Regular files never block.
+  const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (Fd < 0) return errno;
+  struct stat St {};
+  if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    const int32_t Code = S_ISDIR(St.st_mode) ? EISDIR : kNotRegularFileCode;
+    ::close(Fd);
+    return Code;
+  }
+  Handle_ = Fd;
+  Size_ = St.st_size;
+  return 0;
+}
+
+long long ReadOnlyFile::Read(char* Data, std::size_t Size) {
+  while (true) {
+    const ssize_t Got = ::read(static_cast<int>(Handle_), Data, Size);
+    if (Got >= 0 || errno != EINTR) {
+      if (Got < 0) LastError_ = errno;
+      return Got;
+    }
+  }
+}
+
 std::filesystem::path FsPath(const std::string& Path) {
   return std::filesystem::path(Path);
 }

@@ -3,6 +3,7 @@
 // (WinText.h), so that a name outside the ANSI code page is listed and reached as it is.
 #include <io.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "PathRulesWin.h"
@@ -229,6 +230,38 @@ ProgramArgs::ProgramArgs(int Argc, char** Argv) {
     ConsoleCodePageBefore = Before;
     std::atexit(RestoreConsoleCodePage);
   }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (Handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(Handle_));
+}
+
+int32_t ReadOnlyFile::Open(const std::string& Path) {
+  // Others may go on writing, renaming or deleting it; a named pipe without a free instance
+  // fails at once rather than waiting.
+  const HANDLE H = CreateFileW(FsPath(Path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (H == INVALID_HANDLE_VALUE) return static_cast<int32_t>(GetLastError());
+  BY_HANDLE_FILE_INFORMATION Info{};
+  if (GetFileType(H) != FILE_TYPE_DISK || !GetFileInformationByHandle(H, &Info) ||
+      (Info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(H);
+    return kNotRegularFileCode;
+  }
+  Handle_ = reinterpret_cast<intptr_t>(H);
+  Size_ = static_cast<int64_t>((uint64_t{Info.nFileSizeHigh} << 32) | Info.nFileSizeLow);
+  return 0;
+}
+
+long long ReadOnlyFile::Read(char* Data, std::size_t Size) {
+  DWORD Got = 0;
+  const DWORD Ask = static_cast<DWORD>(std::min<std::size_t>(Size, DWORD{1} << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(Handle_), Data, Ask, &Got, nullptr)) {
+    LastError_ = static_cast<int32_t>(GetLastError());
+    return -1;
+  }
+  return Got;
 }
 
 std::filesystem::path FsPath(const std::string& Path) {
