@@ -167,7 +167,8 @@ TEST_F(ListWinTest, DeleteAsksFirstAndTheListFollowsTheDisk) {
   const auto Before = ListRows();
   Key(List, VK_DELETE);
   ASSERT_EQ(Questions.size(), 1u);
-  EXPECT_EQ(Questions[0].rfind(L"Move to trash: Move " + W(Tree.Root() + "big.iso"), 0), 0u)
+  EXPECT_EQ(Questions[0].rfind(L"Move to trash: Move this file (", 0), 0u) << Narrow(Questions[0]);
+  EXPECT_NE(Questions[0].find(L"?\r\n\r\n" + W(Tree.Root() + "big.iso")), std::wstring::npos)
       << Narrow(Questions[0]);
   EXPECT_EQ(ListRows(), Before) << "cancelled: nothing changes";
   EXPECT_TRUE(std::filesystem::exists(W(Tree.Root() + "big.iso")));
