@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMenu>
@@ -38,6 +39,7 @@
 #include "ScanFixture.h"
 #include "ScopedEnv.h"
 #include "TreeFrU.h"
+#include "TreeModel.h"
 
 namespace {
 
@@ -324,6 +326,30 @@ TEST_F(EntryMenuTest, ConfirmationStaysOnTheScreenWhateverTheName) {
     EXPECT_TRUE(Asked);
     EXPECT_TRUE(fs::exists(Root() + Rel));
   }
+}
+
+// The diagram's labels named the deleted block until the pointer moved: they follow the new
+// result at once.
+TEST_F(EntryMenuTest, HoverLabelsFollowTheDiagramAfterADelete) {
+  MakeSampleTree();
+  TMainF& F = ScanAndList();
+  F.PageControl1->setCurrentWidget(F.TreeTS);
+  const std::string Gone = Root() + "big.iso";
+  RightClickBlock(Gone);
+  ASSERT_EQ(F.TreeFr->InfoLabel->text(), TextFromBytes(Gone));
+  WhenAsked(ClickConfirm);
+  Choose(F.DeleteAct);
+  ASSERT_TRUE(Asked);
+  ASSERT_FALSE(fs::exists(Gone));
+  ExpectShowsTheTree();
+  // What the labels say is what the pointer, which has not moved, is over now.
+  TTreeFr* Frame = F.TreeFr;
+  const QPoint At = Frame->PaintBox->mapFromGlobal(QCursor::pos());
+  EXPECT_NE(Frame->InfoLabel->text().toStdString(), Gone);
+  const int32_t Index = qm::ItemAt(
+      Frame->TreeItems, qm::TreeScale(Frame->PaintBox->width(), Frame->TreeWidth), At.x(), At.y());
+  EXPECT_EQ(Frame->InfoLabel->text().toStdString(),
+            Index < 0 ? std::string() : Frame->TreeItems[static_cast<size_t>(Index)].Path);
 }
 
 TEST_F(EntryMenuTest, CopyAndEnterTakeTheRowsPathAsItsBytes) {
