@@ -1,7 +1,10 @@
 // The program entry: the command line, the application, the main window, the message loop.
-// Help and version answer before the toolkit starts, so they need no display; without one the
-// program says so in one line instead of letting the toolkit abort.
+// Help and version answer before the toolkit starts, so they need no display; without one, or
+// with one that cannot be reached, the program says so in one line instead of letting the
+// toolkit abort.
 #include <QApplication>
+#include <QByteArray>
+#include <QString>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,40 @@ std::vector<std::string> ArgsAfterName(int Argc, char** Argv) {
   return Args;
 }
 
+std::optional<std::string> EnvValue(const char* Name) {
+  const char* Value = std::getenv(Name);
+  if (Value == nullptr) return std::nullopt;
+  return std::string(Value);
+}
+
+// What the toolkit says while it starts, held back: when it cannot open the display it names
+// (none running there, or no access), it ends with a fatal message and a core dump; the program
+// says so in one line instead and exits with 1, as without a display.
+struct TStartupMessage {
+  QtMsgType Type;
+  QByteArray Category;
+  QString Text;
+};
+std::vector<TStartupMessage> HeldMessages;
+QtMessageHandler TakenHandler = nullptr;
+
+void HoldStartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtFatalMsg) {
+    HeldMessages.push_back({Type, QByteArray(Context.category), Text});
+    return;
+  }
+  std::cerr << qm::DisplayUnreachableText(EnvValue) << std::endl;
+  std::_Exit(1);  // the toolkit is half made: nothing of it can be torn down
+}
+
+// The held messages go where they would have gone, once the toolkit has started.
+void ReleaseStartupMessages() {
+  qInstallMessageHandler(TakenHandler);
+  for (const TStartupMessage& M : HeldMessages)
+    TakenHandler(M.Type, QMessageLogContext(nullptr, 0, nullptr, M.Category.constData()), M.Text);
+  HeldMessages.clear();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -44,17 +81,14 @@ int main(int argc, char* argv[]) {
     std::cerr << Args.ErrorText << '\n';
     return 2;
   }
-  const qm::TEnvLookup Env = [](const char* Name) -> std::optional<std::string> {
-    const char* Value = std::getenv(Name);
-    if (Value == nullptr) return std::nullopt;
-    return std::string(Value);
-  };
-  if (qm::DisplayMissing(Args.QtPlatform, Env)) {
+  if (qm::DisplayMissing(Args.QtPlatform, EnvValue)) {
     std::cerr << qm::kNoDisplayText << '\n';
     return 1;
   }
 
+  TakenHandler = qInstallMessageHandler(HoldStartupMessage);
   QApplication app(argc, argv);
+  ReleaseStartupMessages();
   // Creating the window runs FormCreate; an error there has been shown before it opens.
   auto window = std::make_unique<TMainF>();
   app.setWindowIcon(window->windowIcon());

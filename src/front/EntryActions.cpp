@@ -3,6 +3,9 @@
 #include "Platform.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
+#include "TerminalText.h"
+
+#include <vector>
 
 namespace qm {
 
@@ -17,6 +20,72 @@ const std::string& RootOf(const TScanResult& Result) {
 std::string SizeAndCount(const TEntryFacts& Entry) {
   return "(" + SizeToStr(Entry.Size) + ", " + GroupedCount(Entry.EntryCount) +
          (Entry.EntryCount == 1 ? " entry)" : " entries)");
+}
+
+// Length of the character or escape at the start of Shown, text made by EscapeForTerminal: an
+// escape is never cut in two.
+size_t ShownUnitLength(std::string_view Shown) {
+  const auto Lead = static_cast<unsigned char>(Shown[0]);
+  if (Lead == '\\') return Shown.size() > 1 && Shown[1] == 'x' ? 4 : 2;
+  return Lead < 0x80 ? 1 : Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;  // valid UTF-8 by now
+}
+
+// The entry's path as a question shows it: every name escaped as on a terminal, so that its own
+// line breaks and escapes show as such, and the middle of an over-long path cut, so that a name
+// cannot push the size or the buttons out of the box.
+std::string ShownPath(std::string_view Path) {
+  std::string Shown;
+  for (size_t Start = 0;;) {
+    const size_t End = Path.find(kPathDelim, Start);
+    Shown += EscapeForTerminal(Path.substr(Start, End - Start));
+    if (End == std::string_view::npos) break;
+    Shown.push_back(kPathDelim);
+    Start = End + 1;
+  }
+  struct TUnit {
+    size_t Start, Chars;  // an escape is as many characters as bytes, any other unit one
+  };
+  std::vector<TUnit> Units;
+  size_t Chars = 0;
+  for (size_t I = 0; I < Shown.size();) {
+    const size_t Len = ShownUnitLength(std::string_view(Shown).substr(I));
+    Units.push_back({I, static_cast<unsigned char>(Shown[I]) < 0x80 ? Len : 1});
+    Chars += Units.back().Chars;
+    I += Len;
+  }
+  const bool Cut = Chars > kShownPathMax;
+  size_t HeadEnd = Units.size(), TailStart = Units.size();
+  if (Cut) {
+    // More of the end, which names the entry itself, than of the start.
+    const size_t HeadMax = (kShownPathMax - 1) / 3;
+    const size_t TailMax = kShownPathMax - 1 - HeadMax;
+    HeadEnd = 0;
+    for (size_t Used = 0; Used + Units[HeadEnd].Chars <= HeadMax; ++HeadEnd)
+      Used += Units[HeadEnd].Chars;
+    for (size_t Used = 0; Used + Units[TailStart - 1].Chars <= TailMax; --TailStart)
+      Used += Units[TailStart - 1].Chars;
+  }
+  // A run with nowhere to wrap gets an invisible place to (a zero-width space), so that a box
+  // wraps it within its width instead of growing past the screen.
+  std::string Out;
+  size_t Run = 0;
+  for (size_t U = 0; U < Units.size(); U = Cut && U + 1 == HeadEnd ? TailStart : U + 1) {
+    const size_t End = U + 1 < Units.size() ? Units[U + 1].Start : Shown.size();
+    const char First = Shown[Units[U].Start];
+    if (Run + Units[U].Chars > kShownRunMax) Out += "\u200B", Run = 0;
+    Out.append(Shown, Units[U].Start, End - Units[U].Start);
+    Run = First == ' ' || First == kPathDelim ? 0 : Run + Units[U].Chars;
+    if (Cut && U + 1 == HeadEnd) {
+      if (Run == kShownRunMax) Out += "\u200B", Run = 0;
+      Out += "\u2026", ++Run;
+    }
+  }
+  return Out;
+}
+
+// "directory (1.2 G, 3,456 entries)"
+std::string WhatGoes(const TEntryFacts& Entry) {
+  return (Entry.IsDir ? "directory " : "file ") + SizeAndCount(Entry);
 }
 
 // Whether the walk could not enter DirPath itself (gone, replaced, unreadable), as opposed to a
@@ -121,7 +190,8 @@ std::string GroupedCount(int64_t N) {
 }
 
 std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan) {
-  std::string Text = "Move " + Entry.Path + " " + SizeAndCount(Entry) + " to the trash?";
+  std::string Text =
+      "Move this " + WhatGoes(Entry) + " to the trash?\r\n\r\n" + ShownPath(Entry.Path);
   if (TrashInsideScan)
     Text +=
         "\r\n\r\nThe trash lies inside the scanned directory, on the same volume: the space is "
@@ -130,8 +200,8 @@ std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan) {
 }
 
 std::string DeleteQuestion(const TEntryFacts& Entry) {
-  return "Delete " + Entry.Path + " " + SizeAndCount(Entry) +
-         " permanently?\r\n\r\nThis cannot be undone.";
+  return "Delete this " + WhatGoes(Entry) + " permanently?\r\n\r\n" + ShownPath(Entry.Path) +
+         "\r\n\r\nThis cannot be undone.";
 }
 
 TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,

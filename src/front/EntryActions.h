@@ -4,6 +4,7 @@
 // asks, confirms and redraws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,10 +59,17 @@ TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bo
 // "3,456": thousands grouped with commas, as every count in the program's texts.
 std::string GroupedCount(int64_t N);
 
-// "Move PATH (1.2 G, 3,456 entries) to the trash?", with a note when the trash lies inside the
-// scanned tree, where what goes into it still takes its space.
+// The confirmations say what goes first, on a line of its own, then the path on the next: "Move
+// this directory (1.2 G, 3,456 entries) to the trash?", a blank line, PATH, and a note when the
+// trash lies inside the scanned tree, where what goes into it still takes its space. The path
+// shows control characters and invalid bytes as escapes (EscapeForTerminal), and one longer than
+// kShownPathMax characters loses its middle to an ellipsis, so that no name can change what the
+// question seems to say or push it out of its box; a zero-width space after every kShownRunMax
+// characters without a space or separator lets a box wrap it.
+inline constexpr size_t kShownPathMax = 200;
+inline constexpr size_t kShownRunMax = 40;
 std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan);
-// "Delete PATH (1.2 G, 3,456 entries) permanently?", and that this cannot be undone.
+// "Delete this file (1 G, 1 entry) permanently?", PATH, and that this cannot be undone.
 std::string DeleteQuestion(const TEntryFacts& Entry);
 
 // What an action did to the result.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Platform.h"
+#include "TerminalText.h"
 
 namespace qm {
 
@@ -107,6 +108,18 @@ std::string WindowHelpText() {
 
 std::string WindowVersionText(std::string_view Version) {
   return "quarrymap2 " + std::string(Version) + "\n";
+}
+
+std::string DisplayUnreachableText(const TEnvLookup& Env) {
+  std::string Named;
+  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const std::optional<std::string> Value = Env(Name);
+    if (!Value || Value->empty()) continue;
+    Named += (Named.empty() ? " (" : ", ") + std::string(Name) + "=" + EscapeForTerminal(*Value);
+  }
+  if (!Named.empty()) Named += ")";
+  return "quarrymap2: cannot connect to the display" + Named +
+         "; check that it is running, or use quarrymap2-scan";
 }
 
 bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env) {

@@ -33,6 +33,11 @@ inline constexpr const char* kNoDisplayText =
 // The value of an environment variable, or nothing when it is not set.
 using TEnvLookup = std::function<std::optional<std::string>(const char* Name)>;
 
+// The one line for a display that is named but cannot be reached (none running there, or no
+// access to it), naming the variables that point to it: "quarrymap2: cannot connect to the
+// display (DISPLAY=:99); check that it is running, or use quarrymap2-scan".
+std::string DisplayUnreachableText(const TEnvLookup& Env);
+
 // Whether the window surely cannot open for want of a display: on a system whose windows need
 // one named in the environment, every display platform the toolkit would try (QtPlatform, else
 // QT_QPA_PLATFORM, else the default) lacks its variable. Platforms without a display of their

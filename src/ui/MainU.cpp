@@ -93,6 +93,7 @@ std::string DroppedPath(const QMimeData* Data) {
 bool Confirm(const QString& Text, const QString& ConfirmText) {
   QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), Text, QMessageBox::NoButton, MainF);
   Box.setObjectName(QStringLiteral("ConfirmBox"));
+  Box.setTextFormat(Qt::PlainText);  // a name that looks like markup is a name
   QPushButton* Yes = Box.addButton(ConfirmText, QMessageBox::AcceptRole);
   Yes->setObjectName(QStringLiteral("ConfirmBtn"));
   QPushButton* No = Box.addButton(QMessageBox::Cancel);

@@ -79,6 +79,11 @@ void TTreeFr::LoadTree(const TAllfilesArr& Files, int32_t Limit) {
   // Measured only now, after a vertical scroll bar that the new height brings: the whole
   // diagram fits the view again, whatever the zoom was.
   ScrollBox1->SetHorzRange(ScrollBox1->ClientWidth());
+  // The labels name what is under the pointer now, not an entry the result may have lost.
+  if (!InfoLabel->isHidden()) {
+    const QPoint At = PaintBox->mapFromGlobal(HoverAt_);
+    PaintBoxMouseMove(At.x(), At.y());
+  }
   update();
   PaintBox->update();
 }
@@ -138,6 +143,7 @@ void TTreeFr::DrawLabel(const QString& Text, TRect Rect, int32_t Y, QPainter& Ca
 }
 
 void TTreeFr::PaintBoxMouseMove(int X, int Y) {
+  HoverAt_ = PaintBox->mapToGlobal(QPoint(X, Y));
   InfoLabel->show();
   SizeLabel->show();
   const int32_t Index = qm::ItemAt(TreeItems, Scale(), X, Y);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPoint>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,4 +65,5 @@ class TTreeFr : public QFrame {
   void SetHoverText(const std::string& Path, const QString& Size);
 
   std::string HoverPath;  // the bytes behind InfoLabel's text
+  QPoint HoverAt_;        // where the pointer was last seen over the diagram, on the screen
 };

@@ -63,6 +63,7 @@ struct TDiagram {
 
   std::string HoverPath;  // the bytes behind the info label's text
   bool LabelsShown = false;
+  POINT HoverAt{0, 0};  // where the pointer was last seen over the view, in screen coordinates
 
   int Device(int Pixels) const { return MulDiv(Pixels, Dpi, 96); }
   int32_t Logical(int64_t DevicePixels) const {
@@ -258,6 +259,8 @@ void Hover(TDiagram& D, int32_t X, int32_t Y) {
 }
 
 void HoverAtClientPoint(TDiagram& D, POINT P) {
+  D.HoverAt = P;
+  ClientToScreen(D.View, &D.HoverAt);
   Hover(D, D.Logical(P.x + ScrollPos(D.View, SB_HORZ)),
         D.Logical(P.y + ScrollPos(D.View, SB_VERT)));
 }
@@ -559,6 +562,12 @@ void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
   // diagram fits the view again, whatever the zoom was.
   D.HorzRange = D.Logical(D.VisibleW);
   Relayout(D);
+  // The labels name what is under the pointer now, not an entry the result may have lost.
+  if (D.LabelsShown) {
+    POINT At = D.HoverAt;
+    ScreenToClient(D.View, &At);
+    HoverAtClientPoint(D, At);
+  }
 }
 
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors) {

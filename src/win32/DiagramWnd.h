@@ -42,8 +42,8 @@ struct TDiagramColors {
 HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Host);
 
 // Replaces the diagram with the Limit largest entries of Files (ordered ascending by size, as a
-// scan leaves them): both scroll ranges are set anew and any zoom is undone. The labels keep
-// naming the entry found before until the pointer moves again.
+// scan leaves them): both scroll ranges are set anew and any zoom is undone. Labels shown name
+// the new block under the pointer's last place, or nothing.
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit);
 
 // The colours of the next paint; the diagram is repainted.

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Mounted.h"
 #include "Platform.h"
@@ -20,6 +21,7 @@
 #include "ScanHelpers.h"
 #include "ScopedEnv.h"
 #include "TempTree.h"
+#include "TerminalText.h"
 
 using testing::HasSubstr;
 
@@ -57,17 +59,123 @@ TEST(EntryActionTexts, CountsAreGroupedInThousands) {
   for (const auto& [N, Text] : Cases) EXPECT_EQ(GroupedCount(N), Text) << N;
 }
 
-TEST(EntryActionTexts, QuestionsNameThePathSizeAndEntries) {
+TEST(EntryActionTexts, QuestionsSayWhatGoesThenThePath) {
   const int64_t G = int64_t{1} << 30;
   TEntryFacts Dir{"/data/old/", true, false, 5 * G + G / 2, 3456};
-  EXPECT_EQ(TrashQuestion(Dir, false), "Move /data/old/ (5.5 G, 3,456 entries) to the trash?");
+  EXPECT_EQ(TrashQuestion(Dir, false),
+            "Move this directory (5.5 G, 3,456 entries) to the trash?\r\n\r\n/data/old/");
   EXPECT_EQ(TrashQuestion(Dir, true),
-            "Move /data/old/ (5.5 G, 3,456 entries) to the trash?\r\n\r\nThe trash lies inside "
-            "the scanned directory, on the same volume: the space is freed only when the trash "
-            "is emptied.");
+            "Move this directory (5.5 G, 3,456 entries) to the trash?\r\n\r\n/data/old/\r\n\r\nThe "
+            "trash lies inside the scanned directory, on the same volume: the space is freed only "
+            "when the trash is emptied.");
   const TEntryFacts File{"/data/f", false, false, G, 1};
   EXPECT_EQ(DeleteQuestion(File),
-            "Delete /data/f (1 G, 1 entry) permanently?\r\n\r\nThis cannot be undone.");
+            "Delete this file (1 G, 1 entry) permanently?\r\n\r\n/data/f\r\n\r\nThis cannot be "
+            "undone.");
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Out;
+  for (size_t Start = 0;;) {
+    const size_t End = Text.find("\r\n", Start);
+    Out.push_back(Text.substr(Start, End - Start));
+    if (End == std::string::npos) return Out;
+    Start = End + 2;
+  }
+}
+
+size_t CodePoints(const std::string& Text) {
+  size_t N = 0;
+  for (const char C : Text) N += (static_cast<unsigned char>(C) & 0xC0) != 0x80;
+  return N;
+}
+
+// A name cannot change what a question seems to say: the size and count come first, on a line
+// of their own, the path keeps to one line with every control character and invalid byte
+// visible as an escape, and an over-long path loses its middle, never an escape or a character.
+TEST(EntryActionTexts, HostileNamesStayOnTheirLineEscapedAndBounded) {
+  const std::string Lure =
+      "cache (8 K, 1 entry) permanently?\r\n\r\nThis cannot be undone." + std::string(120, '\n');
+  std::string Cafe;
+  for (int I = 0; I < 2000; ++I) Cafe += "\xC3\xA9";
+  struct TCase {
+    const char* Label;
+    std::string Name;
+    std::string Shown;  // the path line, when the case pins it
+  };
+  const TCase Cases[] = {
+      {"Plain", "photos", "/data/photos/"},
+      {"LineFeeds", "a\nb\n\n", "/data/a\\nb\\n\\n/"},
+      {"CarriageReturn", "over\rwrite", "/data/over\\rwrite/"},
+      {"Tab", "tab\there", "/data/tab\\there/"},
+      {"TerminalEscapes", "\x1B[2J\x1B]0;title\x07\xC2\x9B",
+       "/data/\\x1B[2J\\x1B]0;title\\x07\\xC2\\x9B/"},
+      {"InvalidUtf8", "bad\xFF\xC0\xAFname", "/data/bad\\xFF\\xC0\\xAFname/"},
+      {"Backslash", "back\\nslash", "/data/back\\\\nslash/"},
+      {"MimicsTheQuestion", Lure, ""},
+      {"FourThousandCharacters", std::string(4000, 'x'), ""},
+      {"FourThousandBytesOfAccents", Cafe, ""},
+      {"FourThousandBytesOfControls", std::string(4000, '\x01'), ""},
+  };
+  const int64_t M = int64_t{1} << 20;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Label);
+    const TEntryFacts Dir{"/data/" + C.Name + "/", true, false, 2 * M + M * 9 / 10, 301};
+    struct TQuestion {
+      std::string Text;
+      std::vector<std::string> Around;  // every line but the path's, in their order
+    };
+    const TQuestion Questions[] = {
+        {DeleteQuestion(Dir),
+         {"Delete this directory (2.9 M, 301 entries) permanently?", "", "",
+          "This cannot be undone."}},
+        {TrashQuestion(Dir, false), {"Move this directory (2.9 M, 301 entries) to the trash?", ""}},
+    };
+    for (const TQuestion& Q : Questions) {
+      std::vector<std::string> Got = Lines(Q.Text);
+      ASSERT_EQ(Got.size(), Q.Around.size() + 1) << Q.Text;
+      // The zero-width spaces that let a box wrap long runs, no more than kShownRunMax apart.
+      std::string Path;
+      size_t Run = 0;
+      for (size_t I = 0; I < Got[2].size(); ++I) {
+        if (Got[2].compare(I, 3, "\u200B") == 0) {
+          I += 2;
+          Run = 0;
+          continue;
+        }
+        Path += Got[2][I];
+        const char Ch = Got[2][I];
+        Run = Ch == '/' || Ch == ' ' ? 0 : Run + ((static_cast<unsigned char>(Ch) & 0xC0) != 0x80);
+        EXPECT_LE(Run, kShownRunMax) << Got[2];
+      }
+      Got.erase(Got.begin() + 2);
+      EXPECT_EQ(Got, Q.Around);
+      if (!C.Shown.empty()) {
+        EXPECT_EQ(Path, C.Shown);
+      }
+      // Nothing left that the escapes would change: each backslash is one of theirs.
+      std::string Doubled;
+      for (const char Ch : Path) Doubled += Ch == '\\' ? std::string("\\\\") : std::string(1, Ch);
+      EXPECT_EQ(EscapeForTerminal(Path), Doubled);
+      EXPECT_LE(CodePoints(Path), kShownPathMax);
+      EXPECT_TRUE(Path.starts_with("/data/")) << Path;
+      EXPECT_TRUE(Path.ends_with("/")) << Path;
+      const std::string Escaped = EscapeForTerminal(C.Name);
+      if (Escaped.size() + 7 <= kShownPathMax) continue;
+      // Cut in the middle, between whole escapes and characters of the escaped name.
+      const size_t Cut = Path.find("\u2026");
+      ASSERT_NE(Cut, std::string::npos) << Path;
+      const std::string Before = Path.substr(6, Cut - 6);
+      const std::string After = Path.substr(Cut + 3, Path.size() - Cut - 4);
+      EXPECT_TRUE(Escaped.starts_with(Before)) << Path;
+      EXPECT_TRUE(Escaped.ends_with(After)) << Path;
+      EXPECT_GT(CodePoints(After), CodePoints(Before));
+      if (C.Name[0] == '\x01') {
+        EXPECT_EQ(Before.size() % 4, 0u) << Path;
+        EXPECT_EQ(After.size() % 4, 0u) << Path;
+      }
+    }
+  }
 }
 
 TEST(EntryActionTexts, MenuAllowsChangesOnlyBelowTheRootOfAnEditableResult) {

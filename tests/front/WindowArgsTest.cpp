@@ -72,6 +72,26 @@ struct TDisplayCase {
   bool Missing;
 };
 
+TEST(WindowArgs, UnreachableDisplayIsNamedInOneLine) {
+  const std::pair<std::map<std::string, std::string>, std::string> Cases[] = {
+      {{{"DISPLAY", ":99"}}, " (DISPLAY=:99)"},
+      {{{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+       " (DISPLAY=:1, WAYLAND_DISPLAY=wayland-0)"},
+      {{{"DISPLAY", ":9\n\x1B[2J"}}, " (DISPLAY=:9\\n\\x1B[2J)"},
+      {{{"DISPLAY", ""}}, ""},
+  };
+  for (const auto& [Vars, Named] : Cases) {
+    const TEnvLookup Env = [&](const char* Name) -> std::optional<std::string> {
+      const auto It = Vars.find(Name);
+      if (It == Vars.end()) return std::nullopt;
+      return It->second;
+    };
+    EXPECT_EQ(DisplayUnreachableText(Env),
+              "quarrymap2: cannot connect to the display" + Named +
+                  "; check that it is running, or use quarrymap2-scan");
+  }
+}
+
 TEST(WindowArgs, DisplayIsMissingOnlyWhenNoPlatformTheToolkitTriesHasOne) {
   const TDisplayCase Cases[] = {
       {"NothingSet", "", {}, true},

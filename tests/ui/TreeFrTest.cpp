@@ -240,9 +240,14 @@ TEST_F(TreeFrTest, HoverShowsTheBlockUnderThePointer) {
   // The label is as wide as its text.
   Hover(30, 10);
   EXPECT_EQ(Frame.InfoLabel->width(), Frame.InfoLabel->sizeHint().width());
-  // A new model keeps the texts until the pointer moves again.
+  // A new result, as after a delete: the labels name what is under the pointer now.
+  Hover(5, 100);
+  Frame.LoadTree({{ExamplePath("y"), 40, 40}, {ExamplePath(""), 100, 40}}, 10);
+  EXPECT_EQ(Info(), ExamplePath("y"));
+  EXPECT_EQ(Size(), SizeToStr(40));
   Frame.LoadTree({}, 10);
-  EXPECT_EQ(Info(), "/c/");
+  EXPECT_EQ(Info(), "");
+  EXPECT_EQ(Size(), "");
 }
 
 class OpenerRecorder {

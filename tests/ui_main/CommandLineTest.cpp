@@ -2,6 +2,7 @@
 // and one line instead of a crash when there is no display at all.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -13,11 +14,13 @@ struct TRun {
   QString Out, Err;
 };
 
-// Runs the program with Args in an environment without any display.
-TRun RunWithoutDisplay(const QStringList& Args) {
+// Runs the program with Args in an environment without any display, or with Display as the
+// X display.
+TRun RunWithoutDisplay(const QStringList& Args, const QString& Display = {}) {
   QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
   for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
     Env.remove(QString::fromLatin1(Name));
+  if (!Display.isEmpty()) Env.insert(QStringLiteral("DISPLAY"), Display);
   QProcess P;
   P.setProcessEnvironment(Env);
   P.start(QStringLiteral(QM_APP_EXE), Args);
@@ -60,4 +63,19 @@ TEST(CommandLine, WithoutADisplayOneLineAndExitOne) {
   EXPECT_EQ(Bad.ExitCode, 2);
   EXPECT_EQ(Bad.Err,
             QStringLiteral("quarrymap2: unknown option '--bogus' (see quarrymap2 --help)\n"));
+}
+
+// A display that is named but not there: one line and exit status 1, not the toolkit's abort.
+TEST(CommandLine, UnreachableDisplayOneLineAndExitOne) {
+  // No X server answers on a display number this high, nor on a socket that does not exist.
+  const QString Display = QStringLiteral(":99");
+  ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X99")));
+  for (const QStringList& Args : {QStringList{}, QStringList{QStringLiteral("/")}}) {
+    SCOPED_TRACE(Args.join(' ').toStdString());
+    const TRun R = RunWithoutDisplay(Args, Display);
+    EXPECT_EQ(R.ExitCode, 1);
+    EXPECT_EQ(R.Err, QStringLiteral("quarrymap2: cannot connect to the display (DISPLAY=:99); "
+                                    "check that it is running, or use quarrymap2-scan\n"));
+    EXPECT_EQ(R.Out, QString());
+  }
 }

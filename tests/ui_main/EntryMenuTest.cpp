@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,6 +39,7 @@
 #include "ScanFixture.h"
 #include "ScopedEnv.h"
 #include "TreeFrU.h"
+#include "TreeModel.h"
 
 namespace {
 
@@ -244,7 +247,8 @@ TEST_F(EntryMenuTest, DeleteKeyAsksThenTrashesAndTheViewKeepsItsPlace) {
   QTest::keyClick(F.ListView, Qt::Key_Delete);
   EXPECT_TRUE(Asked);
   EXPECT_EQ(Text, TextFromBytes(qm::TrashQuestion(qm::EntryFacts(F.Scan, Path), false)));
-  EXPECT_TRUE(Text.startsWith(QString::fromStdString("Move " + Path + " (")));
+  EXPECT_TRUE(Text.startsWith(QStringLiteral("Move this file (")));
+  EXPECT_TRUE(Text.endsWith(QString::fromStdString("\r\n\r\n" + Path)));
   EXPECT_TRUE(fs::exists(Path));
 
   WhenAsked(ClickConfirm);
@@ -271,12 +275,81 @@ TEST_F(EntryMenuTest, ShiftDeleteAsksThenDeletesADirectoryWithAllInIt) {
     ClickConfirm(Box);
   });
   QTest::keyClick(F.ListView, Qt::Key_Delete, Qt::ShiftModifier);
-  EXPECT_EQ(Text.toStdString(), "Delete " + Root() + "docs/ (" +
+  EXPECT_EQ(Text.toStdString(), "Delete this directory (" +
                                     SizeToStr(4096 + 4096 + 3002368 + 8192) +
-                                    ", 4 entries) permanently?\r\n\r\nThis cannot be undone.");
+                                    ", 4 entries) permanently?\r\n\r\n" + Root() +
+                                    "docs/\r\n\r\nThis cannot be undone.");
   EXPECT_FALSE(fs::exists(Root() + "docs"));
   EXPECT_FALSE(fs::exists(Data.path().toStdString() + "/Trash"));
   ExpectShowsTheTree();
+}
+
+// A name made to look like the end of the question, or too long for any screen, leaves the box
+// on the screen with its buttons and the size it says first.
+TEST_F(EntryMenuTest, ConfirmationStaysOnTheScreenWhateverTheName) {
+  const std::string Lure =
+      "cache (8 K, 1 entry) permanently?\r\n\r\nThis cannot be undone." + std::string(120, '\n');
+  MakeDir(Lure);
+  for (int I = 0; I < 300; ++I) MakeFile(Lure + "/f" + std::to_string(I), 10000);
+  std::string Deep;
+  for (char C = 'a'; C < 'a' + 16; ++C) {
+    Deep += std::string(250, C) + "/";
+    MakeDir(Deep);
+  }
+  MakeFile(Deep + "end", 5000);
+  TMainF& F = ScanAndList();
+  for (const std::string& Rel : {Lure + "/", Deep}) {
+    SCOPED_TRACE(Rel.substr(0, 20));
+    const qm::TEntryFacts Facts = qm::EntryFacts(F.Scan, Root() + Rel);
+    const QString SizeLine =
+        QString::fromStdString("Delete this directory (" + SizeToStr(Facts.Size) + ", " +
+                               qm::GroupedCount(Facts.EntryCount) + " entries) permanently?");
+    F.ListView->setCurrentIndex(F.ListModel->index(RowOf(Root() + Rel), 0));
+    WhenAsked([&](QMessageBox& Box) {
+      const QRect Screen = Box.screen()->availableGeometry();
+      const QRect Frame = Box.frameGeometry();
+      EXPECT_TRUE(Screen.contains(Frame))
+          << Frame.x() << "," << Frame.y() << " " << Frame.width() << "x" << Frame.height();
+      for (const char* Name : {"ConfirmBtn", "CancelBtn"}) {
+        const auto* Button = Box.findChild<QPushButton*>(QString::fromLatin1(Name));
+        ASSERT_NE(Button, nullptr);
+        EXPECT_TRUE(Button->isVisible()) << Name;
+        EXPECT_TRUE(Screen.contains(QRect(Button->mapToGlobal(QPoint(0, 0)), Button->size())))
+            << Name;
+      }
+      EXPECT_EQ(Box.textFormat(), Qt::PlainText);
+      EXPECT_TRUE(Box.text().startsWith(SizeLine + QStringLiteral("\r\n")))
+          << Box.text().left(80).toStdString();
+      QTest::keyClick(&Box, Qt::Key_Escape);
+    });
+    QTest::keyClick(F.ListView, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(Asked);
+    EXPECT_TRUE(fs::exists(Root() + Rel));
+  }
+}
+
+// The diagram's labels named the deleted block until the pointer moved: they follow the new
+// result at once.
+TEST_F(EntryMenuTest, HoverLabelsFollowTheDiagramAfterADelete) {
+  MakeSampleTree();
+  TMainF& F = ScanAndList();
+  F.PageControl1->setCurrentWidget(F.TreeTS);
+  const std::string Gone = Root() + "big.iso";
+  RightClickBlock(Gone);
+  ASSERT_EQ(F.TreeFr->InfoLabel->text(), TextFromBytes(Gone));
+  WhenAsked(ClickConfirm);
+  Choose(F.DeleteAct);
+  ASSERT_TRUE(Asked);
+  ASSERT_FALSE(fs::exists(Gone));
+  ExpectShowsTheTree();
+  // What the labels say is what the pointer, which has not moved, is over now.
+  TTreeFr* Frame = F.TreeFr;
+  const QPoint At = Frame->PaintBox->mapFromGlobal(QCursor::pos());
+  EXPECT_NE(Frame->InfoLabel->text().toStdString(), Gone);
+  const int32_t Index = qm::ItemAt(
+      Frame->TreeItems, qm::TreeScale(Frame->PaintBox->width(), Frame->TreeWidth), At.x(), At.y());
+  EXPECT_EQ(Frame->InfoLabel->text().toStdString(),
+            Index < 0 ? std::string() : Frame->TreeItems[static_cast<size_t>(Index)].Path);
 }
 
 TEST_F(EntryMenuTest, CopyAndEnterTakeTheRowsPathAsItsBytes) {

@@ -422,10 +422,15 @@ TEST_F(DiagramWndTest, HoverNamesTheBlockUnderThePointer) {
   Hover(5, 100);
   EXPECT_EQ(Info(), Long);
   ExpectFitted();
+  // A new result, as after a delete: the labels name what is under the pointer now.
+  qm::win32::SetDiagramResult(Diagram, {{ExamplePath("y"), 40, 40}, {ExamplePath(""), 100, 40}},
+                              10);
+  EXPECT_EQ(Info(), ExamplePath("y"));
+  EXPECT_EQ(Size(), SizeToStr(40));
   Hover(30, 10);
-  // A new model keeps the texts until the pointer moves again.
   qm::win32::SetDiagramResult(Diagram, {}, 10);
-  EXPECT_EQ(Info(), "C:\\");
+  EXPECT_EQ(Info(), "");
+  EXPECT_EQ(Size(), "");
 }
 
 TEST_F(DiagramWndTest, DoubleClickOpensTheEntryFoundLast) {

@@ -167,7 +167,8 @@ TEST_F(ListWinTest, DeleteAsksFirstAndTheListFollowsTheDisk) {
   const auto Before = ListRows();
   Key(List, VK_DELETE);
   ASSERT_EQ(Questions.size(), 1u);
-  EXPECT_EQ(Questions[0].rfind(L"Move to trash: Move " + W(Tree.Root() + "big.iso"), 0), 0u)
+  EXPECT_EQ(Questions[0].rfind(L"Move to trash: Move this file (", 0), 0u) << Narrow(Questions[0]);
+  EXPECT_NE(Questions[0].find(L"?\r\n\r\n" + W(Tree.Root() + "big.iso")), std::wstring::npos)
       << Narrow(Questions[0]);
   EXPECT_EQ(ListRows(), Before) << "cancelled: nothing changes";
   EXPECT_TRUE(std::filesystem::exists(W(Tree.Root() + "big.iso")));
@@ -314,4 +315,93 @@ TEST_F(ListWinTest, ADropOfOnePathOpensItAsAnArgumentAndSeveralOpenNothing) {
   EXPECT_TRUE(ErrorBoxes.empty());
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root()) + L" (saved)");
   EXPECT_EQ(Names(), Whole);
+}
+
+namespace {
+
+// What the shown confirmation looked like, taken once it is open (it runs a loop of its own),
+// before Cancel closes it.
+struct TShownBox {
+  bool Seen = false;
+  RECT Box{}, Work{};
+  std::vector<std::pair<std::wstring, RECT>> Buttons;  // visible ones, in screen coordinates
+  std::wstring Texts;                                  // every child's text, one per line
+};
+TShownBox ShownBox;
+
+BOOL CALLBACK NoteChild(HWND Child, LPARAM) {
+  wchar_t Class[32] = {};
+  GetClassNameW(Child, Class, 32);
+  const int Length = GetWindowTextLengthW(Child);
+  std::wstring Text(static_cast<size_t>(Length) + 1, L'\0');
+  GetWindowTextW(Child, Text.data(), Length + 1);
+  Text.resize(static_cast<size_t>(Length));
+  ShownBox.Texts += Text + L"\n";
+  RECT R;
+  GetWindowRect(Child, &R);
+  if (_wcsicmp(Class, L"Button") == 0 && IsWindowVisible(Child))
+    ShownBox.Buttons.emplace_back(Text, R);
+  return TRUE;
+}
+
+BOOL CALLBACK FindShownBox(HWND Window, LPARAM Found) {
+  wchar_t Class[32] = {};
+  GetClassNameW(Window, Class, 32);
+  if (std::wstring(Class) != L"#32770" || !IsWindowVisible(Window)) return TRUE;
+  *reinterpret_cast<HWND*>(Found) = Window;
+  return FALSE;
+}
+
+void CALLBACK NoteAndCancelBox(HWND, UINT, UINT_PTR Timer, DWORD) {
+  HWND Box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindShownBox, reinterpret_cast<LPARAM>(&Box));
+  if (Box == nullptr) return;
+  KillTimer(nullptr, Timer);
+  ShownBox.Seen = true;
+  GetWindowRect(Box, &ShownBox.Box);
+  MONITORINFO Monitor{sizeof(MONITORINFO), {}, {}, 0};
+  GetMonitorInfoW(MonitorFromWindow(Box, MONITOR_DEFAULTTONEAREST), &Monitor);
+  ShownBox.Work = Monitor.rcWork;
+  EnumChildWindows(Box, NoteChild, 0);
+  PostMessageW(Box, WM_COMMAND, IDCANCEL, 0);
+}
+
+bool Inside(const RECT& Inner, const RECT& Outer) {
+  return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+         Inner.bottom <= Outer.bottom;
+}
+
+}  // namespace
+
+// The system's box shows the question a name made to look like its end would give, or a path
+// too long for any screen, on the screen with its buttons and the size it says first. Such names
+// cannot be made through the Windows API, so the question is made from the entry's facts.
+TEST_F(ListWinTest, ConfirmationStaysOnTheScreenWhateverThePath) {
+  TMainWnd& F = ScanAndShowList();
+  const std::string Lure =
+      "cache (8 K, 1 entry) permanently?\r\n\r\nThis cannot be undone." + std::string(120, '\n');
+  std::string Deep = "C:\\";
+  for (char Ch = 'a'; Ch < 'a' + 16; ++Ch) Deep += std::string(250, Ch) + "\\";
+  for (const std::string& Path : {"C:\\data\\" + Lure + "\\", Deep}) {
+    SCOPED_TRACE(Path.substr(0, 20));
+    const qm::TEntryFacts Facts{Path, true, false, 3'040'870, 301};
+    ShownBox = {};
+    const UINT_PTR Timer = SetTimer(nullptr, 0, 10, NoteAndCancelBox);
+    EXPECT_FALSE(Confirm(F.Handle(), qm::DeleteQuestion(Facts), L"Delete"));
+    KillTimer(nullptr, Timer);
+    ASSERT_TRUE(ShownBox.Seen);
+    EXPECT_TRUE(Inside(ShownBox.Box, ShownBox.Work))
+        << ShownBox.Box.left << "," << ShownBox.Box.top << " " << ShownBox.Box.right << ","
+        << ShownBox.Box.bottom;
+    std::vector<std::wstring> Names;
+    for (const auto& [Name, Rect] : ShownBox.Buttons) {
+      Names.push_back(Name);
+      EXPECT_TRUE(Inside(Rect, ShownBox.Work)) << Narrow(Name);
+    }
+    EXPECT_NE(std::find(Names.begin(), Names.end(), L"Delete"), Names.end());
+    EXPECT_NE(std::find(Names.begin(), Names.end(), L"Cancel"), Names.end());
+    EXPECT_NE(ShownBox.Texts.find(L"Delete this directory (2.9 M, 301 entries) permanently?\r\n"),
+              std::wstring::npos)
+        << Narrow(ShownBox.Texts.substr(0, 200));
+  }
 }

@@ -1,4 +1,5 @@
-// Making byte paths safe to show on a terminal.
+// Making byte paths safe to show on a terminal or in a window's question, where a name's own
+// line breaks or escape sequences must not pass for the program's text.
 #pragma once
 
 #include <string>
