@@ -41,15 +41,18 @@ std::string FailureText(const std::string& Lead, const char* Partly, const TEntr
   return Text;
 }
 
+std::string RootChangedText(const std::string& Root) {
+  return "the scanned directory " + Root +
+         " is no longer the one that was scanned (it was moved or replaced since). Scan it again "
+         "to act on what is there now.";
+}
+
 // What the user is told when the disk no longer agrees with the result; Did is "delete" or
 // "move", Rest what follows the path ("" or " to the trash").
 std::string ChangedText(const std::string& Did, const std::string& Rest, const std::string& Root,
                         const TEntryFacts& Entry, TDiskChange Change) {
   const std::string Lead = "Did not " + Did + " " + Entry.Path + Rest;
-  if (Change == TDiskChange::Root)
-    return Lead + ": the scanned directory " + Root +
-           " is no longer the one that was scanned (it was moved or replaced since). Scan it "
-           "again to act on what is there now.";
+  if (Change == TDiskChange::Root) return Lead + ": " + RootChangedText(Root);
   return Lead +
          ": it has changed since the scan. The directory that holds it has been scanned "
          "again; look at what is there now.";
@@ -194,6 +197,11 @@ TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
                                const std::string& DirPath, const TScanProgressEvent& OnProgress) {
   const std::string Root = RootOf(Result);
   TActionOutcome Out;
+  // Below a scanned directory that was replaced, a walk would show another tree under its name.
+  if (DirPath != Root && Result.RootId.Known && DirectoryIdentity(Root) != Result.RootId) {
+    Out.ErrorText = "Did not scan " + DirPath + " again: " + RootChangedText(Root);
+    return Out;
+  }
   std::string Dir = DirPath;
   for (;;) {
     // The walk starts at Dir's path, which would follow a link put in its place since the scan:

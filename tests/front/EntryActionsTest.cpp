@@ -330,6 +330,14 @@ TEST(EntryActions, ScannedDirectoryReplacedSinceTheScanIsNotActedIn) {
       ExpectSameResult(R, Before);
       EXPECT_EQ(Snapshot(Base.Root()), Disk);
       EXPECT_FALSE(Exists(Home.Root() + "data/Trash/files/victim"));
+      // Nor is what lies there now shown under the scanned directory's name.
+      const TActionOutcome Again = RescanDirectory(R, Drive, Path);
+      EXPECT_THAT(Again.ErrorText, HasSubstr("Did not scan " + Path +
+                                             " again: the scanned "
+                                             "directory " +
+                                             Root + " is no longer the one"));
+      EXPECT_FALSE(Again.ResultChanged);
+      ExpectSameResult(R, Before);
     }
   }
 }
