@@ -208,8 +208,12 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
 }
 
 // Runs Drive's walk of Path with the result left in completion order; false when cancelled.
+// Identity, when given, becomes the identity of the directory Path, taken before the walk and
+// kept only when it is the same after it.
 bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t Interval,
-                     const TScanProgressEvent& OnProgress, const TFsInfoRec& FsInfo) {
+                     const TScanProgressEvent& OnProgress, const TFsInfoRec& FsInfo,
+                     TFileIdentity* Identity = nullptr) {
+  if (Identity != nullptr) *Identity = DirectoryIdentity(Path);
   const bool Kept = Drive.KeepScanOrder;
   Drive.KeepScanOrder = true;
   try {
@@ -219,6 +223,7 @@ bool WalkInScanOrder(TSearchedDrive& Drive, const std::string& Path, uint32_t In
     throw;
   }
   Drive.KeepScanOrder = Kept;
+  if (Identity != nullptr && *Identity != DirectoryIdentity(Path)) *Identity = TFileIdentity{};
   return !Drive.Cancelled;
 }
 
@@ -249,8 +254,10 @@ void OrderAsWalked(TScanResult& Result) {
 std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string& Path,
                                         uint32_t Interval, const TScanProgressEvent& OnProgress,
                                         const TFsInfoRec& FsInfo) {
-  if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo)) return std::nullopt;
+  TFileIdentity RootId;
+  if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo, &RootId)) return std::nullopt;
   TScanResult Result;
+  Result.RootId = RootId;
   Result.FsInfo = FsInfo;
   // The walk's own array is moved, not copied: only the ordering briefly holds a second one.
   Result.Entries = std::move(Drive.Items);
@@ -279,9 +286,13 @@ bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive
   // while a walk started at it would count that other volume.
   for (const TAllfilesRec& E : Result.Errors)
     if (E.Path == DirPath && E.Size == kCrossVolumeCode) return true;
-  if (!WalkInScanOrder(Drive, std::string(DirPath), Interval, OnProgress, Result.FsInfo))
+  const bool IsRoot = DirPath == Result.Entries.back().Path;
+  TFileIdentity RootId;
+  if (!WalkInScanOrder(Drive, std::string(DirPath), Interval, OnProgress, Result.FsInfo,
+                       IsRoot ? &RootId : nullptr))
     return false;
   ReplaceSubtree(Result, DirPath, &Drive);
+  if (IsRoot) Result.RootId = RootId;
   Drive.Items.clear();
   Drive.Errors.clear();
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "Platform.h"
 
 namespace qm {
 
@@ -28,6 +29,10 @@ struct TScanResult {
   // Where the walk completed each entry, by index into Entries. The order of ties follows from
   // the completion order, so a new order is only exact when it is derived from this one.
   TScanPosArr ScanPos;
+  // The scanned directory's identity while it was walked: files are changed only while the
+  // directory at its path is still this one. Not Known when it could not be had, or changed
+  // during the walk.
+  TFileIdentity RootId;
 };
 
 // Scans Path with Drive (its lister and tick counter) like TSearchedDrive::Search; empty when
@@ -48,8 +53,9 @@ void OrderAsWalked(TScanResult& Result);
 void RemoveEntry(TScanResult& Result, std::string_view Path);
 
 // Scans the directory DirPath again with Drive and the result's volume facts and puts the new
-// scan in place of its subtree. False, with Result as it was, when the scan was cancelled.
-// Throws EQmError when DirPath is not a directory entry of the result.
+// scan in place of its subtree (the scanned directory's identity is taken again with its own).
+// False, with Result as it was, when the scan was cancelled. Throws EQmError when DirPath is not a
+// directory entry of the result.
 bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
                    uint32_t Interval = 200, const TScanProgressEvent& OnProgress = {});
 

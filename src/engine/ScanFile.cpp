@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,7 +68,8 @@ void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t 
 }
 
 void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view ProgVer,
-                  int64_t Timestamp, const TFsInfoRec* Volume) {
+                  int64_t Timestamp, const TFsInfoRec* Volume,
+                  const TFileIdentity* RootId = nullptr) {
   Buf = "[1,2,{\"progname\":";
   AppendJsonString(Buf, ProgName);
   Buf += ",\"progver\":";
@@ -84,6 +86,10 @@ void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view 
            ",\"free_space\":" + std::to_string(Volume->FreeBytes) + ",\"host\":";
     // Which machine scanned: a later reader may act on the tree only where it was scanned.
     AppendJsonString(Buf, HostName());
+    // Which directory was scanned: a later reader may change files only while it is this one.
+    if (RootId != nullptr && RootId->Known)
+      Buf += ",\"root_id\":\"" + std::to_string(RootId->Volume) + ':' +
+             std::to_string(RootId->File) + '"';
     Buf += "}";
   }
   Buf += "}";
@@ -632,14 +638,14 @@ class TReader {
         if (!ReadInteger(Saved.Timestamp)) Fail("\"timestamp\" must be a whole number");
       } else if (Key == kOwnField) {
         Saved.HasVolumeFacts = true;
-        ReadVolume(Saved.Result.FsInfo, Saved.Host);
+        ReadVolume(Saved.Result.FsInfo, Saved.Host, Saved.Result.RootId);
       } else {
         SkipValue();
       }
     });
   }
 
-  void ReadVolume(TFsInfoRec& Info, std::string& Host) {
+  void ReadVolume(TFsInfoRec& Info, std::string& Host, TFileIdentity& RootId) {
     Expect('{', "the volume facts expected (an object)");
     ReadObject([&](const std::string& Key) {
       if (Key == "filesystem") {
@@ -654,10 +660,28 @@ class TReader {
         Info.FreeBytes = ReadSize("free_space");
       } else if (Key == "host") {
         ReadString(Host, "\"host\"");
+      } else if (Key == "root_id") {
+        std::string Text;
+        ReadString(Text, "\"root_id\"");
+        RootId = ParseIdentity(Text);
       } else {
         SkipValue();
       }
     });
+  }
+
+  // "VOLUME:FILE" in decimal, as the writer puts it; not Known for anything else.
+  static TFileIdentity ParseIdentity(std::string_view Text) {
+    TFileIdentity Id;
+    const size_t Colon = Text.find(':');
+    if (Colon == std::string_view::npos) return {};
+    const char* End = Text.data() + Text.size();
+    const auto V = std::from_chars(Text.data(), Text.data() + Colon, Id.Volume);
+    const auto F = std::from_chars(Text.data() + Colon + 1, End, Id.File);
+    if (V.ec != std::errc() || V.ptr != Text.data() + Colon || F.ec != std::errc() || F.ptr != End)
+      return {};
+    Id.Known = true;
+    return Id;
   }
 
   int32_t ReadInt32(const char* Field) {
@@ -941,7 +965,7 @@ void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_vie
                    std::string_view ProgVer, int64_t Timestamp, TScanFileCompression Compression) {
   const auto Sink = OpenEncoded(Out, Compression);
   std::string Buf;
-  AppendHeader(Buf, ProgName, ProgVer, Timestamp, &Result.FsInfo);
+  AppendHeader(Buf, ProgName, ProgVer, Timestamp, &Result.FsInfo, &Result.RootId);
   WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, std::move(Buf));
 }
 

@@ -30,7 +30,8 @@ TScanFileCompression CompressionForName(std::string_view FileName);
 // with their children in the order the walk met them, so that reading the file back gives the
 // same order of ties. A file's asize is its data size and its dsize its size; a directory's
 // dsize is its own part of its size and its asize 0. The header object carries the volume
-// facts and the scanning machine's name in a field of our own ("quarrymap2"), and a skipped
+// facts, the scanning machine's name and the scanned directory's identity (RootId, when Known)
+// in a field of our own ("quarrymap2"), and a skipped
 // directory its error code
 // ("qm_error") beside "read_error": ncdu and gdu ignore both. Names keep their bytes: JSON
 // escapes for quotes, backslashes, control characters and DEL, every other byte (invalid UTF-8

@@ -97,12 +97,34 @@ bool CouldNotEnter(const TScanResult& Result, std::string_view DirPath) {
 }
 
 // Lead, then where inside the entry that failed when it was not the entry itself, then the
-// system's reason: "Could not delete /d/ completely: /d/mnt/: Device or resource busy (error 16)".
+// system's reason: "Could not delete /d/ completely: /d/mnt/: Device or resource busy (error 16)",
+// and how many more failed after it.
 std::string FailureText(const std::string& Lead, const char* Partly, const TEntryFacts& Entry,
                         const TRemoveOutcome& Done) {
-  if (Done.FailedPath.empty() || Done.FailedPath == Entry.Path)
-    return Lead + ": " + ErrorReason(Done.Code);
-  return Lead + Partly + ": " + Done.FailedPath + ": " + ErrorReason(Done.Code);
+  std::string Text = Done.FailedPath.empty() || Done.FailedPath == Entry.Path
+                         ? Lead + ": " + ErrorReason(Done.Code)
+                         : Lead + Partly + ": " + Done.FailedPath + ": " + ErrorReason(Done.Code);
+  if (Done.MoreFailures > 0)
+    Text += "; " + GroupedCount(Done.MoreFailures) +
+            (Done.MoreFailures == 1 ? " more entry" : " more entries") + " failed as well";
+  return Text;
+}
+
+std::string RootChangedText(const std::string& Root) {
+  return "the scanned directory " + Root +
+         " is no longer the one that was scanned (it was moved or replaced since). Scan it again "
+         "to act on what is there now.";
+}
+
+// What the user is told when the disk no longer agrees with the result; Did is "delete" or
+// "move", Rest what follows the path ("" or " to the trash").
+std::string ChangedText(const std::string& Did, const std::string& Rest, const std::string& Root,
+                        const TEntryFacts& Entry, TDiskChange Change) {
+  const std::string Lead = "Did not " + Did + " " + Entry.Path + Rest;
+  if (Change == TDiskChange::Root) return Lead + ": " + RootChangedText(Root);
+  return Lead +
+         ": it has changed since the scan. The directory that holds it has been scanned "
+         "again; look at what is there now.";
 }
 
 // Brings the result in line with what a removal did on disk.
@@ -110,7 +132,7 @@ TActionOutcome Follow(TScanResult& Result, TSearchedDrive& Drive, const TEntryFa
                       const TRemoveOutcome& Done, const std::string& FailureText,
                       const TScanProgressEvent& OnProgress) {
   TActionOutcome Out;
-  if (Done.Code != 0) Out.ErrorText = FailureText;
+  if (Done.Code != 0 || Done.Changed != TDiskChange::None) Out.ErrorText = FailureText;
   if (Done.Removed) {
     RemoveEntry(Result, Entry.Path);
     Out.ResultChanged = true;
@@ -127,6 +149,11 @@ bool HasEntry(const TScanResult& Result, std::string_view Path) {
   for (const TAllfilesRec& E : Result.Entries)
     if (E.Path == Path) return true;
   return Path.empty();  // above the root: nothing more to look for
+}
+
+// What the disk must still hold for the entry to go: what its confirmation described.
+TRemoveExpect ExpectOf(const TScanResult& Result, const TEntryFacts& Entry) {
+  return TRemoveExpect{Result.RootId, Entry.IsDir, Entry.EntryCount};
 }
 
 TEntryFacts ChangeableEntry(const TScanResult& Result, const std::string& Path) {
@@ -207,10 +234,13 @@ std::string DeleteQuestion(const TEntryFacts& Entry) {
 TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
                           const TScanProgressEvent& OnProgress) {
   const TEntryFacts Entry = ChangeableEntry(Result, Path);
-  const TRemoveOutcome Done = MoveToTrash(RootOf(Result), Entry.Path);
-  TActionOutcome Out = Follow(
-      Result, Drive, Entry, Done,
-      FailureText("Could not move " + Entry.Path + " to the trash", "", Entry, Done), OnProgress);
+  const TRemoveOutcome Done = MoveToTrash(RootOf(Result), Entry.Path, ExpectOf(Result, Entry));
+  TActionOutcome Out =
+      Follow(Result, Drive, Entry, Done,
+             Done.Changed != TDiskChange::None
+                 ? ChangedText("move", " to the trash", RootOf(Result), Entry, Done.Changed)
+                 : FailureText("Could not move " + Entry.Path + " to the trash", "", Entry, Done),
+             OnProgress);
   if (Done.Removed && !Done.TrashDirInScan.empty()) {
     // The entry still lies in the scanned tree, in the trash: the nearest directory of the
     // result that holds the trash is looked at again (the trash may be new since the scan).
@@ -224,9 +254,12 @@ TActionOutcome TrashEntry(TScanResult& Result, TSearchedDrive& Drive, const std:
 TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std::string& Path,
                            const TScanProgressEvent& OnProgress) {
   const TEntryFacts Entry = ChangeableEntry(Result, Path);
-  const TRemoveOutcome Done = DeletePermanently(RootOf(Result), Entry.Path);
+  const TRemoveOutcome Done =
+      DeletePermanently(RootOf(Result), Entry.Path, ExpectOf(Result, Entry));
   return Follow(Result, Drive, Entry, Done,
-                FailureText("Could not delete " + Entry.Path, " completely", Entry, Done),
+                Done.Changed != TDiskChange::None
+                    ? ChangedText("delete", "", RootOf(Result), Entry, Done.Changed)
+                    : FailureText("Could not delete " + Entry.Path, " completely", Entry, Done),
                 OnProgress);
 }
 
@@ -234,6 +267,11 @@ TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
                                const std::string& DirPath, const TScanProgressEvent& OnProgress) {
   const std::string Root = RootOf(Result);
   TActionOutcome Out;
+  // Below a scanned directory that was replaced, a walk would show another tree under its name.
+  if (DirPath != Root && Result.RootId.Known && DirectoryIdentity(Root) != Result.RootId) {
+    Out.ErrorText = "Did not scan " + DirPath + " again: " + RootChangedText(Root);
+    return Out;
+  }
   std::string Dir = DirPath;
   for (;;) {
     // The walk starts at Dir's path, which would follow a link put in its place since the scan:

@@ -90,7 +90,8 @@ TActionOutcome DeleteEntry(TScanResult& Result, TSearchedDrive& Drive, const std
 
 // Scans the directory DirPath of Result again and puts what is there now in its place; when the
 // directory is gone or can no longer be entered, the nearest directory above it that can is
-// scanned instead, so that the result stays true.
+// scanned instead, so that the result stays true. Nothing below a scanned directory that was
+// replaced since the scan is walked: the outcome says it needs a new scan.
 TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
                                const std::string& DirPath,
                                const TScanProgressEvent& OnProgress = {});

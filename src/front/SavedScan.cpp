@@ -46,9 +46,11 @@ std::string SavedScanSummaryText(const TScanOrigin& Origin, const TScanResult& R
 
 bool SavedScanEditable(const TScanOrigin& Origin, const TScanResult& Result,
                        std::string_view ThisHost) {
-  // Editable: not empty, so the scanned directory (the last entry) is there to ask about.
+  // Editable: not empty, so the scanned directory (the last entry) is there to ask about. The
+  // host name is easily copied from another file: the directory at the path must also be the
+  // very one that was scanned, by its identity, and each entry is then checked as for a scan.
   return !Origin.Host.empty() && Origin.Host == ThisHost && Editable(Result) &&
-         DirectoryExists(Result.Entries.back().Path);
+         Result.RootId.Known && DirectoryIdentity(Result.Entries.back().Path) == Result.RootId;
 }
 
 }  // namespace qm

@@ -47,8 +47,9 @@ std::string LocalTimeText(int64_t Timestamp);
 std::string SavedScanSummaryText(const TScanOrigin& Origin, const TScanResult& Result);
 
 // Whether the entry menu may change files through this saved scan: only when the scan was made
-// on this machine (ThisHost) and its scanned directory is still there. Another machine's tree,
-// or one that is gone, would be changed in the wrong place or not at all.
+// on this machine (ThisHost), names the identity of its scanned directory (our own files do) and
+// the directory at that path is still that one. Another machine's tree, one that is gone or
+// replaced, or a file whose word cannot be checked would be changed in the wrong place.
 bool SavedScanEditable(const TScanOrigin& Origin, const TScanResult& Result,
                        std::string_view ThisHost);
 

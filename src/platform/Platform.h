@@ -167,17 +167,50 @@ class ReadOnlyFile {
   int32_t LastError_ = 0;
 };
 
+// Which file or directory a path led to when it was looked at: the device and inode on Linux,
+// the volume's serial number and the file ID on Windows.
+struct TFileIdentity {
+  uint64_t Volume = 0;
+  uint64_t File = 0;
+  bool Known = false;  // false when it could not be had: nothing is then taken to match it
+  friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+
+// The identity of the directory Path, reached as a scan reaches it (a link in its place followed,
+// as the user typed it); not Known when it is no directory or cannot be looked at.
+TFileIdentity DirectoryIdentity(const std::string& Path);
+
+// What a result says about an entry to be deleted or moved to the trash. Nothing happens unless
+// the disk still agrees: the scanned directory is the one that was scanned, the entry is of the
+// same kind, and a directory holds no more entries than the confirmation named.
+struct TRemoveExpect {
+  TFileIdentity Root;      // the scanned directory's identity when it was scanned
+  bool IsDir = false;      // the entry is a directory
+  int64_t EntryCount = 1;  // the entry with everything below it, as the confirmation counts them
+};
+
+// Why a removal was refused because the disk no longer agrees with the result.
+enum class TDiskChange {
+  None,
+  Entry,  // the entry is of another kind now, or a directory holds more than the result says
+  Root,   // the scanned directory is no longer the one that was scanned (moved or replaced)
+};
+
 // What a permanent delete or a move to the trash did on disk.
 struct TRemoveOutcome {
   // 0, or the system's error code of the first failure (EBUSY for a mount point met inside a
   // directory, which stays with everything in it).
   int32_t Code = 0;
-  std::string FailedPath;  // where that failure happened; a directory ends with the separator
-  bool Removed = false;    // the entry itself is gone from its place
+  std::string FailedPath;    // where that failure happened; a directory ends with the separator
+  int64_t MoreFailures = 0;  // how many more entries failed after the first (each counted once)
+  bool Removed = false;      // the entry itself is gone from its place
+  // Not None when nothing was done because the disk no longer agrees with the expectation (Code
+  // is then 0).
+  TDiskChange Changed = TDiskChange::None;
   // The deepest directory on the entry's path (the entry itself when it is a directory that
   // still exists) that is still there, ending with the separator: after a failure the caller
   // scans it again, so that what it shows is what is on disk. Empty when the request was
-  // refused before anything was looked at.
+  // refused before anything was looked at, or when the scanned directory itself changed.
   std::string DeepestExisting;
   // After a move into a trash that lies inside the scanned tree: that trash directory (holding
   // files/ and info/), as a path below RootPath ending with the separator. Empty otherwise.
@@ -185,15 +218,19 @@ struct TRemoveOutcome {
 };
 
 // Removes EntryPath, a file, link or directory strictly below the scanned directory RootPath,
-// with everything in it. Works relative to open directories reached from RootPath the way the
-// scan reaches them: a symbolic link is never followed (a link is removed as the link), another
-// mount is never entered (a mount point stays, with all it holds), and RootPath and what lies
-// above it are never touched. EINVAL when EntryPath is not strictly below RootPath.
-TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath);
+// with everything in it, when the disk agrees with Expect (else nothing happens and Changed says
+// why). Works relative to open directories reached from RootPath the way the scan reaches them:
+// a symbolic link is never followed (a link is removed as the link), another mount is never
+// entered (a mount point stays, with all it holds), and RootPath and what lies above it are
+// never touched. EINVAL when EntryPath is not strictly below RootPath.
+TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath,
+                                 const TRemoveExpect& Expect);
 
-// Moves EntryPath (as above) into the user's trash: the home trash when it lies on the same
-// mount, else that volume's own trash at the top of its mount. A link goes in as the link.
-TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath);
+// Moves EntryPath (as above, checked against Expect the same way) into the user's trash: the
+// home trash when it lies on the same mount, else that volume's own trash at the top of its
+// mount. A link goes in as the link.
+TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath,
+                           const TRemoveExpect& Expect);
 
 // The trash directory that MoveToTrash would use for EntryPath, as a path below RootPath ending
 // with the separator, when it lies inside the scanned tree (and so on its volume): what is moved

@@ -22,6 +22,7 @@
 #include "ScopedEnv.h"
 #include "TempTree.h"
 #include "TerminalText.h"
+#include "TreeSnapshot.h"
 
 using testing::HasSubstr;
 
@@ -355,8 +356,9 @@ TEST(EntryActions, FailuresTellWhyAndLeaveTheTruth) {
   ExpectLikeNewScan(R, T.Root(), kExt4);
 }
 
-// Swapped for a link to the outside between the scan and the action: the entry goes as the link,
-// a link on the way leads nowhere, and the outside stays as it was.
+// Swapped for a link to the outside between the scan and the action: a directory that is a link
+// now is not what the confirmation named and stays, a link on the way leads nowhere, and the
+// outside stays as it was.
 TEST(EntryActions, SwapsForLinksSinceTheScanTouchNothingOutside) {
   TempTree Outside;
   Outside.Dir("b");
@@ -372,7 +374,8 @@ TEST(EntryActions, SwapsForLinksSinceTheScanTouchNothingOutside) {
     T.Dir("a");
     T.Dir("a/b");
     T.File("a/b/f", 10);
-    TScanResult R = ScanResultOf(T.Root(), kExt4);
+    const TScanResult Scanned = ScanResultOf(T.Root(), kExt4);
+    TScanResult R = Scanned;
     fs::remove_all(T.Root() + "d");
     T.Symlink(Outside.Root(), "d");
     fs::remove_all(T.Root() + "a");
@@ -381,12 +384,115 @@ TEST(EntryActions, SwapsForLinksSinceTheScanTouchNothingOutside) {
     const auto Act = [&](const std::string& Path) {
       return Trash ? TrashEntry(R, Drive, Path) : DeleteEntry(R, Drive, Path);
     };
-    EXPECT_EQ(Act(T.Root() + "d/").ErrorText, "");
-    EXPECT_FALSE(Exists(T.Root() + "d"));
+    EXPECT_EQ(Act(T.Root() + "d/").ErrorText,
+              "Did not " + std::string(Trash ? "move " : "delete ") + T.Root() + "d/" +
+                  (Trash ? " to the trash" : "") +
+                  ": it has changed since the scan. The directory that holds it has been "
+                  "scanned again; look at what is there now.");
+    EXPECT_TRUE(Exists(T.Root() + "d"));
+    ExpectLikeNewScan(R, T.Root(), kExt4);
+    R = Scanned;  // each action on the result of the scan before the swaps
     EXPECT_THAT(Act(T.Root() + "a/b/f").ErrorText, HasSubstr("(error 40)"));  // ELOOP
     EXPECT_EQ(Contents(Outside.Root() + "b/f"), "outside");
     EXPECT_EQ(Contents(Outside.Root() + "f"), "outside");
     ExpectLikeNewScan(R, T.Root(), kExt4);
+  }
+}
+
+// The scanned directory moved away and replaced since the scan (by a link to a tree outside, or
+// by another directory): nothing is deleted or moved there, and nothing is walked through it.
+TEST(EntryActions, ScannedDirectoryReplacedSinceTheScanIsNotActedIn) {
+  for (const bool ByLink : {true, false}) {
+    for (const bool Trash : {false, true}) {
+      SCOPED_TRACE(std::string(ByLink ? "link" : "directory") + (Trash ? ", trash" : ", delete"));
+      TempTree Home;
+      const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+      TempTree Base;
+      const std::string Root = Base.Dir("root");
+      Base.Dir("root/victim");
+      Base.File("root/victim/a", 1000);
+      Base.File("root/victim/b", 1000);
+      Base.Dir("elsewhere");
+      Base.Dir("elsewhere/victim");
+      for (int I = 0; I < 8; ++I) Write(Base.Root() + "elsewhere/victim/" + std::to_string(I), "x");
+      const TScanResult Before = ScanResultOf(Root, kExt4);
+      TScanResult R = Before;
+      fs::rename(Base.Root() + "root", Base.Root() + "root.old");
+      if (ByLink) {
+        Base.Symlink(Base.Root() + "elsewhere", "root");
+      } else {
+        Base.Dir("root");
+        Base.Dir("root/victim");
+        Write(Root + "victim/a", "new");
+      }
+      const auto Disk = Snapshot(Base.Root());
+      TSearchedDrive Drive;
+      const std::string Path = Root + "victim/";
+      const TActionOutcome Out = Trash ? TrashEntry(R, Drive, Path) : DeleteEntry(R, Drive, Path);
+      EXPECT_EQ(Out.ErrorText, "Did not " + std::string(Trash ? "move " : "delete ") + Path +
+                                   (Trash ? " to the trash" : "") + ": the scanned directory " +
+                                   Root +
+                                   " is no longer the one that was scanned (it was moved or "
+                                   "replaced since). Scan it again to act on what is there now.");
+      EXPECT_FALSE(Out.ResultChanged);
+      ExpectSameResult(R, Before);
+      EXPECT_EQ(Snapshot(Base.Root()), Disk);
+      EXPECT_FALSE(Exists(Home.Root() + "data/Trash/files/victim"));
+      // Nor is what lies there now shown under the scanned directory's name.
+      const TActionOutcome Again = RescanDirectory(R, Drive, Path);
+      EXPECT_THAT(Again.ErrorText, HasSubstr("Did not scan " + Path +
+                                             " again: the scanned "
+                                             "directory " +
+                                             Root + " is no longer the one"));
+      EXPECT_FALSE(Again.ResultChanged);
+      ExpectSameResult(R, Before);
+    }
+  }
+}
+
+// An entry that is not what the confirmation named (a file that is a directory now, a directory
+// that holds more than it counted) stays as it is, and its directory shows what is there now.
+TEST(EntryActions, EntriesChangedSinceTheScanStayAndAreScannedAgain) {
+  struct Case {
+    const char* Name;
+    const char* Entry;
+    void (*Change)(const TempTree& T);
+  };
+  const Case Cases[] = {
+      {"file now a directory", "d/data.bin",
+       [](const TempTree& T) {
+         fs::remove(T.Root() + "d/data.bin");
+         T.Dir("d/data.bin");
+         for (int I = 0; I < 54; ++I) T.File("d/data.bin/" + std::to_string(I), 1000);
+       }},
+      {"directory with more entries", "d/sub/",
+       [](const TempTree& T) {
+         T.Dir("d/sub/more");
+         T.File("d/sub/more/f", 10);
+       }},
+  };
+  for (const Case& C : Cases) {
+    for (const bool Trash : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (Trash ? ", trash" : ", delete"));
+      TempTree Home;
+      const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+      TempTree T;
+      T.Dir("d");
+      T.File("d/data.bin", 300 * 1024);
+      T.Dir("d/sub");
+      T.File("d/sub/f", 10);
+      TScanResult R = ScanResultOf(T.Root(), kExt4);
+      C.Change(T);
+      const auto Disk = Snapshot(T.Root());
+      TSearchedDrive Drive;
+      const std::string Path = T.Root() + C.Entry;
+      const TActionOutcome Out = Trash ? TrashEntry(R, Drive, Path) : DeleteEntry(R, Drive, Path);
+      EXPECT_THAT(Out.ErrorText, HasSubstr(Path + (Trash ? " to the trash" : "") +
+                                           ": it has changed since the scan."));
+      EXPECT_TRUE(Out.ResultChanged);
+      EXPECT_EQ(Snapshot(T.Root()), Disk);
+      ExpectLikeNewScan(R, T.Root(), kExt4);
+    }
   }
 }
 
@@ -396,16 +502,25 @@ TEST(EntryActions, ReadOnlyVolumeRefusesAndNothingChanges) {
   const auto Fs = ReadOnlyVolume(Ro, [&] {
     T.Dir("ro/sub");
     Write(Ro + "sub/f", "kept");
+    T.Dir("ro/many");
+    for (const char* Name : {"a", "b", "c"}) Write(Ro + "many/" + Name, "kept");
   });
   if (!Fs) GTEST_SKIP() << "mounting needs privileges this machine does not give";
   const TScanResult Before = ScanResultOf(Ro, kExt4);
   TScanResult R = Before;
   TSearchedDrive Drive;
-  const TActionOutcome Out = DeleteEntry(R, Drive, Ro + "sub/");
+  TActionOutcome Out = DeleteEntry(R, Drive, Ro + "sub/");
   EXPECT_EQ(Out.ErrorText, "Could not delete " + Ro + "sub/ completely: " + Ro +
                                "sub/f: Read-only file system (error 30)");
   ExpectSameResult(R, Before);
   EXPECT_EQ(Contents(Ro + "sub/f"), "kept");
+  // Several failures: the first is named, and how many more there were.
+  Out = DeleteEntry(R, Drive, Ro + "many/");
+  EXPECT_THAT(Out.ErrorText,
+              testing::MatchesRegex("Could not delete " + Ro + "many/ completely: " + Ro +
+                                    "many/[abc]: Read-only file system \\(error "
+                                    "30\\); 2 more entries failed as well"));
+  ExpectSameResult(R, Before);
 }
 
 // As a user without write permission on the directory (the tests run as root, so a child

@@ -1,12 +1,15 @@
 // What a window says about a saved scan, and when its entry menu may change files.
 #include "SavedScan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "EntryActions.h"
 #include "Platform.h"
 #include "ScanHelpers.h"
 #include "ScanReport.h"
@@ -90,6 +93,48 @@ TEST(SavedScan, ChangesOnlyOnThisMachineWhileTheScannedDirectoryExists) {
 
   std::filesystem::remove_all(T.Root() + "top");
   EXPECT_FALSE(SavedScanEditable(Here, Saved.Result, HostName())) << "the tree is gone";
+}
+
+// The host name is easily copied into any file: the scanned directory must also be the one the
+// file names by its identity, and each entry the file describes is checked on disk before it goes.
+TEST(SavedScan, ChangesOnlyWhereTheFileNamesTheScannedDirectoryItself) {
+  TempTree T;
+  T.Dir("top");
+  T.File("top/data.bin", 10);
+  const TScanResult R = ScanResultOf(T.Root() + "top/", Volume(4096, "ext4"));
+  std::ostringstream Out;
+  WriteScanFile(Out, R, "quarrymap2-scan", "2.1.0", 1);
+  const std::string Text = Out.str();
+  const TSavedScan Saved = ReadScanBytes(Text, "mem");
+  EXPECT_TRUE(Saved.Result.RootId.Known);
+  EXPECT_EQ(Saved.Result.RootId, DirectoryIdentity(T.Root() + "top/"));
+  const TScanOrigin Here = OriginOf("s.json", Saved);
+  EXPECT_TRUE(SavedScanEditable(Here, Saved.Result, HostName()));
+
+  // The same file without the identity: its word alone is not enough.
+  const size_t At = Text.find(",\"root_id\":");
+  ASSERT_NE(At, std::string::npos);
+  const std::string Without = Text.substr(0, At) + Text.substr(Text.find('"', At + 12) + 1);
+  const TSavedScan Unchecked = ReadScanBytes(Without, "mem");
+  EXPECT_EQ(Unchecked.Host, HostName());
+  EXPECT_FALSE(SavedScanEditable(OriginOf("s.json", Unchecked), Unchecked.Result, HostName()));
+
+  // data.bin, a 10-byte file in the file, is a directory of 200 files on disk: it stays.
+  std::filesystem::remove(T.Root() + "top/data.bin");
+  T.Dir("top/data.bin");
+  for (int I = 0; I < 200; ++I) T.File("top/data.bin/" + std::to_string(I), 100);
+  TScanResult Edited = Saved.Result;
+  TSearchedDrive Drive;
+  const TActionOutcome Done = DeleteEntry(Edited, Drive, T.Root() + "top/data.bin");
+  EXPECT_THAT(Done.ErrorText, testing::HasSubstr("data.bin: it has changed since the scan."));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(T.Root() + "top/data.bin"),
+                          std::filesystem::directory_iterator()),
+            200);
+
+  // The scanned directory replaced by another one at the same path.
+  std::filesystem::rename(T.Root() + "top", T.Root() + "top.old");
+  T.Dir("top");
+  EXPECT_FALSE(SavedScanEditable(Here, Saved.Result, HostName())) << "another directory now";
 }
 
 }  // namespace

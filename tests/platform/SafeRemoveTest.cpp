@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include "SafeRemove.h"
 #include "ScopedEnv.h"
 #include "TempTree.h"
+#include "TreeSnapshot.h"
 
 namespace qm {
 namespace {
@@ -47,36 +49,35 @@ void Write(const std::string& Path, const std::string& Text) {
   std::ofstream(Path, std::ios::binary) << Text;
 }
 
-// Every name below Dir (links not followed) with a file's contents or a link's target, so that a
-// tree can be compared byte for byte before and after.
-std::map<std::string, std::string> Snapshot(const std::string& Dir) {
-  std::map<std::string, std::string> Seen;
-  std::vector<std::string> Todo{""};
-  while (!Todo.empty()) {
-    const std::string Rel = Todo.back();
-    Todo.pop_back();
-    DIR* D = opendir((Dir + Rel).c_str());
-    if (D == nullptr) continue;
-    while (const dirent* E = readdir(D)) {
-      const std::string Name = E->d_name;
-      if (Name == "." || Name == "..") continue;
-      const std::string Path = Dir + Rel + Name;
-      struct stat St {};
-      lstat(Path.c_str(), &St);
-      if (S_ISDIR(St.st_mode)) {
-        Seen[Rel + Name + "/"] = "";
-        Todo.push_back(Rel + Name + "/");
-      } else if (S_ISLNK(St.st_mode)) {
-        char Target[4096];
-        const ssize_t N = readlink(Path.c_str(), Target, sizeof Target);
-        Seen[Rel + Name] = "-> " + std::string(Target, N > 0 ? static_cast<size_t>(N) : 0);
-      } else {
-        Seen[Rel + Name] = Contents(Path);
-      }
-    }
-    closedir(D);
+// The entries of Dir itself and all below it, counted as a scan counts them: no link followed,
+// no other mount entered.
+int64_t EntriesBelow(const std::string& Dir, dev_t Device) {
+  int64_t Count = 1;
+  DIR* D = opendir(Dir.c_str());
+  if (D == nullptr) return Count;
+  while (const dirent* E = readdir(D)) {
+    const std::string Name = E->d_name;
+    if (Name == "." || Name == "..") continue;
+    struct stat St {};
+    if (lstat((Dir + Name).c_str(), &St) == 0 && S_ISDIR(St.st_mode) && St.st_dev == Device)
+      Count += EntriesBelow(Dir + Name + "/", Device);
+    else
+      ++Count;
   }
-  return Seen;
+  closedir(D);
+  return Count;
+}
+
+// What a scan of Root made now would say about Entry: the expectation a delete is checked by.
+TRemoveExpect AsScanned(const std::string& Root, const std::string& Entry) {
+  TRemoveExpect Expect;
+  Expect.Root = DirectoryIdentity(Root);
+  std::string Bare = Entry;
+  if (Bare.size() > 1 && Bare.back() == '/') Bare.pop_back();
+  struct stat St {};
+  Expect.IsDir = lstat(Bare.c_str(), &St) == 0 ? S_ISDIR(St.st_mode) : Entry.ends_with('/');
+  if (Expect.IsDir) Expect.EntryCount = EntriesBelow(Bare + '/', St.st_dev);
+  return Expect;
 }
 
 // The two ways of opening directories: openat2, and one component at a time.
@@ -109,15 +110,17 @@ TEST_P(SafeRemove, RefusesTheRootAndAnythingNotStrictlyBelowIt) {
   const auto Before = Snapshot(Root);
   for (const std::string& Entry : Cases) {
     for (const bool ToTrash : {false, true}) {
-      const TRemoveOutcome Out = ToTrash ? MoveToTrash(Root, Entry, RelativeOpens())
-                                         : DeletePermanently(Root, Entry, RelativeOpens());
+      const TRemoveOutcome Out =
+          ToTrash ? MoveToTrash(Root, Entry, AsScanned(Root, Entry), RelativeOpens())
+                  : DeletePermanently(Root, Entry, AsScanned(Root, Entry), RelativeOpens());
       EXPECT_EQ(Out.Code, EINVAL) << Entry;
       EXPECT_FALSE(Out.Removed) << Entry;
       EXPECT_EQ(Out.FailedPath, Entry);
       EXPECT_EQ(Out.DeepestExisting, "");
     }
   }
-  EXPECT_EQ(DeletePermanently("", Root + "a/f", RelativeOpens()).Code, EINVAL);
+  EXPECT_EQ(DeletePermanently("", Root + "a/f", AsScanned("", Root + "a/f"), RelativeOpens()).Code,
+            EINVAL);
   EXPECT_EQ(Snapshot(Root), Before);
   EXPECT_EQ(Contents(Other.Root() + "f"), "keep");
 }
@@ -157,7 +160,8 @@ TEST_P(SafeRemove, DeletesFilesDirectoriesAndLinksButNeverWhatLinksPointTo) {
       {"tree/", "tree"}, {"dirlink", "dirlink"}, {"filelink", "filelink"},
   };
   for (const Case& C : Cases) {
-    const TRemoveOutcome Out = DeletePermanently(T.Root(), T.Root() + C.Entry, RelativeOpens());
+    const TRemoveOutcome Out = DeletePermanently(
+        T.Root(), T.Root() + C.Entry, AsScanned(T.Root(), T.Root() + C.Entry), RelativeOpens());
     EXPECT_EQ(Out.Code, 0) << C.Entry << ": " << Out.FailedPath;
     EXPECT_TRUE(Out.Removed) << C.Entry;
     EXPECT_FALSE(Exists(T.Root() + C.Gone)) << C.Entry;
@@ -176,13 +180,15 @@ TEST_P(SafeRemove, DeletesTreesThousandsOfLevelsDeepWithFewDescriptors) {
   constexpr int kLevels = 3000;  // its paths far longer than PATH_MAX
   T.Chain("deep", "d", kLevels);
   Write(T.Root() + "beside", "stays");
+  TRemoveExpect Expect = AsScanned(T.Root(), T.Root() + "deep/");
+  Expect.EntryCount = 1 + 2 * kLevels;  // each level a directory and a file
   TRemoveOutcome Out;
   {
     // A handful more than the test's own, whatever the depth.
     const int Lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
     close(Lowest);
     const FdLimit Limit(static_cast<rlim_t>(Lowest) + 24);
-    Out = DeletePermanently(T.Root(), T.Root() + "deep/", RelativeOpens());
+    Out = DeletePermanently(T.Root(), T.Root() + "deep/", Expect, RelativeOpens());
   }
   EXPECT_EQ(Out.Code, 0) << Out.FailedPath.substr(0, 200);
   EXPECT_TRUE(Out.Removed);
@@ -223,8 +229,10 @@ TEST_P(SafeRemove, ParentSwappedForALinkLeadsNowhereOutside) {
       ASSERT_EQ(rename((T.Root() + C.Swapped).c_str(), (T.Root() + "moved").c_str()), 0);
       T.Symlink(Outside.Root() + C.Target, C.Swapped);
       const TRemoveOutcome Out =
-          ToTrash ? MoveToTrash(T.Root(), T.Root() + C.Entry, RelativeOpens())
-                  : DeletePermanently(T.Root(), T.Root() + C.Entry, RelativeOpens());
+          ToTrash ? MoveToTrash(T.Root(), T.Root() + C.Entry,
+                                AsScanned(T.Root(), T.Root() + C.Entry), RelativeOpens())
+                  : DeletePermanently(T.Root(), T.Root() + C.Entry,
+                                      AsScanned(T.Root(), T.Root() + C.Entry), RelativeOpens());
       EXPECT_TRUE(Out.Code == ELOOP || Out.Code == ENOTDIR) << C.Entry << ": " << Out.Code;
       EXPECT_FALSE(Out.Removed) << C.Entry;
       EXPECT_EQ(Out.DeepestExisting, T.Root() + C.Deepest) << C.Entry;
@@ -239,9 +247,11 @@ TEST_P(SafeRemove, EntrySwappedForALinkGoesAsTheLink) {
   const auto OutsideBefore = Snapshot(Outside.Root());
   TempTree T;
   T.Dir("entry");
+  // Once a link, the entry goes as the link.
   ASSERT_EQ(rmdir((T.Root() + "entry").c_str()), 0);
   T.Symlink(Outside.Root(), "entry");
-  const TRemoveOutcome Out = DeletePermanently(T.Root(), T.Root() + "entry/", RelativeOpens());
+  const TRemoveOutcome Out = DeletePermanently(
+      T.Root(), T.Root() + "entry/", AsScanned(T.Root(), T.Root() + "entry/"), RelativeOpens());
   EXPECT_EQ(Out.Code, 0);
   EXPECT_TRUE(Out.Removed);
   EXPECT_FALSE(Exists(T.Root() + "entry"));
@@ -273,7 +283,8 @@ TEST_P(SafeRemove, MountsInsideStayWithEverythingInThem) {
     const auto MountBefore = Snapshot(T.Root() + "top/mnt/");
 
     for (const std::string& Entry : {T.Root() + "top/", T.Root() + "top/mnt/"}) {
-      const TRemoveOutcome Out = DeletePermanently(T.Root(), Entry, RelativeOpens());
+      const TRemoveOutcome Out =
+          DeletePermanently(T.Root(), Entry, AsScanned(T.Root(), Entry), RelativeOpens());
       EXPECT_EQ(Out.Code, EBUSY) << C.Name;
       EXPECT_EQ(Out.FailedPath, T.Root() + "top/mnt/") << C.Name;
       EXPECT_FALSE(Out.Removed) << C.Name;
@@ -289,11 +300,13 @@ TEST_P(SafeRemove, FailuresGiveTheSystemsReasonAndWhatIsLeft) {
   TempTree T;
   T.Dir("d");
   // A name that changed since the scan.
-  TRemoveOutcome Out = DeletePermanently(T.Root(), T.Root() + "d/gone", RelativeOpens());
+  TRemoveOutcome Out = DeletePermanently(T.Root(), T.Root() + "d/gone",
+                                         AsScanned(T.Root(), T.Root() + "d/gone"), RelativeOpens());
   EXPECT_EQ(Out.Code, ENOENT);
   EXPECT_EQ(Out.FailedPath, T.Root() + "d/gone");
   EXPECT_EQ(Out.DeepestExisting, T.Root() + "d/");
-  Out = DeletePermanently(T.Root(), T.Root() + "d/no/such/file", RelativeOpens());
+  Out = DeletePermanently(T.Root(), T.Root() + "d/no/such/file",
+                          AsScanned(T.Root(), T.Root() + "d/no/such/file"), RelativeOpens());
   EXPECT_EQ(Out.Code, ENOENT);
   EXPECT_EQ(Out.FailedPath, T.Root() + "d/no/such/");
   EXPECT_EQ(Out.DeepestExisting, T.Root() + "d/");
@@ -303,16 +316,133 @@ TEST_P(SafeRemove, FailuresGiveTheSystemsReasonAndWhatIsLeft) {
   const auto Fs = ReadOnlyVolume(Ro, [&] {
     T.Dir("ro/sub");
     Write(Ro + "sub/f", "kept");
+    T.Dir("ro/many");
+    for (const char* Name : {"a", "b", "c"}) {
+      T.Dir(std::string("ro/many/") + Name);
+      Write(Ro + "many/" + Name + "/f", "kept");
+    }
   });
   if (!Fs) GTEST_SKIP() << "mounting needs privileges this machine does not give";
   for (const std::string& Entry : {Ro + "sub/f", Ro + "sub/"}) {
-    Out = DeletePermanently(Ro, Entry, RelativeOpens());
+    Out = DeletePermanently(Ro, Entry, AsScanned(Ro, Entry), RelativeOpens());
     EXPECT_EQ(Out.Code, EROFS) << Entry;
     EXPECT_EQ(Out.FailedPath, Ro + "sub/f") << Entry;
     EXPECT_FALSE(Out.Removed);
     EXPECT_EQ(Out.DeepestExisting, Ro + "sub/") << Entry;
+    EXPECT_EQ(Out.MoreFailures, 0) << Entry;
   }
   EXPECT_EQ(Contents(Ro + "sub/f"), "kept");
+  // Each entry that could not go is counted once; the directories that hold them stay because
+  // of them, not as failures of their own.
+  Out = DeletePermanently(Ro, Ro + "many/", AsScanned(Ro, Ro + "many/"), RelativeOpens());
+  EXPECT_EQ(Out.Code, EROFS);
+  EXPECT_EQ(Out.MoreFailures, 2);
+}
+
+// The disk no longer agrees with what the result says about the scanned directory or the entry:
+// nothing is deleted or moved, inside the tree or outside it, and the outcome says so.
+TEST_P(SafeRemove, WhatChangedSinceTheScanIsRefusedAndLeftAsItIs) {
+  struct Case {
+    const char* Name;
+    const char* Entry;  // below the scanned directory "root/"
+    // Changes the tree of Base (holding root/ and elsewhere/) after the scan.
+    std::function<void(const TempTree& Base)> Change;
+    TDiskChange Changed;
+    const char* Deepest;  // below root/
+  };
+  const auto Files = [](const std::string& Dir, int N) {
+    for (int I = 0; I < N; ++I) Write(Dir + "f" + std::to_string(I), std::string(100, 'x'));
+  };
+  const Case Cases[] = {
+      {"root replaced by a link to a tree outside", "victim/",
+       [](const TempTree& Base) {
+         ASSERT_EQ(rename((Base.Root() + "root").c_str(), (Base.Root() + "root.old").c_str()), 0);
+         Base.Symlink(Base.Root() + "elsewhere", "root");
+       },
+       TDiskChange::Root, nullptr},
+      {"root replaced by a directory of the same shape", "victim/",
+       [&](const TempTree& Base) {
+         ASSERT_EQ(rename((Base.Root() + "root").c_str(), (Base.Root() + "root.old").c_str()), 0);
+         Base.Dir("root");
+         Base.Dir("root/victim");
+         Files(Base.Root() + "root/victim/", 2);
+       },
+       TDiskChange::Root, nullptr},
+      {"file now a directory", "data.bin",
+       [&](const TempTree& Base) {
+         ASSERT_EQ(unlink((Base.Root() + "root/data.bin").c_str()), 0);
+         Base.Dir("root/data.bin");
+         Files(Base.Root() + "root/data.bin/", 54);
+       },
+       TDiskChange::Entry, ""},
+      {"directory now a file", "victim/",
+       [&](const TempTree& Base) {
+         for (const char* F : {"f0", "f1"})
+           ASSERT_EQ(unlink((Base.Root() + "root/victim/" + F).c_str()), 0);
+         ASSERT_EQ(rmdir((Base.Root() + "root/victim").c_str()), 0);
+         Write(Base.Root() + "root/victim", "a file now");
+       },
+       TDiskChange::Entry, ""},
+      {"directory now a link to a tree outside", "victim/",
+       [&](const TempTree& Base) {
+         for (const char* F : {"f0", "f1"})
+           ASSERT_EQ(unlink((Base.Root() + "root/victim/" + F).c_str()), 0);
+         ASSERT_EQ(rmdir((Base.Root() + "root/victim").c_str()), 0);
+         Base.Symlink(Base.Root() + "elsewhere/victim", "root/victim");
+       },
+       TDiskChange::Entry, ""},
+      {"directory with entries added deep inside", "victim/",
+       [&](const TempTree& Base) {
+         Base.Dir("root/victim/new");
+         Files(Base.Root() + "root/victim/new/", 1);
+       },
+       TDiskChange::Entry, ""},
+  };
+  for (const Case& C : Cases) {
+    for (const bool ToTrash : {false, true}) {
+      TempTree Base;
+      TempTree Home;
+      const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+      const std::string Root = Base.Dir("root");
+      Base.Dir("root/victim");
+      Files(Root + "victim/", 2);
+      Write(Root + "data.bin", std::string(300, 'd'));
+      Base.Dir("elsewhere");
+      Base.Dir("elsewhere/victim");
+      Files(Base.Root() + "elsewhere/victim/", 8);
+      const std::string Entry = Root + C.Entry;
+      const TRemoveExpect Expect = AsScanned(Root, Entry);
+      C.Change(Base);
+      const auto Before = Snapshot(Base.Root());
+      const TRemoveOutcome Out = ToTrash ? MoveToTrash(Root, Entry, Expect, RelativeOpens())
+                                         : DeletePermanently(Root, Entry, Expect, RelativeOpens());
+      const std::string What = std::string(C.Name) + (ToTrash ? " (trash)" : " (delete)");
+      EXPECT_EQ(Out.Changed, C.Changed) << What;
+      EXPECT_EQ(Out.Code, 0) << What;
+      EXPECT_FALSE(Out.Removed) << What;
+      EXPECT_EQ(Out.DeepestExisting, C.Deepest == nullptr ? "" : Root + C.Deepest) << What;
+      EXPECT_EQ(Snapshot(Base.Root()), Before) << What;
+      EXPECT_FALSE(Exists(Home.Root() + "data/Trash/files/victim")) << What;
+    }
+  }
+}
+
+// The confirmation's count is the most that goes: a directory with fewer entries than the scan
+// saw goes, and one that reaches the count exactly goes too.
+TEST_P(SafeRemove, DirectoryWithNoMoreEntriesThanConfirmedGoes) {
+  TempTree T;
+  T.Dir("d");
+  T.Dir("d/sub");
+  Write(T.Root() + "d/sub/a", "a");
+  Write(T.Root() + "d/b", "b");
+  const TRemoveExpect Expect = AsScanned(T.Root(), T.Root() + "d/");
+  EXPECT_EQ(Expect.EntryCount, 4);
+  ASSERT_EQ(unlink((T.Root() + "d/b").c_str()), 0);
+  const TRemoveOutcome Out = DeletePermanently(T.Root(), T.Root() + "d/", Expect, RelativeOpens());
+  EXPECT_EQ(Out.Code, 0);
+  EXPECT_EQ(Out.Changed, TDiskChange::None);
+  EXPECT_TRUE(Out.Removed);
+  EXPECT_FALSE(Exists(T.Root() + "d"));
 }
 
 // The trash: a home trash in a temporary data directory, and volumes' own trashes.
@@ -353,7 +483,8 @@ TEST_F(Trash, EntriesGoInWithTheirOriginRecordedEncoded) {
   for (const Case& C : Cases) {
     if (C.Name != "dir") Write(T.Root() + C.Name, "content of " + C.Name);
     const auto Before = Snapshot(T.Root());
-    const TRemoveOutcome Out = MoveToTrash(T.Root(), T.Root() + C.Name);
+    const TRemoveOutcome Out =
+        MoveToTrash(T.Root(), T.Root() + C.Name, AsScanned(T.Root(), T.Root() + C.Name));
     EXPECT_EQ(Out.Code, 0) << C.Encoded << ": " << Out.FailedPath;
     EXPECT_TRUE(Out.Removed);
     EXPECT_EQ(Out.DeepestExisting, T.Root());
@@ -376,7 +507,8 @@ TEST_F(Trash, LinkGoesInAsTheLink) {
   const auto OutsideBefore = Snapshot(Outside.Root());
   TempTree T;
   T.Symlink(Outside.Root() + "dir", "link");
-  const TRemoveOutcome Out = MoveToTrash(T.Root(), T.Root() + "link/");
+  const TRemoveOutcome Out =
+      MoveToTrash(T.Root(), T.Root() + "link/", AsScanned(T.Root(), T.Root() + "link/"));
   EXPECT_EQ(Out.Code, 0);
   EXPECT_TRUE(Out.Removed);
   EXPECT_FALSE(Exists(T.Root() + "link"));
@@ -392,11 +524,14 @@ TEST_F(Trash, NameClashesGetNamesOfTheirOwn) {
     T.Dir(Dir);
     Write(T.Root() + Dir + "/same", Dir);
   }
-  ASSERT_EQ(MoveToTrash(T.Root(), T.Root() + "a/same").Code, 0);
+  ASSERT_EQ(
+      MoveToTrash(T.Root(), T.Root() + "a/same", AsScanned(T.Root(), T.Root() + "a/same")).Code, 0);
   // A leftover info file without its entry keeps its name taken.
   Write(Info_ + "same.2.trashinfo", "stale");
-  ASSERT_EQ(MoveToTrash(T.Root(), T.Root() + "b/same").Code, 0);
-  ASSERT_EQ(MoveToTrash(T.Root(), T.Root() + "c/same").Code, 0);
+  ASSERT_EQ(
+      MoveToTrash(T.Root(), T.Root() + "b/same", AsScanned(T.Root(), T.Root() + "b/same")).Code, 0);
+  ASSERT_EQ(
+      MoveToTrash(T.Root(), T.Root() + "c/same", AsScanned(T.Root(), T.Root() + "c/same")).Code, 0);
   EXPECT_EQ(Contents(Files_ + "same"), "a");
   EXPECT_FALSE(Exists(Files_ + "same.2"));
   EXPECT_EQ(Contents(Info_ + "same.2.trashinfo"), "stale");
@@ -421,7 +556,8 @@ TEST_F(Trash, NamesTooLongForTheirInfoFileAreShortened) {
   }
   for (const char* Dir : {"x", "y"}) {
     for (const std::string& Name : {Plain, Accents}) {
-      const TRemoveOutcome Out = MoveToTrash(T.Root(), T.Root() + Dir + "/" + Name);
+      const TRemoveOutcome Out = MoveToTrash(T.Root(), T.Root() + Dir + "/" + Name,
+                                             AsScanned(T.Root(), T.Root() + Dir + "/" + Name));
       EXPECT_EQ(Out.Code, 0) << Out.FailedPath;
       EXPECT_TRUE(Out.Removed);
     }
@@ -463,7 +599,7 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
     Write(Vol + "sub/f", "on the volume");
     EXPECT_NE(TrashDirInsideScan(Vol, Vol + "sub/f"), "") << C.Name;
     EXPECT_EQ(TrashDirInsideScan(Vol + "sub/", Vol + "sub/f"), "") << C.Name;
-    const TRemoveOutcome Out = MoveToTrash(Vol, Vol + "sub/f");
+    const TRemoveOutcome Out = MoveToTrash(Vol, Vol + "sub/f", AsScanned(Vol, Vol + "sub/f"));
     EXPECT_EQ(Out.Code, 0) << C.Name << ": " << Out.FailedPath;
     EXPECT_TRUE(Out.Removed) << C.Name;
     EXPECT_EQ(Out.TrashDirInScan, Vol + C.Inside + "/") << C.Name;
@@ -474,6 +610,28 @@ TEST_F(Trash, OtherVolumeUsesItsOwnTrashAtItsTop) {
     ASSERT_EQ(lstat((Vol + C.Inside).c_str(), &St), 0) << C.Name;
     EXPECT_EQ(St.st_mode & 0777, 0700u) << C.Name;
     EXPECT_FALSE(Exists(Files_ + "f")) << C.Name;
+  }
+}
+
+// A trash whose files/ or info/ is a link is not used, and the refusal names that link.
+TEST_F(Trash, LinkInPlaceOfItsFilesIsRefusedByName) {
+  TempTree T;
+  TempTree Outside;
+  Write(T.Root() + "f", "stays");
+  for (const char* Name : {"files", "info"}) {
+    const TempTree Home;
+    const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+    Home.Dir("data");
+    Home.Dir("data/Trash");
+    Home.Symlink(Outside.Root(), std::string("data/Trash/") + Name);
+    const auto OutsideBefore = Snapshot(Outside.Root());
+    const TRemoveOutcome Out =
+        MoveToTrash(T.Root(), T.Root() + "f", AsScanned(T.Root(), T.Root() + "f"));
+    EXPECT_NE(Out.Code, 0) << Name;
+    EXPECT_FALSE(Out.Removed) << Name;
+    EXPECT_EQ(Out.FailedPath, Home.Root() + "data/Trash/" + Name + "/") << Name;
+    EXPECT_EQ(Contents(T.Root() + "f"), "stays") << Name;
+    EXPECT_EQ(Snapshot(Outside.Root()), OutsideBefore) << Name;
   }
 }
 

@@ -40,6 +40,7 @@
 #include "ScopedEnv.h"
 #include "TreeFrU.h"
 #include "TreeModel.h"
+#include "TreeSnapshot.h"
 
 namespace {
 
@@ -386,6 +387,69 @@ TEST_F(EntryMenuTest, FailureShowsTheSystemsReasonAndWhatIsOnDisk) {
   EXPECT_GE(RowOf(Root() + "docs/report-final.pdf"), 0);
 }
 
+// What the disk holds no longer agrees with the scan: nothing goes, inside the tree or outside
+// it, and the box says what changed. A replaced scanned directory is not looked into again.
+TEST_F(EntryMenuTest, ChangesSinceTheScanAreRefusedAndSaidSo) {
+  struct TCase {
+    const char* Name;
+    const char* Entry;
+    bool RootReplaced;
+    const char* Says;
+  };
+  const TCase Cases[] = {
+      {"root replaced by a link", "docs/", true, " is no longer the one that was scanned"},
+      {"file now a directory", "big.iso", false, "big.iso: it has changed since the scan."},
+      {"directory with more entries", "docs/", false, "docs/: it has changed since the scan."},
+  };
+  TMainF& F = Open();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    QTemporaryDir Outside;
+    const std::string Out = Outside.path().toStdString() + "/";
+    fs::create_directory(Out + "docs");
+    for (int I = 0; I < 8; ++I) std::ofstream(Out + "docs/" + std::to_string(I)) << "outside";
+    for (const fs::directory_entry& E : fs::directory_iterator(Root())) fs::remove_all(E.path());
+    MakeSampleTree();
+    F.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+    ScanTree();
+    F.PageControl1->setCurrentWidget(F.ListTS);
+    const std::string Bare = Root().substr(0, Root().size() - 1);
+    if (C.RootReplaced) {
+      fs::rename(Bare, Bare + ".old");
+      fs::create_directory_symlink(Out, Bare);
+    } else if (std::string(C.Entry) == "big.iso") {
+      fs::remove(Root() + "big.iso");
+      MakeDir("big.iso");
+      for (int I = 0; I < 54; ++I) MakeFile("big.iso/" + std::to_string(I), 1000);
+    } else {
+      MakeDir("docs/more");
+      MakeFile("docs/more/f", 10);
+    }
+    const auto OutsideBefore = Snapshot(Out);
+    Boxes.clear();
+    F.ListView->setCurrentIndex(F.ListModel->index(RowOf(Root() + C.Entry), 0));
+    WhenAsked(ClickConfirm);
+    QTest::keyClick(F.ListView, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_TRUE(Asked);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_NE(Boxes[0].Text.toStdString().find(C.Says), std::string::npos)
+        << Boxes[0].Text.toStdString();
+    EXPECT_EQ(Snapshot(Out), OutsideBefore);
+    // What the scan saw stays, with what was added since (the tree's large sparse files are
+    // left out of a byte-for-byte comparison).
+    EXPECT_TRUE(fs::exists(C.RootReplaced ? Bare + ".old/docs/old/notes.txt" : Root() + C.Entry));
+    EXPECT_TRUE(fs::exists(Root() + (C.RootReplaced ? "docs/7" : "docs/old/notes.txt")));
+    if (C.RootReplaced) {
+      EXPECT_GE(RowOf(Root() + C.Entry), 0) << "the view is left as it was";
+      fs::remove(Bare);
+      fs::rename(Bare + ".old", Bare);
+    } else {
+      ExpectShowsTheTree();
+    }
+  }
+}
+
 TEST_F(EntryMenuTest, RescanFromTheDiagramShowsWhatChanged) {
   MakeSampleTree();
   TMainF& F = ScanAndList();
@@ -458,6 +522,13 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
   Text.replace(At, HostField.size(), "\"host\":\"elsewhere.example\"");
   const std::string Foreign = Data.path().toStdString() + "/foreign.json";
   std::ofstream(Foreign, std::ios::binary) << Text;
+  // Made here by its word, but without the scanned directory's identity to check it by.
+  Text.replace(At, 26, HostField);
+  const size_t IdAt = Text.find(",\"root_id\":");
+  ASSERT_NE(IdAt, std::string::npos);
+  Text.erase(IdAt, Text.find('"', IdAt + 12) + 1 - IdAt);
+  const std::string Unchecked = Data.path().toStdString() + "/unchecked.json";
+  std::ofstream(Unchecked, std::ios::binary) << Text;
 
   const auto ExpectMenu = [&](const std::string& Rel, bool Changes) {
     F.PageControl1->setCurrentWidget(F.ListTS);
@@ -474,7 +545,8 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
     const std::string& File;
     bool Changes;
   };
-  for (const TCase& C : {TCase{"Here", Here, true}, TCase{"Foreign", Foreign, false}}) {
+  for (const TCase& C : {TCase{"Here", Here, true}, TCase{"Foreign", Foreign, false},
+                         TCase{"Unchecked", Unchecked, false}}) {
     SCOPED_TRACE(C.Name);
     F.OpenFromArgument(C.File);
     ASSERT_TRUE(F.SavedOrigin().has_value());

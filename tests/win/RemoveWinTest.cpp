@@ -287,6 +287,66 @@ TEST(WinRemove, SwapsForLinksSinceTheScanTouchNothingOutside) {
   }
 }
 
+// What the disk holds no longer agrees with the result: the scanned directory replaced by a link
+// to a tree outside, a file that is a directory now, a directory that holds more than was
+// counted. Nothing goes, inside or outside, and the message says the entry changed.
+TEST(WinRemove, WhatChangedSinceTheScanIsRefused) {
+  struct Case {
+    const char* Name;
+    const char* Entry;  // below root\ (the scanned directory)
+    void (*Change)(const WinTempTree& T, const std::string& Outside);
+    const char* Says;
+    const char* Stays;  // below the tree, after the refusal
+  };
+  const Case Cases[] = {
+      {"root replaced by a link", "victim\\",
+       [](const WinTempTree& T, const std::string& Outside) {
+         ASSERT_TRUE(MoveFileW(W(T.Root() + "root").c_str(), W(T.Root() + "root.old").c_str()));
+         ASSERT_TRUE(MakeLink(Outside, T.Root() + "root", true));
+       },
+       " is no longer the one that was scanned", "root.old\\victim\\a"},
+      {"file now a directory", "data.bin",
+       [](const WinTempTree& T, const std::string&) {
+         ASSERT_TRUE(DeleteFileW(W(T.Root() + "root\\data.bin").c_str()));
+         T.Dir("root\\data.bin");
+         for (int I = 0; I < 54; ++I) T.File("root\\data.bin\\" + std::to_string(I), 100);
+       },
+       ": it has changed since the scan", "root\\data.bin\\53"},
+      {"directory with more entries", "victim\\",
+       [](const WinTempTree& T, const std::string&) {
+         T.Dir("root\\victim\\more");
+         T.File("root\\victim\\more\\f", 10);
+       },
+       ": it has changed since the scan", "root\\victim\\a"},
+  };
+  for (const Case& C : Cases) {
+    for (const bool ToTrash : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (ToTrash ? ", trash" : ", delete"));
+      WinTempTree Outside;
+      Outside.Dir("victim");
+      for (int I = 0; I < 8; ++I) Write(Outside.Root() + "victim\\" + std::to_string(I), "out");
+      WinTempTree T;
+      T.Dir("root");
+      T.Dir("root\\victim");
+      T.File("root\\victim\\a", 1000);
+      T.File("root\\victim\\b", 1000);
+      T.File("root\\data.bin", 300 * 1024);
+      const std::string Root = T.Root() + "root\\";
+      const TFsInfoRec Info = InfoOf(Root);
+      qm::TScanResult R = ScanResultOf(Root, Info);
+      C.Change(T, Outside.Root());
+      TSearchedDrive Drive;
+      const std::string Entry = Root + C.Entry;
+      const qm::TActionOutcome Done =
+          ToTrash ? qm::TrashEntry(R, Drive, Entry) : qm::DeleteEntry(R, Drive, Entry);
+      EXPECT_THAT(Done.ErrorText, HasSubstr(C.Says));
+      for (int I = 0; I < 8; ++I)
+        EXPECT_EQ(Contents(Outside.Root() + "victim\\" + std::to_string(I)), "out");
+      EXPECT_TRUE(Exists(T.Root() + C.Stays));
+    }
+  }
+}
+
 // What failed is told with the system's reason, and the result then shows what is on disk.
 TEST(WinRemove, FailuresTellWhyAndLeaveTheTruth) {
   WinTempTree T;
@@ -316,7 +376,8 @@ TEST(WinRemove, FailuresTellWhyAndLeaveTheTruth) {
   // Paths that are no entries strictly below the scanned directory are refused untouched.
   for (const std::string& Bad : {T.Root(), T.Root() + "d\\..\\d\\other",
                                  T.Root() + "d\\other:stream", ParentDir(T.Root())}) {
-    const qm::TRemoveOutcome Done = qm::DeletePermanently(T.Root(), Bad);
+    const qm::TRemoveOutcome Done =
+        qm::DeletePermanently(T.Root(), Bad, {qm::DirectoryIdentity(T.Root()), false, 1});
     EXPECT_EQ(Done.Code, ERROR_INVALID_PARAMETER) << Bad;
     EXPECT_FALSE(Done.Removed);
     EXPECT_EQ(qm::DirectoryBelowError(T.Root(), Bad), ERROR_INVALID_PARAMETER) << Bad;

@@ -86,12 +86,31 @@ std::string DeepestReachable(const ScanRoot& Root, const EntryPlace& Place) {
   return Place.Root;
 }
 
+// The identity of the file open as Fd; not Known when it cannot be looked at.
+TFileIdentity IdentityOf(int Fd) {
+  struct stat St {};
+  if (Fd < 0 || ::fstat(Fd, &St) != 0) return {};
+  return TFileIdentity{static_cast<uint64_t>(St.st_dev), static_cast<uint64_t>(St.st_ino), true};
+}
+
 // Removes one directory with everything below it, depth first, without recursion and with at
-// most kKeptDirs descriptors of its own whatever the depth.
+// most kKeptDirs descriptors of its own whatever the depth. It counts the entries as it reads
+// them, the directory itself included, and stops before anything beyond Limit would go: what
+// goes is never more than the confirmation named, even when the tree grows meanwhile. With
+// CountOnly it only counts, entering what the scan enters, and removes nothing.
 class TreeRemover {
  public:
-  TreeRemover(const ScanRoot& Root, int ParentFd, const std::string& EntryPath, TRemoveOutcome& Out)
-      : Root_(Root), ParentFd_(ParentFd), EntryPath_(EntryPath), Out_(Out) {}
+  TreeRemover(const ScanRoot& Root, int ParentFd, const std::string& EntryPath, TRemoveOutcome& Out,
+              int64_t Limit, bool CountOnly = false)
+      : Root_(Root),
+        ParentFd_(ParentFd),
+        EntryPath_(EntryPath),
+        Out_(Out),
+        Limit_(Limit),
+        CountOnly_(CountOnly) {}
+
+  // Whether the directory held more than Limit entries; it then stays as far as not yet removed.
+  bool TooMany() const { return Seen_ > Limit_; }
 
   // Removes the directory Name of the parent; true when it is gone.
   bool Run(const std::string& DirName) {
@@ -100,9 +119,10 @@ class TreeRemover {
       Fail(OpenFailure(Fd), EntryPath_ + '/');
       return false;
     }
-    Frames_.push_back(Frame{DirName, UniqueFd(Fd), {}});
+    Frames_.push_back(Frame{DirName, UniqueFd(Fd), {}, Failures_});
     ReadFrame(0);
     while (!Frames_.empty()) {
+      if (TooMany()) return false;
       const size_t Depth = Frames_.size() - 1;
       if (!Frames_[Depth].SubDirs.empty()) {
         const std::string Sub = std::move(Frames_[Depth].SubDirs.back());
@@ -114,18 +134,21 @@ class TreeRemover {
           Fail(OpenFailure(Child), PathIn(Depth, Sub) + '/');
           continue;
         }
-        Frames_.push_back(Frame{Sub, UniqueFd(Child), {}});
+        Frames_.push_back(Frame{Sub, UniqueFd(Child), {}, Failures_});
         if (Frames_.size() > kKeptDirs) Frames_[Frames_.size() - 1 - kKeptDirs].Fd.Reset(-1);
         ReadFrame(Depth + 1);
         continue;
       }
       // Everything below is gone or stays for a reason already reported: the directory goes.
       const std::string Name = std::move(Frames_[Depth].Name);
+      // A directory that stays because something inside it failed is that failure, not one more.
+      const bool FailedInside = Failures_ > Frames_[Depth].FailuresBefore;
       Frames_.pop_back();
+      if (CountOnly_) continue;
       const int At = Depth == 0 ? ParentFd_ : FdOf(Depth - 1);
       if (At < 0) return false;
       if (::unlinkat(At, Name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-        Fail(errno, (Depth == 0 ? EntryPath_ : PathIn(Depth - 1, Name)) + '/');
+        if (!FailedInside) Fail(errno, (Depth == 0 ? EntryPath_ : PathIn(Depth - 1, Name)) + '/');
         if (Depth == 0) return false;
       }
     }
@@ -137,13 +160,18 @@ class TreeRemover {
     std::string Name;
     UniqueFd Fd;
     std::vector<std::string> SubDirs;  // still to go, as read when the directory was entered
+    int64_t FailuresBefore = 0;        // the failures reported before it was entered
   };
 
   // A mount met inside stays with all it holds; rmdir would say it is busy.
   static int OpenFailure(int Fd) { return Fd == -kCrossVolumeCode ? EBUSY : -Fd; }
 
   void Fail(int Code, std::string Path) {
-    if (Out_.Code != 0) return;
+    ++Failures_;
+    if (Out_.Code != 0) {
+      ++Out_.MoreFailures;
+      return;
+    }
     Out_.Code = Code;
     Out_.FailedPath = std::move(Path);
   }
@@ -209,11 +237,16 @@ class TreeRemover {
         Names.push_back(Found{std::string(Text), IsDir});
       }
     }
+    // Nothing of a directory goes before its names are counted.
+    Seen_ += static_cast<int64_t>(Names.size());
+    if (TooMany()) return;
     // Unlinked only after the whole listing is read, which some file systems need to list
     // every name once.
     for (Found& N : Names) {
       if (N.IsDir) {
         Frames_[Depth].SubDirs.push_back(std::move(N.Text));
+      } else if (CountOnly_) {
+        continue;
       } else if (::unlinkat(Fd, N.Text.c_str(), 0) != 0 && errno != ENOENT) {
         Fail(errno, PathIn(Depth, N.Text));
       }
@@ -224,6 +257,10 @@ class TreeRemover {
   int ParentFd_;
   const std::string& EntryPath_;
   TRemoveOutcome& Out_;
+  int64_t Limit_;
+  bool CountOnly_;
+  int64_t Seen_ = 1;  // the directory itself
+  int64_t Failures_ = 0;
   std::vector<Frame> Frames_;
   std::vector<char> Buf_;
 };
@@ -338,9 +375,11 @@ int OpenOwnDir(int At, const char* Name) {
   return Fd;
 }
 
-// Opens the trash's files/ and info/, creating what is missing; 0 or the errno. Place changes
-// when a volume's shared trash cannot be used.
-int OpenTrash(TrashPlace& Place, UniqueFd& Files, UniqueFd& Info) {
+// Opens the trash's files/ and info/, creating what is missing; 0 or the errno, with Failed set
+// to the directory that could not be had (ending with '/'). Place changes when a volume's shared
+// trash cannot be used.
+int OpenTrash(TrashPlace& Place, UniqueFd& Files, UniqueFd& Info, std::string& Failed) {
+  Failed = Place.Dir + '/';
   UniqueFd Trash(-1);
   if (Place.Topdir.empty()) {
     if (const int Error = MakeDirs(Place.Dir); Error != 0) return Error;
@@ -368,7 +407,10 @@ int OpenTrash(TrashPlace& Place, UniqueFd& Files, UniqueFd& Info) {
   }
   for (auto [Name, Out] : {std::pair{"files", &Files}, std::pair{"info", &Info}}) {
     const int Fd = OpenOwnDir(Trash.Get(), Name);
-    if (Fd < 0) return -Fd;
+    if (Fd < 0) {
+      Failed = Place.Dir + '/' + Name + '/';
+      return -Fd;
+    }
     Out->Reset(Fd);
   }
   return 0;
@@ -412,11 +454,12 @@ void MoveIntoTrash(int ParentFd, const EntryPlace& Entry, TRemoveOutcome& Out) {
   TrashPlace Place;
   UniqueFd Files(-1);
   UniqueFd Info(-1);
+  std::string Failed;
   int Error = FindTrash(ParentFd, Place);
-  if (Error == 0) Error = OpenTrash(Place, Files, Info);
+  if (Error == 0) Error = OpenTrash(Place, Files, Info, Failed);
   if (Error != 0) {
     Out.Code = Error;
-    Out.FailedPath = Place.Dir.empty() ? Entry.Path : Place.Dir + '/';
+    Out.FailedPath = Place.Dir.empty() ? Entry.Path : Failed;
     return;
   }
   Out.TrashDirInScan = Place.Dir;  // made relative to the scanned directory by the caller
@@ -482,8 +525,26 @@ std::string BelowRoot(const ScanRoot& Root, const EntryPlace& Place, const std::
   return Place.Root + RealDir.substr(RealRoot.size());
 }
 
+// Whether the entry Name of ParentFd (with lstat's St) is still what Expect says; sets
+// Out.Changed when not.
+bool AsExpected(const ScanRoot& Root, int ParentFd, const EntryPlace& Place, const struct stat& St,
+                const TRemoveExpect& Expect, TRemoveOutcome& Out) {
+  bool Same = S_ISDIR(St.st_mode) == Expect.IsDir;
+  if (Same && Expect.IsDir) {
+    TRemoveOutcome Ignored;
+    TreeRemover Counter(Root, ParentFd, Place.Path, Ignored, Expect.EntryCount, true);
+    Counter.Run(Place.Name);
+    Same = !Counter.TooMany();
+  }
+  if (!Same) {
+    Out.Changed = TDiskChange::Entry;
+    Out.FailedPath = Expect.IsDir ? Place.Path + '/' : Place.Path;
+  }
+  return Same;
+}
+
 TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath, bool RelativeOpens,
-                      Action What) {
+                      const TRemoveExpect& Expect, Action What) {
   TRemoveOutcome Out;
   EntryPlace Place;
   if (const int Error = PlaceEntry(RootPath, EntryPath, Place); Error != 0) {
@@ -492,6 +553,13 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
     return Out;
   }
   const ScanRoot Root(Place.Root, RelativeOpens);
+  // A scanned directory moved away and replaced (by a link to elsewhere, say) is not walked into:
+  // none of what lies there was scanned.
+  if (Root.Fd() >= 0 && (!Expect.Root.Known || IdentityOf(Root.Fd()) != Expect.Root)) {
+    Out.Changed = TDiskChange::Root;
+    Out.FailedPath = Place.Root;
+    return Out;
+  }
   const int ParentFd = OpenParent(Root, Place);
   if (ParentFd < 0) {
     Out.Code = -ParentFd;
@@ -504,22 +572,28 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
   if (::fstatat(ParentFd, Place.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) != 0) {
     Out.Code = errno;
     Out.FailedPath = Place.Path;
+  } else if (!AsExpected(Root, ParentFd, Place, St, Expect, Out)) {
+    // Nothing was done; the caller looks at the parent again.
   } else if (What == Action::Trash) {
     MoveIntoTrash(ParentFd, Place, Out);
     Out.TrashDirInScan = Out.Removed ? BelowRoot(Root, Place, Out.TrashDirInScan) : std::string();
   } else if (!S_ISDIR(St.st_mode)) {
+    // Refused for a directory put in its place since the check: it goes only as what it was.
     Out.Removed = ::unlinkat(ParentFd, Place.Name.c_str(), 0) == 0;
     if (!Out.Removed) {
       Out.Code = errno;
       Out.FailedPath = Place.Path;
     }
   } else {
-    Out.Removed = TreeRemover(Root, ParentFd, Place.Path, Out).Run(Place.Name);
+    TreeRemover Remover(Root, ParentFd, Place.Path, Out, Expect.EntryCount);
+    Out.Removed = Remover.Run(Place.Name);
+    if (Remover.TooMany()) Out.Changed = TDiskChange::Entry;
   }
-  // What is left of a directory is scanned again from the directory itself.
+  // What is left of a directory is scanned again from the directory itself; an entry that
+  // changed from the directory above, which knows what it is now.
   Out.DeepestExisting = Place.ParentPath();
-  if (!Out.Removed && ::fstatat(ParentFd, Place.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(St.st_mode))
+  if (!Out.Removed && Out.Changed == TDiskChange::None &&
+      ::fstatat(ParentFd, Place.Name.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(St.st_mode))
     Out.DeepestExisting = Place.Path + '/';
   return Out;
 }
@@ -545,21 +619,28 @@ std::string TrashInfoPath(std::string_view Path) {
 }
 
 TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath,
-                                 bool RelativeOpens) {
-  return Remove(RootPath, EntryPath, RelativeOpens, Action::Delete);
+                                 const TRemoveExpect& Expect, bool RelativeOpens) {
+  return Remove(RootPath, EntryPath, RelativeOpens, Expect, Action::Delete);
 }
 
 TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath,
-                           bool RelativeOpens) {
-  return Remove(RootPath, EntryPath, RelativeOpens, Action::Trash);
+                           const TRemoveExpect& Expect, bool RelativeOpens) {
+  return Remove(RootPath, EntryPath, RelativeOpens, Expect, Action::Trash);
 }
 
-TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath) {
-  return DeletePermanently(RootPath, EntryPath, true);
+TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath,
+                                 const TRemoveExpect& Expect) {
+  return DeletePermanently(RootPath, EntryPath, Expect, true);
 }
 
-TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath) {
-  return MoveToTrash(RootPath, EntryPath, true);
+TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath,
+                           const TRemoveExpect& Expect) {
+  return MoveToTrash(RootPath, EntryPath, Expect, true);
+}
+
+TFileIdentity DirectoryIdentity(const std::string& Path) {
+  const UniqueFd Fd(::open(Path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return IdentityOf(Fd.Get());
 }
 
 std::string TrashDirInsideScan(const std::string& RootPath, const std::string& EntryPath) {

@@ -171,6 +171,10 @@ struct HandleFacts {
   DWORD Volume = 0;
 };
 
+TFileIdentity IdentityOf(const HandleFacts& Facts) {
+  return TFileIdentity{Facts.Volume, static_cast<uint64_t>(Facts.Id), true};
+}
+
 int32_t FactsOf(HANDLE H, HandleFacts& Out) {
   BY_HANDLE_FILE_INFORMATION Info{};
   if (!GetFileInformationByHandle(H, &Info)) return LastError();
@@ -280,11 +284,14 @@ class ScanRoot {
     HandleFacts Facts;
     error_ = FactsOf(H, Facts);
     volume_ = Facts.Volume;
+    if (error_ == 0) identity_ = IdentityOf(Facts);
   }
 
   int32_t Error() const { return error_; }
   HANDLE Handle() const { return handle_.Get(); }
   DWORD Volume() const { return volume_; }
+  // The identity of the directory open now at the root's path.
+  const TFileIdentity& Identity() const { return identity_; }
 
   // Opens the directory of the first N parts of Place, one name at a time from the root. Share
   // leaves out FILE_SHARE_DELETE where the directories on the way must stay where they are while
@@ -313,7 +320,42 @@ class ScanRoot {
   UniqueHandle handle_;
   int32_t error_ = 0;
   DWORD volume_ = 0;
+  TFileIdentity identity_;
 };
+
+// The entries of the listed entry E of Dir, E included, counted as the scan counts them: a
+// directory is entered unless it is a reparse point or on another volume. Stops once past Limit.
+int64_t CountEntries(HANDLE Dir, const Listed& E, DWORD Volume, int64_t Limit) {
+  int64_t Count = 1;
+  if (!E.IsDir() || E.IsLink()) return Count;
+  struct Level {
+    UniqueHandle Handle;
+    std::vector<Listed> SubDirs;
+  };
+  std::vector<Level> Stack;
+  const auto Enter = [&](HANDLE At, const Listed& Sub) {
+    UniqueHandle H;
+    if (OpenListed(At, Sub, FILE_LIST_DIRECTORY, kShareAll, Volume, H) != 0) return;
+    std::vector<Listed> Names;
+    if (ReadListing(H.Get(), L"", Names) != 0) return;
+    Count += static_cast<int64_t>(Names.size());
+    Level L{std::move(H), {}};
+    for (Listed& N : Names)
+      if (N.IsDir() && !N.IsLink()) L.SubDirs.push_back(std::move(N));
+    Stack.push_back(std::move(L));
+  };
+  Enter(Dir, E);
+  while (!Stack.empty() && Count <= Limit) {
+    if (Stack.back().SubDirs.empty()) {
+      Stack.pop_back();
+      continue;
+    }
+    const Listed Sub = std::move(Stack.back().SubDirs.back());
+    Stack.back().SubDirs.pop_back();
+    Enter(Stack.back().Handle.Get(), Sub);
+  }
+  return Count;
+}
 
 bool MarkForDeletion(HANDLE H) {
   FILE_DISPOSITION_INFO Dispose{TRUE};
@@ -427,7 +469,10 @@ class TreeRemover {
   };
 
   void Fail(int32_t Code, std::string Path) {
-    if (Out_.Code != 0) return;
+    if (Out_.Code != 0) {
+      ++Out_.MoreFailures;
+      return;
+    }
     Out_.Code = Code;
     Out_.FailedPath = std::move(Path);
   }
@@ -555,7 +600,8 @@ void MoveIntoRecycleBin(HANDLE Parent, const Listed& E, const EntryPlace& Place,
 
 enum class Action { Delete, Trash };
 
-TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath, Action What) {
+TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
+                      const TRemoveExpect& Expect, Action What) {
   TRemoveOutcome Out;
   EntryPlace Place;
   if (const int32_t Error = PlaceEntry(RootPath, EntryPath, Place); Error != 0) {
@@ -568,6 +614,13 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
     Out.Code = Root.Error();
     Out.FailedPath = Place.Root;
     Out.DeepestExisting = Place.Root;
+    return Out;
+  }
+  // A scanned directory moved away and replaced (by a junction to elsewhere, say) is not walked
+  // into: none of what lies there was scanned.
+  if (!Expect.Root.Known || Root.Identity() != Expect.Root) {
+    Out.Changed = TDiskChange::Root;
+    Out.FailedPath = Place.Root;
     return Out;
   }
   std::vector<UniqueHandle> Chain;
@@ -585,6 +638,12 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
   if (const int32_t Error = LookUp(Parent, Place.Parts.back(), E); Error != 0) {
     Out.Code = Error;
     Out.FailedPath = Place.Path;
+  } else if (E.IsDir() != Expect.IsDir ||
+             (Expect.IsDir &&
+              CountEntries(Parent, E, Root.Volume(), Expect.EntryCount) > Expect.EntryCount)) {
+    // Not what the confirmation named: nothing is done, and the parent is looked at again.
+    Out.Changed = TDiskChange::Entry;
+    Out.FailedPath = Place.Path;
   } else if (What == Action::Trash) {
     MoveIntoRecycleBin(Parent, E, Place, Root.Volume(), Out);
     if (Out.Removed) Out.TrashDirInScan = TrashDirInsideScan(Place.Root, Place.Path);
@@ -595,20 +654,32 @@ TRemoveOutcome Remove(const std::string& RootPath, const std::string& EntryPath,
   // What is left of a directory is scanned again from the directory itself.
   Out.DeepestExisting = Place.ParentPath();
   Listed Left;
-  if (!Out.Removed && LookUp(Parent, Place.Parts.back(), Left) == 0 && Left.IsDir() &&
-      !Left.IsLink())
+  if (!Out.Removed && Out.Changed == TDiskChange::None &&
+      LookUp(Parent, Place.Parts.back(), Left) == 0 && Left.IsDir() && !Left.IsLink())
     Out.DeepestExisting = Place.Path + '\\';
   return Out;
 }
 
 }  // namespace
 
-TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath) {
-  return Remove(RootPath, EntryPath, Action::Delete);
+TRemoveOutcome DeletePermanently(const std::string& RootPath, const std::string& EntryPath,
+                                 const TRemoveExpect& Expect) {
+  return Remove(RootPath, EntryPath, Expect, Action::Delete);
 }
 
-TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath) {
-  return Remove(RootPath, EntryPath, Action::Trash);
+TRemoveOutcome MoveToTrash(const std::string& RootPath, const std::string& EntryPath,
+                           const TRemoveExpect& Expect) {
+  return Remove(RootPath, EntryPath, Expect, Action::Trash);
+}
+
+TFileIdentity DirectoryIdentity(const std::string& Path) {
+  const UniqueHandle H(CreateFileW(win::WideFromUtf8(Path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  HandleFacts Facts;
+  if (H.Get() == INVALID_HANDLE_VALUE || FactsOf(H.Get(), Facts) != 0 ||
+      (Facts.Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return {};
+  return IdentityOf(Facts);
 }
 
 // The recycle bin lies at the top of each volume: inside the scan only when the scanned
