@@ -28,6 +28,8 @@ struct TScanResult {
   // Where the walk completed each entry, by index into Entries. The order of ties follows from
   // the completion order, so a new order is only exact when it is derived from this one.
   TScanPosArr ScanPos;
+  // The files with more than one hard link, by their place in that order (HardLinks.h).
+  TLinkArr Links;
 };
 
 // Scans Path with Drive (its lister and tick counter) like TSearchedDrive::Search; empty when
@@ -44,11 +46,15 @@ void OrderAsWalked(TScanResult& Result);
 // Takes the entry Path (for a directory, with its separator) and everything below it out of
 // the result, with the skipped directories below it; every directory above shrinks by its size
 // and data size. Throws EQmError, leaving Result as it was, when Path is not an entry below the
-// scanned directory.
+// scanned directory. Exact only when the entry holds no file with several links
+// (HoldsLinkedFiles, HardLinks.h): which of its other links carries its size then, and how many
+// it has left, are found by scanning the scanned directory again.
 void RemoveEntry(TScanResult& Result, std::string_view Path);
 
 // Scans the directory DirPath again with Drive and the result's volume facts and puts the new
-// scan in place of its subtree. False, with Result as it was, when the scan was cancelled.
+// scan in place of its subtree. Where the directory held or now holds files with several
+// links, the whole scanned directory is scanned again, so that each file is still counted by the
+// first of its links a new scan meets. False, with Result as it was, when the scan was cancelled.
 // Throws EQmError when DirPath is not a directory entry of the result.
 bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
                    uint32_t Interval = 200, const TScanProgressEvent& OnProgress = {});
