@@ -2,12 +2,14 @@
 // of a real tree, read back and compared with our own scan of the same tree: each entry's size
 // is what that program measured on disk, by its own rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "HardLinks.h"
 #include "ResultEdit.h"
 #include "ScanFile.h"
 #include "ScanHelpers.h"
@@ -89,6 +91,53 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
     EXPECT_EQ(Saved.Result.FileCount, Ours.FileCount);
     EXPECT_EQ(Saved.Result.DirCount, Ours.DirCount);
     EXPECT_TRUE(Saved.Result.Errors.empty());
+  }
+}
+
+// Five links to one file (one in a subdirectory) and a file whose other link is outside the
+// tree: ncdu's and gdu's exports of it count each file once, as our scan does.
+TEST(PeerExports, ExportsWithHardLinksCountEachFileOnce) {
+  TempTree T;
+  TempTree Outside;
+  T.Dir("sub");
+  WriteBytes(T.Root() + "a", 1 << 20);
+  for (const char* Name : {"a2", "a3", "a4", "sub/s"})
+    ASSERT_EQ(link((T.Root() + "a").c_str(), (T.Root() + Name).c_str()), 0);
+  WriteBytes(Outside.Root() + "far", 3000);
+  ASSERT_EQ(link((Outside.Root() + "far").c_str(), (T.Root() + "sub/y").c_str()), 0);
+  TFsInfoRec Info;
+  GetFsInfo(T.Root(), Info);
+  if (Info.ClusterSize != 4096 || Info.FileSystem != "ext4")
+    GTEST_SKIP() << "the peers' sizes match ours by rule on ext4 with 4 K blocks only";
+  const TScanResult Ours = ScanResultOf(T.Root(), Info);
+  ASSERT_EQ(Ours.Entries.back().Size, 2 * 4096 + (1 << 20) + 4096);
+  TempTree Out;
+  struct Peer {
+    const char* Program;
+    std::string Command;
+    int64_t Size;  // ncdu counts a directory's own blocks, gdu does not
+  };
+  const Peer Peers[] = {
+      {"ncdu", "ncdu -x -o '" + Out.Root() + "ncdu.json' '" + T.Root() + "'",
+       Ours.Entries.back().Size},
+      {"gdu", "gdu -n -o '" + Out.Root() + "gdu.json' '" + T.Root() + "' >/dev/null",
+       Ours.Entries.back().Size - 2 * 4096},
+  };
+  for (const Peer& P : Peers) {
+    SCOPED_TRACE(P.Program);
+    if (!Installed(P.Program)) {
+      ADD_FAILURE() << P.Program << " is not installed (scripts/lib.sh installs it)";
+      continue;
+    }
+    ASSERT_EQ(std::system(P.Command.c_str()), 0) << P.Command;
+    const TSavedScan Saved = ReadScanFile(Out.Root() + P.Program + ".json");
+    const TScanResult& R = Saved.Result;
+    EXPECT_EQ(R.Entries.back().Size, P.Size);
+    EXPECT_EQ(R.TotalSize, P.Size);
+    size_t Extra = 0;
+    for (size_t K = 0; K < R.Entries.size(); ++K) Extra += IsExtraLink(R, K);
+    EXPECT_EQ(Extra, 4u);
+    EXPECT_EQ(R.FileCount, Ours.FileCount);
   }
 }
 
