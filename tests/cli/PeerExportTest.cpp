@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "HardLinks.h"
@@ -24,6 +25,25 @@ bool Installed(const std::string& Program) {
 
 void WriteBytes(const std::string& Path, size_t Count) {
   std::ofstream(Path, std::ios::binary) << std::string(Count, 'x');
+}
+
+// Program's ("ncdu" or "gdu") export of the tree Root, written into Dir and read back; nothing,
+// with the failure recorded, when the program is missing or fails.
+std::optional<TSavedScan> PeerExport(const std::string& Program, const std::string& Root,
+                                     const std::string& Dir) {
+  if (!Installed(Program)) {
+    ADD_FAILURE() << Program << " is not installed (scripts/lib.sh installs it)";
+    return std::nullopt;
+  }
+  const std::string File = Dir + Program + ".json";
+  const std::string Command = Program == "ncdu"
+                                  ? "ncdu -x -o '" + File + "' '" + Root + "'"
+                                  : "gdu -n -o '" + File + "' '" + Root + "' >/dev/null";
+  if (std::system(Command.c_str()) != 0) {
+    ADD_FAILURE() << Command << " failed";
+    return std::nullopt;
+  }
+  return ReadScanFile(File);
 }
 
 std::map<std::string, TAllfilesRec> ByPath(const TAllfilesArr& Entries) {
@@ -52,22 +72,15 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
 
   struct Peer {
     const char* Program;
-    std::string Command;
     bool DirsOwnSize;  // ncdu counts a directory's own blocks, gdu does not
   };
   TempTree Out;
-  const Peer Peers[] = {
-      {"ncdu", "ncdu -x -o '" + Out.Root() + "ncdu.json' '" + T.Root() + "'", true},
-      {"gdu", "gdu -n -o '" + Out.Root() + "gdu.json' '" + T.Root() + "' >/dev/null", false},
-  };
+  const Peer Peers[] = {{"ncdu", true}, {"gdu", false}};
   for (const Peer& P : Peers) {
     SCOPED_TRACE(P.Program);
-    if (!Installed(P.Program)) {
-      ADD_FAILURE() << P.Program << " is not installed (scripts/lib.sh installs it)";
-      continue;
-    }
-    ASSERT_EQ(std::system(P.Command.c_str()), 0) << P.Command;
-    const TSavedScan Saved = ReadScanFile(Out.Root() + P.Program + ".json");
+    const std::optional<TSavedScan> Read = PeerExport(P.Program, T.Root(), Out.Root());
+    if (!Read) continue;
+    const TSavedScan& Saved = *Read;
     EXPECT_EQ(Saved.ProgName, P.Program);
     EXPECT_EQ(Saved.Result.Entries.back().Path, T.Root());
     const auto Theirs = ByPath(Saved.Result.Entries);
@@ -114,24 +127,15 @@ TEST(PeerExports, ExportsWithHardLinksCountEachFileOnce) {
   TempTree Out;
   struct Peer {
     const char* Program;
-    std::string Command;
     int64_t Size;  // ncdu counts a directory's own blocks, gdu does not
   };
-  const Peer Peers[] = {
-      {"ncdu", "ncdu -x -o '" + Out.Root() + "ncdu.json' '" + T.Root() + "'",
-       Ours.Entries.back().Size},
-      {"gdu", "gdu -n -o '" + Out.Root() + "gdu.json' '" + T.Root() + "' >/dev/null",
-       Ours.Entries.back().Size - 2 * 4096},
-  };
+  const Peer Peers[] = {{"ncdu", Ours.Entries.back().Size},
+                        {"gdu", Ours.Entries.back().Size - 2 * 4096}};
   for (const Peer& P : Peers) {
     SCOPED_TRACE(P.Program);
-    if (!Installed(P.Program)) {
-      ADD_FAILURE() << P.Program << " is not installed (scripts/lib.sh installs it)";
-      continue;
-    }
-    ASSERT_EQ(std::system(P.Command.c_str()), 0) << P.Command;
-    const TSavedScan Saved = ReadScanFile(Out.Root() + P.Program + ".json");
-    const TScanResult& R = Saved.Result;
+    const std::optional<TSavedScan> Read = PeerExport(P.Program, T.Root(), Out.Root());
+    if (!Read) continue;
+    const TScanResult& R = Read->Result;
     EXPECT_EQ(R.Entries.back().Size, P.Size);
     EXPECT_EQ(R.TotalSize, P.Size);
     size_t Extra = 0;
