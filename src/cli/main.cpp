@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "HardLinks.h"
 #include "ListFilter.h"
 #include "Platform.h"
 #include "ProgressLine.h"
@@ -26,6 +27,7 @@
 #include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
+#include "SizeOrder.h"
 #include "TerminalText.h"
 
 #ifndef QM_VERSION
@@ -229,7 +231,9 @@ int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathSho
   const std::vector<size_t> Listed = qm::LargestEntries(Files, Opt.Limit, Opt.DuplicatesOnly);
   if (!Listed.empty()) std::cout << '\n';
   for (size_t I : Listed) {
-    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Files[I].Path) << '\n';
+    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Files[I].Path);
+    if (qm::IsExtraLink(Result, I)) std::cout << '\t' << qm::kExtraLinkText;
+    std::cout << '\n';
     if (!std::cout) break;
   }
   return Finish();
@@ -261,7 +265,16 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
     return Result ? std::move(*Result) : qm::TScanResult{};
   }
   qm::TScanResult Result;
+  // Ordered here rather than by Search: a tree with hard links keeps its walk order, which tells
+  // the list which links are counted elsewhere.
+  Drive.KeepScanOrder = true;
   Result.Entries = Drive.Search(Path, qm::kScanProgressInterval, OnProgress, Info);
+  if (Drive.Links.empty()) {
+    qm::OrderAsScanned(Result.Entries);
+  } else {
+    Result.Links = std::move(Drive.Links);
+    qm::OrderAsWalked(Result);
+  }
   Result.Errors = std::move(Drive.Errors);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;

@@ -43,6 +43,19 @@ struct TAllfilesRec {
 };
 using TAllfilesArr = std::vector<TAllfilesRec, qm::LargeBlockAllocator<TAllfilesRec>>;
 
+// A file of a result that has more than one hard link. Like du, a scan counts a file's data
+// once: the first of its links the walk meets carries its size, every later one (Extra) is
+// counted as 0. Kept in a table of its own, only for such files, so that other trees pay
+// nothing; ordered by Pos.
+struct TLinkRec {
+  uint32_t Pos = 0;        // where the walk completed the entry (see TScanResult::ScanPos)
+  uint32_t LinkCount = 0;  // its links on its volume; 0 when not known (gdu's exports)
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  bool Extra = false;
+};
+using TLinkArr = std::vector<TLinkRec>;
+
 class TSearchedDrive;
 using TScanProgressEvent = std::function<void(TSearchedDrive& Sender)>;  // may be empty
 
@@ -56,6 +69,9 @@ class TSearchedDrive {
   int32_t LastItem = -1;
   TAllfilesArr Items;
   TAllfilesArr Errors;
+  // The files with more than one link met by the last Search, by their place in the walk's
+  // completion order (kept with KeepScanOrder; an ordered result has no such place).
+  TLinkArr Links;
   // Search leaves its result in the order the walk completed the entries (each directory after
   // everything in it) instead of ordering it; for callers that keep that order (result edits).
   bool KeepScanOrder = false;

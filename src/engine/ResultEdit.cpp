@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "HardLinks.h"
 #include "Platform.h"
 #include "ScanPath.h"
 #include "SizeOrder.h"
@@ -178,6 +179,24 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
                   std::make_move_iterator(Fresh->Errors.end()));
   }
 
+  // The files with several links keep their places, those after the run shifted by its change
+  // of length; the new walk's come in its place.
+  const TLinkArr NoLinks;
+  const TLinkArr& NewLinks = Fresh != nullptr ? Fresh->Links : NoLinks;
+  const auto [LinksBefore, LinksAfter] =
+      LinksIn(Result.Links, static_cast<uint32_t>(Begin), static_cast<uint32_t>(End));
+  TLinkArr Links(Result.Links.begin(),
+                 Result.Links.begin() + static_cast<std::ptrdiff_t>(LinksBefore));
+  for (TLinkRec L : NewLinks) {
+    L.Pos += static_cast<uint32_t>(Begin);
+    Links.push_back(L);
+  }
+  for (size_t J = LinksAfter; J < Result.Links.size(); ++J) {
+    TLinkRec L = Result.Links[J];
+    L.Pos = static_cast<uint32_t>(L.Pos - End + Begin + New.size());
+    Links.push_back(L);
+  }
+
   // The new completion order: what came before the run, the new walk, what came after.
   Keys.erase(Keys.begin() + static_cast<std::ptrdiff_t>(Begin),
              Keys.begin() + static_cast<std::ptrdiff_t>(End));
@@ -203,6 +222,7 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, TSearchedDrive* 
   Result.FileCount += static_cast<int64_t>(New.size()) - static_cast<int64_t>(End - Begin);
   Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
   Result.Errors = std::move(Errors);
+  Result.Links = std::move(Links);
   // Both are the saturating sum of every entry's own size.
   Result.TotalSize = Entries.empty() ? 0 : Entries.back().Size;
 }
@@ -262,12 +282,14 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
   // The walk's own array is moved, not copied: only the ordering briefly holds a second one.
   Result.Entries = std::move(Drive.Items);
   Result.Errors = std::move(Drive.Errors);
+  Result.Links = std::move(Drive.Links);
   OrderAsWalked(Result);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;
   Result.TotalSize = Drive.TotalSize;
   Drive.Items.clear();
   Drive.Errors.clear();
+  Drive.Links.clear();
   return Result;
 }
 
@@ -286,15 +308,24 @@ bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive
   // while a walk started at it would count that other volume.
   for (const TAllfilesRec& E : Result.Errors)
     if (E.Path == DirPath && E.Size == kCrossVolumeCode) return true;
-  const bool IsRoot = DirPath == Result.Entries.back().Path;
+  // Which link of a file carries its size depends on the whole walk: where the directory held
+  // files with several links, or holds them now, the scanned directory is walked again.
+  const std::string Root = Result.Entries.back().Path;
+  std::string Walked(HoldsLinkedFiles(Result, DirPath) ? Root : DirPath);
   TFileIdentity RootId;
-  if (!WalkInScanOrder(Drive, std::string(DirPath), Interval, OnProgress, Result.FsInfo,
-                       IsRoot ? &RootId : nullptr))
+  if (!WalkInScanOrder(Drive, Walked, Interval, OnProgress, Result.FsInfo,
+                       Walked == Root ? &RootId : nullptr))
     return false;
-  ReplaceSubtree(Result, DirPath, &Drive);
-  if (IsRoot) Result.RootId = RootId;
+  if (!Drive.Links.empty() && Walked != Root) {
+    Walked = Root;
+    if (!WalkInScanOrder(Drive, Walked, Interval, OnProgress, Result.FsInfo, &RootId))
+      return false;
+  }
+  ReplaceSubtree(Result, Walked, &Drive);
+  if (Walked == Root) Result.RootId = RootId;
   Drive.Items.clear();
   Drive.Errors.clear();
+  Drive.Links.clear();
   return true;
 }
 

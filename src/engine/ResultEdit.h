@@ -33,6 +33,8 @@ struct TScanResult {
   // directory at its path is still this one. Not Known when it could not be had, or changed
   // during the walk.
   TFileIdentity RootId;
+  // The files with more than one hard link, by their place in that order (HardLinks.h).
+  TLinkArr Links;
 };
 
 // Scans Path with Drive (its lister and tick counter) like TSearchedDrive::Search; empty when
@@ -49,13 +51,17 @@ void OrderAsWalked(TScanResult& Result);
 // Takes the entry Path (for a directory, with its separator) and everything below it out of
 // the result, with the skipped directories below it; every directory above shrinks by its size
 // and data size. Throws EQmError, leaving Result as it was, when Path is not an entry below the
-// scanned directory.
+// scanned directory. Exact only when the entry holds no file with several links
+// (HoldsLinkedFiles, HardLinks.h): which of its other links carries its size then, and how many
+// it has left, are found by scanning the scanned directory again.
 void RemoveEntry(TScanResult& Result, std::string_view Path);
 
 // Scans the directory DirPath again with Drive and the result's volume facts and puts the new
 // scan in place of its subtree (the scanned directory's identity is taken again with its own).
-// False, with Result as it was, when the scan was cancelled. Throws EQmError when DirPath is not a
-// directory entry of the result.
+// Where the directory held or now holds files with several links, the whole scanned directory
+// is scanned again, so that each file is still counted by the first of its links a new scan
+// meets. False, with Result as it was, when the scan was cancelled. Throws EQmError when DirPath
+// is not a directory entry of the result.
 bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
                    uint32_t Interval = 200, const TScanProgressEvent& OnProgress = {});
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "HardLinks.h"
 #include "Platform.h"
 #include "ScanFileCodec.h"
 #include "ScanPath.h"
@@ -50,8 +51,9 @@ std::string_view NameOf(std::string_view Path, bool IsRoot) {
   return P.substr(LastDelimiterPos(P) + 1);
 }
 
+// More is further fields, each with its leading comma.
 void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t DSize,
-                const int64_t* ErrorCode) {
+                const int64_t* ErrorCode, std::string_view More = {}) {
   Out += "{\"name\":";
   AppendJsonString(Out, Name);
   Out += ",\"asize\":";
@@ -64,6 +66,7 @@ void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t 
     Out += "\":";
     Out += std::to_string(*ErrorCode);
   }
+  Out += More;
   Out += '}';
 }
 
@@ -95,10 +98,23 @@ void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view 
   Buf += "}";
 }
 
+// The fields of a file with several links, as ncdu writes them: its inode, that it is a link
+// candidate, its link count where known, and its device where it differs from the one the
+// scanned directory states.
+std::string LinkFields(const TLinkRec& L, uint64_t RootDevice) {
+  std::string More;
+  if (L.Device != RootDevice) More += ",\"dev\":" + std::to_string(L.Device);
+  More += ",\"ino\":" + std::to_string(L.Inode) + ",\"hlnkc\":true";
+  if (L.LinkCount != 0) More += ",\"nlink\":" + std::to_string(L.LinkCount);
+  return More;
+}
+
 // Writes Files as nested directory arrays. The children of each directory follow the walk's
 // completion order when ScanPos gives it (the order the walk listed them), else Files' order.
+// Links (by ScanPos) adds the facts of files with several links; a link counted elsewhere is
+// written with its file's sizes, as ncdu and gdu write every link, and read back as 0.
 void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& Errors,
-               const TScanPosArr& ScanPos, std::string&& Buf) {
+               const TScanPosArr& ScanPos, const TLinkArr& Links, std::string&& Buf) {
   // The tree comes back from the paths: every directory by path, then each entry linked into
   // its parent's list of children.
   const auto Count = static_cast<uint32_t>(Files.size());
@@ -112,6 +128,23 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
   for (uint32_t K = 0; K < Count; ++K) {
     if (IsDir(Files[K].Path)) DirIndex.emplace(Files[K].Path, K);
   }
+  // Each link's sizes to write: its own, or for a link counted elsewhere those of the link that
+  // carries its file (0 where that one is not known, as in gdu's exports).
+  const bool HasLinks = !Links.empty() && ScanPos.size() == Count;
+  std::vector<std::pair<int64_t, int64_t>> LinkSizes(HasLinks ? Links.size() : 0);
+  if (HasLinks) {
+    TLinkIndex Index;
+    for (size_t J = 0; J < Links.size(); ++J) {
+      const int64_t First = Index.Add(Links, J);
+      if (!Links[J].Extra && Links[J].Pos < Count) {
+        const TAllfilesRec& R = Files[Order[Links[J].Pos]];
+        LinkSizes[J] = {R.DataSize, R.Size};
+      } else if (First >= 0) {
+        LinkSizes[J] = LinkSizes[static_cast<size_t>(First)];
+      }
+    }
+  }
+  const uint64_t RootDevice = HasLinks ? Links.front().Device : 0;
   std::unordered_map<std::string_view, int64_t> Failed;
   for (const TAllfilesRec& E : Errors) Failed.emplace(E.Path, E.Size);
   std::vector<uint32_t> FirstChild(Count, kNone), NextSibling(Count, kNone);
@@ -143,7 +176,8 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
       const auto Error = Failed.find(R.Path);
       // A scan's directories have no data of their own; another program's may.
       AppendInfo(Buf, NameOf(R.Path, D == Root), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
-                 Error != Failed.end() ? &Error->second : nullptr);
+                 Error != Failed.end() ? &Error->second : nullptr,
+                 HasLinks && D == Root ? ",\"dev\":" + std::to_string(RootDevice) : std::string());
       Next.push_back(FirstChild[D]);
     };
     Enter(Root);
@@ -159,7 +193,14 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
           Enter(C);
         } else {
           Buf += ",\n";
-          AppendInfo(Buf, NameOf(R.Path, false), R.DataSize, R.Size, nullptr);
+          const TLinkRec* L = HasLinks ? FindLink(Links, ScanPos[C]) : nullptr;
+          if (L == nullptr) {
+            AppendInfo(Buf, NameOf(R.Path, false), R.DataSize, R.Size, nullptr);
+          } else {
+            const auto& [ASize, DSize] = LinkSizes[static_cast<size_t>(L - Links.data())];
+            AppendInfo(Buf, NameOf(R.Path, false), ASize, DSize, nullptr,
+                       LinkFields(*L, RootDevice));
+          }
         }
       }
       if (Buf.size() >= 1 << 16) {
@@ -185,6 +226,7 @@ struct TOpenDir {
   int64_t DataSize = 0;
   int64_t ErrorCode = 0;
   bool Skipped = false;
+  uint64_t Device = 0;  // what "dev" says of it, or of the nearest directory above that says it
 };
 
 // The names of the children of every open directory, so that a second entry of a name is
@@ -269,6 +311,15 @@ struct TInfo {
   bool Excluded = false;
   bool HasCode = false;
   int64_t Code = 0;
+  // A file's hard links, as ncdu writes them (inode, link count, "hlnkc") and as gdu does (only
+  // on the links after the first it met, with the inode and "hlnkc" but no count).
+  bool HasDev = false;
+  bool HasIno = false;
+  bool HasNlink = false;
+  bool Hlnkc = false;
+  uint64_t Dev = 0;
+  uint64_t Ino = 0;
+  int64_t Nlink = 0;
 };
 
 // A streaming reader of the export's JSON: the bytes go by once, and nothing but the result is
@@ -506,6 +557,24 @@ class TReader {
     return true;
   }
 
+  // A device or inode number: any 64-bit value.
+  uint64_t ReadId(const char* Field) {
+    SkipSpace();
+    NumberLine_ = Line_;
+    NumberColumn_ = Offset() - LineStart_ + 1;
+    if (!IsDigit(Peek())) Fail(std::string("\"") + Field + "\" must be a whole number");
+    uint64_t V = 0;
+    for (int C = Peek(); IsDigit(C); C = Peek()) {
+      const auto D = static_cast<uint64_t>(C - '0');
+      if (V > (std::numeric_limits<uint64_t>::max() - D) / 10)
+        FailAt(NumberLine_, NumberColumn_, "a number beyond 64 bits");
+      V = V * 10 + D;
+      ++P_;
+    }
+    if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') Fail("a whole number expected");
+    return V;
+  }
+
   int64_t ReadSize(const char* Field) {
     int64_t V = 0;
     if (!ReadInteger(V)) Fail(std::string("\"") + Field + "\" must be a number");
@@ -696,11 +765,23 @@ class TReader {
   // One info object, its '{' already read.
   void ReadInfo(TInfo& Info) {
     Info.HasName = Info.ReadError = Info.Excluded = Info.HasCode = false;
+    Info.HasDev = Info.HasIno = Info.HasNlink = Info.Hlnkc = false;
     Info.ASize = Info.DSize = -1;
     ReadObject([&](const std::string& Key) {
       // Most keys are one of the first three, and many others are as short: the length first.
-      if (Key.size() < 4 || Key.size() > 10) {
+      if (Key.size() < 3 || Key.size() > 10) {
         SkipValue();
+      } else if (Key == "ino") {
+        Info.Ino = ReadId("ino");
+        Info.HasIno = true;
+      } else if (Key == "dev") {
+        Info.Dev = ReadId("dev");
+        Info.HasDev = true;
+      } else if (Key == "nlink") {
+        Info.Nlink = ReadSize("nlink");
+        Info.HasNlink = true;
+      } else if (Key == "hlnkc") {
+        Info.Hlnkc = ReadBool("hlnkc");
       } else if (Key == "name") {
         ReadString(Info.Name, "\"name\"");
         Info.HasName = true;
@@ -718,7 +799,7 @@ class TReader {
         if (!ReadInteger(Info.Code)) Fail("\"qm_error\" must be a whole number");
         Info.HasCode = true;
       } else {
-        SkipValue();  // dev, ino, nlink, hlnkc, notreg, mtime, uid, ... and fields unknown here
+        SkipValue();  // notreg, mtime, uid, ... and fields unknown here
       }
     });
     if (!Info.HasName) Fail("an entry without a \"name\"");
@@ -830,6 +911,7 @@ class TReader {
           FailAt(Line, Column, "a path longer than " + std::to_string(kMaxPathBytes) + " bytes");
         Dir.Size = OwnSize(Info);
         Dir.DataSize = OwnData(Info);
+        Dir.Device = Info.HasDev ? Info.Dev : (Open.empty() ? 0 : Open.back().Device);
         Dir.Skipped = Info.ReadError || Info.Excluded;
         Dir.ErrorCode = Info.HasCode
                             ? Info.Code
@@ -876,7 +958,21 @@ class TReader {
           Result.Errors.push_back(TAllfilesRec{Path, kNotEnteredWhenSavedCode, 0});
           ++Result.DirCount;
         } else {
-          AddEntry(Result, Path, OwnSize(Info), OwnData(Info));
+          int64_t Size = OwnSize(Info);
+          int64_t Data = OwnData(Info);
+          if (Info.HasIno && (Info.Hlnkc || Info.Nlink > 1) && !Open.empty()) {
+            // Counted once, by the first link in the file, as a walk counts: ncdu writes the
+            // same sizes for every link, gdu marks only the links after the first it met.
+            Result.Links.push_back(
+                TLinkRec{static_cast<uint32_t>(Result.Entries.size()),
+                         static_cast<uint32_t>(std::min<int64_t>(Info.Nlink, 0xFFFFFFFF)),
+                         Info.HasDev ? Info.Dev : Open.back().Device, Info.Ino, false});
+            if (!Info.HasNlink || LinkSeen_.Add(Result.Links, Result.Links.size() - 1) >= 0) {
+              Result.Links.back().Extra = true;
+              Size = Data = 0;
+            }
+          }
+          AddEntry(Result, Path, Size, Data);
         }
         if (Path.size() > kMaxPathBytes)
           FailAt(ItemLine, ItemColumn,
@@ -912,6 +1008,7 @@ class TReader {
   std::string Scratch_;
   std::vector<char> SkipStack_;
   TChildNames Names_;
+  TLinkIndex LinkSeen_;  // the files with several links read so far
 };
 
 TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0) {
@@ -958,7 +1055,7 @@ void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfil
   AppendHeader(Buf, "quarrymap2-scan", ProgVer, Timestamp, nullptr);
   const auto Sink = OpenEncoded(Out, TScanFileCompression::None);
   // Files' own order, the last of several children first, as the links are made from the end.
-  WriteTree(*Sink, Files, Errors, {}, std::move(Buf));
+  WriteTree(*Sink, Files, Errors, {}, {}, std::move(Buf));
 }
 
 void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgName,
@@ -966,7 +1063,7 @@ void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_vie
   const auto Sink = OpenEncoded(Out, Compression);
   std::string Buf;
   AppendHeader(Buf, ProgName, ProgVer, Timestamp, &Result.FsInfo, &Result.RootId);
-  WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, std::move(Buf));
+  WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, Result.Links, std::move(Buf));
 }
 
 void WriteScanFile(const std::string& FileName, const TScanResult& Result,

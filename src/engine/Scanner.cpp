@@ -6,6 +6,7 @@
 
 #include "DoSearchU.h"
 #include "EntryEstimate.h"
+#include "HardLinks.h"
 #include "Platform.h"
 #include "SizeOrder.h"
 #include "WrapMath.h"
@@ -37,6 +38,8 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   TotalSize = 0;
   LastItem = -1;
   Errors.clear();
+  Links.clear();
+  qm::TLinkIndex Seen;  // the files with several links met so far
   CurrentDir = Path;
   if (!qm::EndsWithPathDelim(CurrentDir)) CurrentDir.push_back(qm::kPathDelim);
   Cancelled = false;
@@ -97,9 +100,19 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
         ++I;
         ToOpen = true;
       } else {
-        const int64_t L = Entry.Length;
-        const int64_t Size = Estimate.File(L);
+        int64_t L = Entry.Length;
+        int64_t Size = Estimate.File(L);
         if (Size < 0) throw EQmError("Assertion failure (DoSearchU, line 221)");
+        if (Entry.LinkCount > 1) {
+          // Counted once, by the first link met, as du counts: the others take no more space.
+          Links.push_back(TLinkRec{static_cast<uint32_t>(LastItem + 1), Entry.LinkCount,
+                                   Entry.Device, Entry.Inode, false});
+          if (Seen.Add(Links, Links.size() - 1) >= 0) {
+            Links.back().Extra = true;
+            Size = 0;
+            L = 0;
+          }
+        }
         TotalSize = qm::SatAdd(TotalSize, Size);
         TAllfilesRec& Item = NextItem();
         // One allocation per file at most: the slot's own buffer is sized before it is filled.

@@ -1,5 +1,6 @@
 #include "EntryActions.h"
 
+#include "HardLinks.h"
 #include "Platform.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
@@ -134,7 +135,10 @@ TActionOutcome Follow(TScanResult& Result, TSearchedDrive& Drive, const TEntryFa
   TActionOutcome Out;
   if (Done.Code != 0 || Done.Changed != TDiskChange::None) Out.ErrorText = FailureText;
   if (Done.Removed) {
-    RemoveEntry(Result, Entry.Path);
+    // Another link of a file that went may now carry its size: a new scan finds which.
+    const bool Rescanned = HoldsLinkedFiles(Result, Entry.Path) &&
+                           RescanDirectory(Result, Drive, RootOf(Result), OnProgress).ResultChanged;
+    if (!Rescanned) RemoveEntry(Result, Entry.Path);
     Out.ResultChanged = true;
   } else if (!Done.DeepestExisting.empty()) {
     // Part of a directory may be gone: what is left is found by looking again.
@@ -182,6 +186,7 @@ TEntryFacts EntryFacts(const TScanResult& Result, std::string_view Path) {
   if (!Found) throw EQmError(std::string(Path) + " is not an entry of the scan result");
   Facts.Path = std::string(Path);
   Facts.IsRoot = Path == Result.Entries.back().Path;
+  Facts.KeptByLinks = SizeKeptByLinks(Result, Path, Facts.OtherLinks);
   return Facts;
 }
 
@@ -224,6 +229,16 @@ std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan) {
         "\r\n\r\nThe trash lies inside the scanned directory, on the same volume: the space is "
         "freed only when the trash is emptied.";
   return Text;
+}
+
+std::string LinksNote(const TEntryFacts& Entry) {
+  if (!Entry.OtherLinks) return {};
+  if (!Entry.IsDir)
+    return "\r\n\r\nIts data has other hard links, which keep it on disk: this frees no space.";
+  if (Entry.KeptByLinks <= 0) return {};
+  return "\r\n\r\nFiles in it have other hard links outside it, which keep their data on disk: "
+         "this frees " +
+         SizeToStr(Entry.KeptByLinks) + " less than its size.";
 }
 
 std::string DeleteQuestion(const TEntryFacts& Entry) {
@@ -298,6 +313,7 @@ TFileActionPlan PlanFileAction(TFileAction Action, TScanResult& Result, TSearche
       if (!State.MoveToTrash) break;
       Plan.Question =
           TrashQuestion(Entry, !TrashDirInsideScan(Result.Entries.back().Path, Path).empty());
+      Plan.Question += LinksNote(Entry);
       Plan.ConfirmText = kTrashConfirmText;
       Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {
         return TrashEntry(Result, Drive, Path, Progress);
@@ -306,6 +322,7 @@ TFileActionPlan PlanFileAction(TFileAction Action, TScanResult& Result, TSearche
     case TFileAction::DeletePermanently:
       if (!State.DeletePermanently) break;
       Plan.Question = DeleteQuestion(Entry);
+      Plan.Question += LinksNote(Entry);
       Plan.ConfirmText = kDeleteConfirmText;
       Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {
         return DeleteEntry(Result, Drive, Path, Progress);

@@ -22,6 +22,10 @@ struct TEntryFacts {
   bool IsRoot = false;  // the scanned directory itself
   int64_t Size = 0;
   int64_t EntryCount = 0;  // the entries that leave the result with it: itself and all below
+  // Files in it (or the file itself) have hard links outside it, which keep their data on disk;
+  // KeptByLinks is the part of Size that a removal therefore does not free.
+  bool OtherLinks = false;
+  int64_t KeptByLinks = 0;
 };
 
 // The facts of the entry Path of Result. Throws EQmError when Path is not one of its entries.
@@ -69,6 +73,9 @@ std::string GroupedCount(int64_t N);
 inline constexpr size_t kShownPathMax = 200;
 inline constexpr size_t kShownRunMax = 40;
 std::string TrashQuestion(const TEntryFacts& Entry, bool TrashInsideScan);
+// The sentence added to either question when the entry's data, or part of it, has hard links
+// outside it, so that removing it frees nothing or less than its size; empty otherwise.
+std::string LinksNote(const TEntryFacts& Entry);
 // "Delete this file (1 G, 1 entry) permanently?", PATH, and that this cannot be undone.
 std::string DeleteQuestion(const TEntryFacts& Entry);
 

@@ -1,6 +1,9 @@
 #include "ListRows.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "HardLinks.h"
 
 #include "ListFilter.h"
 #include "Platform.h"
@@ -9,8 +12,18 @@ namespace qm {
 
 void TListRows::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
   rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
+  extraRows_.clear();
   source_ = &Source;
   if (source_ != &kept_) kept_ = TAllfilesArr();
+}
+
+void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
+  Fill(Result.Entries, Limit, DuplicatesOnly);
+  // Found once here, so that the rows keep their notes while the list shows a result its owner
+  // has let go (KeepSource); a tree without hard links costs nothing.
+  if (Result.Links.empty()) return;
+  for (size_t Row = 0; Row < rows_.size(); ++Row)
+    if (IsExtraLink(Result, rows_[Row])) extraRows_.push_back(Row);
 }
 
 void TListRows::KeepSource(TAllfilesArr&& Source) {
@@ -25,6 +38,11 @@ const TAllfilesRec& TListRows::EntryAt(size_t Row) const {
 
 std::string TListRows::SizeText(size_t Row) const {
   return SizeToStr(EntryAt(Row).Size);
+}
+
+std::string TListRows::NoteText(size_t Row) const {
+  return std::binary_search(extraRows_.begin(), extraRows_.end(), Row) ? kExtraLinkText
+                                                                       : std::string();
 }
 
 }  // namespace qm

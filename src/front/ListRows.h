@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "ResultEdit.h"
 
 namespace qm {
 
-inline constexpr std::array<const char*, 2> kListColumnTitles = {"Name", "Size"};
+// Note says of a hard link whose file's size another link carries that it is counted there.
+inline constexpr std::array<const char*, 3> kListColumnTitles = {"Name", "Size", "Note"};
 
 class TListRows {
  public:
@@ -21,6 +23,8 @@ class TListRows {
   // DuplicatesOnly), largest first. Source must stay unchanged until the next Fill or
   // KeepSource.
   void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
+  // The same from a whole result, whose table of hard links gives the Note column.
+  void Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
   // Takes over the array the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
   void KeepSource(TAllfilesArr&& Source);
@@ -31,11 +35,14 @@ class TListRows {
   const std::string& PathAt(size_t Row) const { return EntryAt(Row).Path; }
   // The Size column: the space the entry takes, as SizeToStr writes it.
   std::string SizeText(size_t Row) const;
+  // The Note column: kExtraLinkText for a link counted elsewhere, else empty.
+  std::string NoteText(size_t Row) const;
 
  private:
   const TAllfilesArr* source_ = nullptr;
   TAllfilesArr kept_;
   std::vector<size_t> rows_;
+  std::vector<size_t> extraRows_;  // the rows of links counted elsewhere, ascending
 };
 
 }  // namespace qm

@@ -24,6 +24,11 @@ struct DirEntry {
   std::string_view Name;
   bool IsDir = false;
   int64_t Length = 0;
+  // A file's hard links (1 where the listing cannot tell, as on Windows); Device and Inode
+  // name its data, set only when LinkCount is above 1, so that a scan counts it once.
+  uint32_t LinkCount = 1;
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 };
 
 // An open listing of one directory, read like FindFirst/FindNext; destroying it closes it.

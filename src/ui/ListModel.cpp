@@ -12,6 +12,12 @@ void TListModel::Fill(const TAllfilesArr& Source, int64_t Limit, bool Duplicates
   endResetModel();
 }
 
+void TListModel::Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
+  beginResetModel();
+  rows_.Fill(Result, Limit, DuplicatesOnly);
+  endResetModel();
+}
+
 void TListModel::KeepSource(TAllfilesArr&& Source) {
   rows_.KeepSource(std::move(Source));
 }
@@ -36,6 +42,7 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const {
   if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= rowCount()) return {};
   const auto Row = static_cast<size_t>(Index.row());
   if (Index.column() == 0) return TextFromBytes(rows_.PathAt(Row));
+  if (Index.column() == 2) return QString::fromStdString(rows_.NoteText(Row));
   return QString::fromStdString(rows_.SizeText(Row));
 }
 

@@ -19,6 +19,8 @@ class TListModel : public QAbstractTableModel {
   // Shows the entries of Source the list takes (qm::TListRows::Fill). Source must stay unchanged
   // until the next Fill or KeepSource.
   void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
+  // The same from a whole result, with the notes of its hard links.
+  void Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
   // Takes over the array the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
   void KeepSource(TAllfilesArr&& Source);

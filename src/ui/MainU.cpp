@@ -187,6 +187,7 @@ void TMainF::SetUpControls() {
   ListView->header()->setSectionsClickable(false);
   ListView->header()->resizeSection(0, 500);
   ListView->header()->resizeSection(1, 80);
+  ListView->header()->resizeSection(2, 180);
   ListView->setSortingEnabled(false);
 
   const std::array<TColorPanel*, 5> Panels = ColorPanels();
@@ -421,7 +422,7 @@ void TMainF::closeEvent(QCloseEvent* Event) {
 // ---- Largest-entries list ----
 
 void TMainF::FillList() {
-  ListModel->Fill(Scan.Entries, ListSpin->Value(), DupecheckCB->isChecked());
+  ListModel->Fill(Scan, ListSpin->Value(), DupecheckCB->isChecked());
 }
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {

@@ -178,12 +178,12 @@ void TMainWnd::CreateControls() {
                       LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                   WS_EX_CLIENTEDGE, R(0, 33, 772, 479));
   ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  for (int I = 0; I < 2; ++I) {
+  for (int I = 0; I < static_cast<int>(qm::kListColumnTitles.size()); ++I) {
     std::wstring Title = Wide(qm::kListColumnTitles[static_cast<size_t>(I)]);
     LVCOLUMNW Column{};
     Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     Column.pszText = Title.data();
-    Column.cx = S(I == 0 ? 500 : 80);
+    Column.cx = S(I == 0 ? 500 : I == 1 ? 80 : 180);
     Column.iSubItem = I;
     SendMessageW(List, LVM_INSERTCOLUMNW, static_cast<WPARAM>(I),
                  reinterpret_cast<LPARAM>(&Column));
@@ -742,7 +742,7 @@ bool TMainWnd::ResultEditable() const {
 void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
-  listRows_.Fill(Scan.Entries, ListSpin.Value(), DuplicatesOnly);
+  listRows_.Fill(Scan, ListSpin.Value(), DuplicatesOnly);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(List, LVM_SETITEMCOUNT, listRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
@@ -1193,7 +1193,9 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
       if (!(Info.item.mask & LVIF_TEXT) || Info.item.iItem < 0 || Info.item.iItem >= ListRows())
         return 0;
       const auto Row = static_cast<size_t>(Info.item.iItem);
-      dispText_ = Wide(Info.item.iSubItem == 0 ? listRows_.PathAt(Row) : listRows_.SizeText(Row));
+      dispText_ = Wide(Info.item.iSubItem == 0   ? listRows_.PathAt(Row)
+                       : Info.item.iSubItem == 2 ? listRows_.NoteText(Row)
+                                                 : listRows_.SizeText(Row));
       Info.item.pszText = dispText_.data();
       return 0;
     }

@@ -2,12 +2,15 @@
 // of a real tree, read back and compared with our own scan of the same tree: each entry's size
 // is what that program measured on disk, by its own rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "HardLinks.h"
 #include "ResultEdit.h"
 #include "ScanFile.h"
 #include "ScanHelpers.h"
@@ -22,6 +25,25 @@ bool Installed(const std::string& Program) {
 
 void WriteBytes(const std::string& Path, size_t Count) {
   std::ofstream(Path, std::ios::binary) << std::string(Count, 'x');
+}
+
+// Program's ("ncdu" or "gdu") export of the tree Root, written into Dir and read back; nothing,
+// with the failure recorded, when the program is missing or fails.
+std::optional<TSavedScan> PeerExport(const std::string& Program, const std::string& Root,
+                                     const std::string& Dir) {
+  if (!Installed(Program)) {
+    ADD_FAILURE() << Program << " is not installed (scripts/lib.sh installs it)";
+    return std::nullopt;
+  }
+  const std::string File = Dir + Program + ".json";
+  const std::string Command = Program == "ncdu"
+                                  ? "ncdu -x -o '" + File + "' '" + Root + "'"
+                                  : "gdu -n -o '" + File + "' '" + Root + "' >/dev/null";
+  if (std::system(Command.c_str()) != 0) {
+    ADD_FAILURE() << Command << " failed";
+    return std::nullopt;
+  }
+  return ReadScanFile(File);
 }
 
 std::map<std::string, TAllfilesRec> ByPath(const TAllfilesArr& Entries) {
@@ -50,22 +72,15 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
 
   struct Peer {
     const char* Program;
-    std::string Command;
     bool DirsOwnSize;  // ncdu counts a directory's own blocks, gdu does not
   };
   TempTree Out;
-  const Peer Peers[] = {
-      {"ncdu", "ncdu -x -o '" + Out.Root() + "ncdu.json' '" + T.Root() + "'", true},
-      {"gdu", "gdu -n -o '" + Out.Root() + "gdu.json' '" + T.Root() + "' >/dev/null", false},
-  };
+  const Peer Peers[] = {{"ncdu", true}, {"gdu", false}};
   for (const Peer& P : Peers) {
     SCOPED_TRACE(P.Program);
-    if (!Installed(P.Program)) {
-      ADD_FAILURE() << P.Program << " is not installed (scripts/lib.sh installs it)";
-      continue;
-    }
-    ASSERT_EQ(std::system(P.Command.c_str()), 0) << P.Command;
-    const TSavedScan Saved = ReadScanFile(Out.Root() + P.Program + ".json");
+    const std::optional<TSavedScan> Read = PeerExport(P.Program, T.Root(), Out.Root());
+    if (!Read) continue;
+    const TSavedScan& Saved = *Read;
     EXPECT_EQ(Saved.ProgName, P.Program);
     EXPECT_EQ(Saved.Result.Entries.back().Path, T.Root());
     const auto Theirs = ByPath(Saved.Result.Entries);
@@ -89,6 +104,44 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
     EXPECT_EQ(Saved.Result.FileCount, Ours.FileCount);
     EXPECT_EQ(Saved.Result.DirCount, Ours.DirCount);
     EXPECT_TRUE(Saved.Result.Errors.empty());
+  }
+}
+
+// Five links to one file (one in a subdirectory) and a file whose other link is outside the
+// tree: ncdu's and gdu's exports of it count each file once, as our scan does.
+TEST(PeerExports, ExportsWithHardLinksCountEachFileOnce) {
+  TempTree T;
+  TempTree Outside;
+  T.Dir("sub");
+  WriteBytes(T.Root() + "a", 1 << 20);
+  for (const char* Name : {"a2", "a3", "a4", "sub/s"})
+    ASSERT_EQ(link((T.Root() + "a").c_str(), (T.Root() + Name).c_str()), 0);
+  WriteBytes(Outside.Root() + "far", 3000);
+  ASSERT_EQ(link((Outside.Root() + "far").c_str(), (T.Root() + "sub/y").c_str()), 0);
+  TFsInfoRec Info;
+  GetFsInfo(T.Root(), Info);
+  if (Info.ClusterSize != 4096 || Info.FileSystem != "ext4")
+    GTEST_SKIP() << "the peers' sizes match ours by rule on ext4 with 4 K blocks only";
+  const TScanResult Ours = ScanResultOf(T.Root(), Info);
+  ASSERT_EQ(Ours.Entries.back().Size, 2 * 4096 + (1 << 20) + 4096);
+  TempTree Out;
+  struct Peer {
+    const char* Program;
+    int64_t Size;  // ncdu counts a directory's own blocks, gdu does not
+  };
+  const Peer Peers[] = {{"ncdu", Ours.Entries.back().Size},
+                        {"gdu", Ours.Entries.back().Size - 2 * 4096}};
+  for (const Peer& P : Peers) {
+    SCOPED_TRACE(P.Program);
+    const std::optional<TSavedScan> Read = PeerExport(P.Program, T.Root(), Out.Root());
+    if (!Read) continue;
+    const TScanResult& R = Read->Result;
+    EXPECT_EQ(R.Entries.back().Size, P.Size);
+    EXPECT_EQ(R.TotalSize, P.Size);
+    size_t Extra = 0;
+    for (size_t K = 0; K < R.Entries.size(); ++K) Extra += IsExtraLink(R, K);
+    EXPECT_EQ(Extra, 4u);
+    EXPECT_EQ(R.FileCount, Ours.FileCount);
   }
 }
 

@@ -223,6 +223,25 @@ TEST_F(ScanCommand, PrintsSummaryThenLargestEntriesFirst) {
   EXPECT_EQ(ListLines(Run({Tree + "/"}).Out), ListLines(R.Out));
 }
 
+// Five links to one file: the summary counts its data once, and the list notes the links
+// counted elsewhere, after the path so that the first two columns keep their form.
+TEST_F(ScanCommand, HardLinksCountOnceAndAreNotedInTheList) {
+  const int64_t C = Cluster;
+  MakeFile("a", 10 * C);
+  for (const char* Name : {"a2", "a3", "a4", "a5"})
+    ASSERT_EQ(link((Tree + "/a").c_str(), (Tree + "/" + Name).c_str()), 0);
+  const RunResult R = Run({Tree});
+  ASSERT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_NE(R.Out.find("Used: " + SizeToStr(11 * C) + "\n"), std::string::npos) << R.Out;
+  int Noted = 0;
+  for (const std::string& L : ListLines(R.Out)) {
+    if (!L.ends_with("\thard link, counted elsewhere")) continue;
+    ++Noted;
+    EXPECT_EQ(L.rfind(SizeToStr(0) + "\t" + Tree + "/a", 0), 0u) << L;
+  }
+  EXPECT_EQ(Noted, 4);
+}
+
 TEST_F(ScanCommand, ListLimitCountsEntriesAndZeroListsOne) {
   MakeFile("a", Cluster);
   MakeFile("b", 2 * Cluster);

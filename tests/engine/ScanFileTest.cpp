@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "FakeLister.h"
+#include "HardLinks.h"
 #include "ScanFile.h"
 #include "ScanHelpers.h"
 #include "ScanReport.h"
@@ -68,6 +70,42 @@ TEST(ScanFileTest, OwnFileReadsBackAsTheScanThatWroteIt) {
     const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, Fs));
     ExpectSameScan(ReadScanBytes(Written(Scanned), "mem"), Scanned);
   }
+}
+
+// A tree with files of several hard links: one of five links, one inside a subdirectory, one
+// whose other end is outside the tree.
+struct LinkTree {
+  TempTree T;
+  TempTree Outside;
+  LinkTree() {
+    const std::string A = T.File("a", 1'000'000);
+    for (const char* Name : {"a2", "a3", "a4", "a5"}) T.HardLink(A, Name);
+    T.Dir("sub");
+    T.HardLink(A, "sub/s");
+    T.HardLink(Outside.File("far", 2), "sub/y");
+  }
+};
+
+// Our file carries the links' facts as ncdu writes them, reads back as the scan, and ncdu
+// takes it.
+TEST(ScanFileTest, OwnFileWithHardLinksReadsBackAsTheScan) {
+  LinkTree S;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  ASSERT_EQ(Scanned.Links.size(), 7u);
+  const std::string Text = Written(Scanned);
+  EXPECT_NE(Text.find("\"hlnkc\":true,\"nlink\":6"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\"hlnkc\":true,\"nlink\":2"), std::string::npos) << Text;
+  ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
+  if (std::system("command -v ncdu >/dev/null 2>&1") != 0) return;
+  TempTree Files;
+  std::ofstream(Files.Root() + "ours.json", std::ios::binary) << Text;
+  ASSERT_EQ(std::system(("ncdu -f '" + Files.Root() + "ours.json' -o '" + Files.Root() +
+                         "again.json' 2>/dev/null")
+                            .c_str()),
+            0);
+  const TSavedScan Again = ReadScanFile(Files.Root() + "again.json");
+  EXPECT_EQ(Again.Result.Entries.back().Size, Scanned.Entries.back().Size);
+  EXPECT_EQ(Again.Result.Links.size(), Scanned.Links.size());
 }
 
 // The order of ties comes from the order the walk met the entries; a writer that puts the
@@ -285,7 +323,8 @@ std::string FixturePath(const char* Name) {
 }
 
 // A real export of ncdu 1.18 (made with `ncdu --exclude cache -e -o`): its sizes as ncdu measured
-// them, hard links counted where they are, the excluded directory not entered.
+// them, a file with two links counted once (by the first link in the file), the excluded
+// directory not entered.
 TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   const TSavedScan Saved = ReadScanFile(FixturePath("ncdu-1.18.json"));
   EXPECT_EQ(Saved.ProgName, "ncdu");
@@ -297,10 +336,10 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   std::map<std::string, std::pair<int64_t, int64_t>> Got;
   for (const TAllfilesRec& E : R.Entries) Got[E.Path] = {E.Size, E.DataSize};
   const std::map<std::string, std::pair<int64_t, int64_t>> Expected = {
-      {Root, {65539, 50487}},
+      {Root, {53251, 40487}},
       {Root + "hard.c", {12288, 10000}},
-      {Root + "src/", {40960, 32291}},
-      {Root + "src/a.c", {12288, 10000}},
+      {Root + "src/", {28672, 22291}},
+      {Root + "src/a.c", {0, 0}},  // a later link of hard.c: its data is counted there
       {Root + "src/deep/", {12288, 8195}},
       {Root + "src/deep/er/", {8192, 4099}},
       {Root + "src/deep/er/n", {4096, 3}},
@@ -317,7 +356,7 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   EXPECT_EQ(R.Errors, (TAllfilesArr{{Root + "cache/", kNotEnteredWhenSavedCode, 0}}));
   EXPECT_EQ(R.FileCount, 11);
   EXPECT_EQ(R.DirCount, 6);
-  EXPECT_EQ(R.TotalSize, 65539);
+  EXPECT_EQ(R.TotalSize, 53251);
   EXPECT_EQ(R.ScanPos.size(), R.Entries.size());
 }
 
@@ -349,6 +388,79 @@ TEST(ScanFileTest, ReadsGdusExportWithUnreadAndOtherMountDirectories) {
             "/srv/mnt/ - Not entered when the scan was made");
   EXPECT_EQ(R.FileCount, 5);
   EXPECT_EQ(R.DirCount, 4);
+}
+
+// Exports of a tree with five links to one file (one in a subdirectory) and a file with a link
+// outside, as ncdu 1.18 and gdu 5.22 wrote them: ncdu gives every link its inode and count, gdu
+// marks only the links after the first it met. Each file counts once either way.
+constexpr const char* kNcduLinks =
+    "[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\",\"timestamp\":1797536165},\n"
+    "[{\"name\":\"/tmp/hl/t\",\"asize\":4096,\"dsize\":4096,\"dev\":65024},\n"
+    "{\"name\":\"a4\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6},\n"
+    "[{\"name\":\"sub\",\"asize\":4096,\"dsize\":4096},\n"
+    "{\"name\":\"s\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6},\n"
+    "{\"name\":\"y\",\"asize\":2,\"dsize\":4096,\"ino\":10953176,\"hlnkc\":true,\"nlink\":2}],\n"
+    "{\"name\":\"a2\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6},\n"
+    "{\"name\":\"a\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6},\n"
+    "{\"name\":\"a3\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6},\n"
+    "{\"name\":\"a5\",\"asize\":10000000,\"dsize\":10002432,\"ino\":10953175,\"hlnkc\":true,"
+    "\"nlink\":6}]]\n";
+constexpr const char* kGduLinks =
+    "[1,2,{\"progname\":\"gdu\",\"progver\":\"5.22.0-1+b1\",\"timestamp\":1797536165},\n"
+    "[{\"name\":\"/tmp/hl/t\",\"mtime\":1797536165},\n"
+    "{\"name\":\"a5\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165,"
+    "\"ino\":10953175,\"hlnkc\":true},\n"
+    "{\"name\":\"a4\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165,"
+    "\"ino\":10953175,\"hlnkc\":true},\n"
+    "{\"name\":\"a3\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165,"
+    "\"ino\":10953175,\"hlnkc\":true},\n"
+    "{\"name\":\"a2\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165,"
+    "\"ino\":10953175,\"hlnkc\":true},\n"
+    "{\"name\":\"a\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165},\n"
+    "[{\"name\":\"sub\",\"mtime\":1797536165},\n"
+    "{\"name\":\"s\",\"asize\":10000000,\"dsize\":10002432,\"mtime\":1797536165,"
+    "\"ino\":10953175,\"hlnkc\":true},\n"
+    "{\"name\":\"y\",\"asize\":2,\"dsize\":4096,\"mtime\":1797536165}]]]\n";
+
+TEST(ScanFileTest, PeersExportsWithHardLinksCountEachFileOnce) {
+  struct Case {
+    const char* Text;
+    int64_t Size;  // of the scanned directory
+    int64_t Data;
+    const char* Carrier;  // the link of the big file that carries its size
+  };
+  const Case Cases[] = {
+      {kNcduLinks, 4096 + 4096 + 10002432 + 4096, 4096 + 4096 + 10000000 + 2, "a4"},
+      {kGduLinks, 10002432 + 4096, 10000000 + 2, "a"},
+  };
+  for (const Case& C : Cases) {
+    const TSavedScan Saved = ReadScanBytes(C.Text, "links.json");
+    SCOPED_TRACE(Saved.ProgName);
+    const TScanResult& R = Saved.Result;
+    EXPECT_EQ(R.Entries.back().Size, C.Size);
+    EXPECT_EQ(R.Entries.back().DataSize, C.Data);
+    EXPECT_EQ(R.TotalSize, C.Size);
+    size_t Extra = 0;
+    for (size_t K = 0; K < R.Entries.size(); ++K) {
+      const std::string& P = R.Entries[K].Path;
+      if (IsExtraLink(R, K)) {
+        ++Extra;
+        EXPECT_EQ(R.Entries[K].Size, 0) << P;
+      } else if (P == "/tmp/hl/t/" + std::string(C.Carrier)) {
+        EXPECT_EQ(R.Entries[K].Size, 10002432);
+      }
+    }
+    EXPECT_EQ(Extra, 5u);
+    // Written again by us, the facts come back the same.
+    std::ostringstream Out;
+    WriteScanFile(Out, R, "quarrymap2-scan", "1", 0);
+    ExpectSameResult(ReadScanBytes(Out.str(), "again").Result, R);
+  }
 }
 
 // Another program's export written again by us reads back as the same result: the directories'

@@ -265,6 +265,85 @@ TEST(EntryActions, TrashAndDeleteLeaveWhatANewScanGives) {
   }
 }
 
+// Files with several hard links: after one link goes, another carries the file's size, as a new
+// scan says, whichever link went and however; the other end outside the tree stays as it was.
+TEST(EntryActions, RemovingAHardLinkLeavesWhatANewScanGives) {
+  TempTree Outside;
+  Write(Outside.Root() + "far", "outside data");
+  TempTree Home;
+  const ScopedEnv Data("XDG_DATA_HOME", Home.Root() + "data");
+  for (const bool Trash : {true, false}) {
+    for (const std::string Name : {"a", "sub/s", "sub/", "near"}) {
+      SCOPED_TRACE((Trash ? "trash " : "delete ") + Name);
+      TempTree T;
+      const std::string A = T.File("a", 1'000'000);
+      T.Dir("sub");
+      T.HardLink(A, "sub/s");
+      T.File("sub/plain", 5000);
+      T.HardLink(Outside.Root() + "far", "near");
+      TScanResult R = ScanResultOf(T.Root(), kExt4);
+      TSearchedDrive Drive;
+      const TActionOutcome Out =
+          Trash ? TrashEntry(R, Drive, T.Root() + Name) : DeleteEntry(R, Drive, T.Root() + Name);
+      EXPECT_EQ(Out.ErrorText, "");
+      EXPECT_FALSE(Exists(T.Root() + Name));
+      ExpectLikeNewScan(R, T.Root(), kExt4);
+      EXPECT_EQ(Contents(Outside.Root() + "far"), "outside data");
+      if (Trash) fs::remove_all(Home.Root() + "data/Trash");
+    }
+  }
+}
+
+// The questions say when other links keep the data, so that removing the entry frees nothing
+// or less than its size; they say nothing more for other entries.
+TEST(EntryActions, QuestionsSayWhenOtherLinksKeepTheData) {
+  TempTree Outside;
+  TempTree T;
+  const std::string A = T.File("a", 1'000'000);
+  T.Dir("sub");
+  T.HardLink(A, "sub/s");
+  T.File("sub/plain", 5000);
+  T.Dir("own");
+  const std::string Own = T.File("own/o", 3000);
+  T.HardLink(Own, "own/o2");  // both links inside: removing own/ frees all of it
+  T.HardLink(Outside.File("far", 100), "near");
+  TScanResult R = ScanResultOf(T.Root(), kExt4);
+  TSearchedDrive Drive;
+  const bool AFirst = EntryFacts(R, T.Root() + "a").Size != 0;
+  const char* kNothing = "this frees no space.";
+  struct Case {
+    std::string Rel;
+    std::string Note;  // a part of the note, or empty for none
+  };
+  const Case Cases[] = {
+      {"a", kNothing},
+      {"sub/s", kNothing},
+      {"near", kNothing},
+      {"own/o", kNothing},
+      {"sub/", AFirst ? "" : "this frees 980 K less than its size."},
+      {"own/", ""},
+      {"sub/plain", ""},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Rel);
+    const TEntryFacts Facts = EntryFacts(R, T.Root() + C.Rel);
+    const std::string Note = LinksNote(Facts);
+    if (C.Note.empty()) {
+      EXPECT_EQ(Note, "");
+    } else {
+      EXPECT_THAT(Note, HasSubstr("other hard links"));
+      EXPECT_THAT(Note, HasSubstr(C.Note));
+    }
+    EXPECT_EQ(
+        PlanFileAction(TFileAction::DeletePermanently, R, Drive, T.Root() + C.Rel, true, false)
+            .Question,
+        DeleteQuestion(Facts) + Note);
+    EXPECT_EQ(
+        PlanFileAction(TFileAction::MoveToTrash, R, Drive, T.Root() + C.Rel, true, false).Question,
+        TrashQuestion(Facts, false) + Note);
+  }
+}
+
 // A plan asks what its action needs and is offered only where the menu offers it; its edit does
 // the action on the entry it was planned for.
 TEST(EntryActions, PlansAskWhatTheActionNeedsAndRunItsEdit) {

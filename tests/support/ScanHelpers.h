@@ -27,6 +27,16 @@ inline bool operator==(const TAllfilesRec& A, const TAllfilesRec& B) {
   return A.Path == B.Path && A.Size == B.Size && A.DataSize == B.DataSize;
 }
 
+inline bool operator==(const TLinkRec& A, const TLinkRec& B) {
+  return A.Pos == B.Pos && A.LinkCount == B.LinkCount && A.Device == B.Device &&
+         A.Inode == B.Inode && A.Extra == B.Extra;
+}
+
+inline void PrintTo(const TLinkRec& R, std::ostream* Os) {
+  *Os << "{pos " << R.Pos << ", " << R.LinkCount << " links, " << R.Device << ":" << R.Inode
+      << (R.Extra ? ", extra}" : "}");
+}
+
 inline void PrintTo(const TAllfilesRec& R, std::ostream* Os) {
   *Os << "{" << testing::PrintToString(R.Path) << ", " << R.Size << ", " << R.DataSize << "}";
 }
@@ -50,4 +60,5 @@ inline void ExpectSameResult(const qm::TScanResult& R, const qm::TScanResult& Ex
   EXPECT_EQ(R.DirCount, Expected.DirCount);
   EXPECT_EQ(R.TotalSize, Expected.TotalSize);
   EXPECT_EQ(R.ScanPos, Expected.ScanPos);  // the base of the next edit's order
+  EXPECT_EQ(R.Links, Expected.Links);
 }

@@ -138,6 +138,12 @@ std::string TempTree::Chain(const std::string& Rel, const std::string& Name, int
   return Path;
 }
 
+std::string TempTree::HardLink(const std::string& Target, const std::string& Rel) const {
+  const std::string Path = Root_ + Rel;
+  Check(link(Target.c_str(), Path.c_str()) == 0, "link " + Path);
+  return Path;
+}
+
 std::string TempTree::Symlink(const std::string& Target, const std::string& Rel) const {
   const std::string Path = Root_ + Rel;
   Check(symlink(Target.c_str(), Path.c_str()) == 0, "symlink " + Path);

@@ -26,6 +26,8 @@ class TempTree {
   // Creates a file of the given length without writing its data (sparse).
   std::string File(const std::string& Rel, int64_t Length) const;
   std::string Symlink(const std::string& Target, const std::string& Rel) const;
+  // Another hard link, Rel, to the existing file Target (a full path, possibly outside).
+  std::string HardLink(const std::string& Target, const std::string& Rel) const;
   // Creates Levels nested directories named Name below the existing directory Rel, each holding
   // a file "f" of length Level, relative to each parent's descriptor, so the full paths may
   // outgrow PATH_MAX. Returns the deepest directory's path with '/'.

@@ -145,13 +145,15 @@ TEST_F(MainWindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   EXPECT_EQ(f.SearchGauge->value(), 0);
 
   const QAbstractItemModel* rows = f.ListView->model();
-  ASSERT_EQ(rows->columnCount(), 2);
+  ASSERT_EQ(rows->columnCount(), 3);
   EXPECT_EQ(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
   EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Size"));
+  EXPECT_EQ(rows->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Note"));
   EXPECT_FALSE(f.ListView->header()->sectionsClickable()) << "no sorting on header clicks";
   EXPECT_FALSE(f.ListView->isSortingEnabled());
   EXPECT_EQ(f.ListView->header()->sectionSize(0), 500);
   EXPECT_EQ(f.ListView->header()->sectionSize(1), 80);
+  EXPECT_EQ(f.ListView->header()->sectionSize(2), 180);
   EXPECT_EQ(f.ListView->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(f.ListView->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(f.ListView->editTriggers(), QAbstractItemView::NoEditTriggers);

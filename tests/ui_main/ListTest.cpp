@@ -1,6 +1,7 @@
 // The largest-entries list: the walk from the largest entry with the limit, the duplicate
 // filter on crafted results, the columns, and opening the selected entry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -175,4 +176,30 @@ TEST_F(ListTest, DuringTheCommandTheListWorksOnThePreviousResult) {
   ASSERT_EQ(Opened.size(), phases.size());
   for (size_t i = 0; i + 1 < phases.size(); ++i) EXPECT_EQ(Opened[i], "/old/small");
   EXPECT_EQ(ListRows().size(), 7u);
+}
+
+// A scan typed into the window of a tree with hard links: the list notes each link whose file's
+// size another link carries, and no other row.
+TEST_F(ListTest, HardLinksCountedElsewhereAreNoted) {
+  MakeFile("a", 1'000'000);
+  for (const char* Name : {"a2", "a3"})
+    ASSERT_EQ(link((Root() + "a").c_str(), (Root() + Name).c_str()), 0);
+  MakeFile("plain", 0);  // an empty file is 0 too, and no link
+  TMainF& f = Open();
+  ScanTree();
+  f.PageControl1->setCurrentWidget(f.ListTS);
+  QApplication::processEvents();
+  const QAbstractItemModel* model = f.ListView->model();
+  int Noted = 0;
+  for (int r = 0; r < model->rowCount(); ++r) {
+    const QString Note = model->index(r, 2).data().toString();
+    const QString Size = model->index(r, 1).data().toString();
+    if (Note.isEmpty()) continue;
+    ++Noted;
+    EXPECT_EQ(Note, QStringLiteral("hard link, counted elsewhere"));
+    EXPECT_EQ(Size, QString::fromStdString(SizeToStr(0)));
+    EXPECT_NE(model->index(r, 0).data().toString(), QString::fromStdString(Root() + "plain"));
+  }
+  EXPECT_EQ(Noted, 2);
+  EXPECT_EQ(f.Scan.Entries.back().DataSize, 1'000'000);
 }

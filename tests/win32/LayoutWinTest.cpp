@@ -148,14 +148,15 @@ TEST_F(Win32WindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(List) & LVS_EX_FULLROWSELECT);
   EXPECT_EQ(ListView_GetColumnWidth(List, 0), 500);
   EXPECT_EQ(ListView_GetColumnWidth(List, 1), 80);
-  for (int Column = 0; Column < 2; ++Column) {
+  EXPECT_EQ(ListView_GetColumnWidth(List, 2), 180);
+  for (int Column = 0; Column < 3; ++Column) {
     wchar_t Name[16] = {};
     LVCOLUMNW Col{};
     Col.mask = LVCF_TEXT;
     Col.pszText = Name;
     Col.cchTextMax = 16;
     SendMessageW(List, LVM_GETCOLUMNW, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&Col));
-    EXPECT_EQ(std::wstring(Name), Column == 0 ? L"Name" : L"Size");
+    EXPECT_EQ(std::wstring(Name), Column == 0 ? L"Name" : Column == 1 ? L"Size" : L"Note");
   }
   for (const char* Memo : {"FsInfoMemo", "DirErrorsMemo", "Memo1", "Memo2"})
     EXPECT_TRUE(GetWindowLongPtrW(C(Memo), GWL_STYLE) & ES_READONLY) << Memo;

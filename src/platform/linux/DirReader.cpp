@@ -5,6 +5,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,6 +159,7 @@ int32_t DirReader::Read(const std::string& DirPath, ListingBuffers& Out,
                         const std::atomic<bool>* Stop) {
   Out.Names.clear();
   Out.Entries.clear();
+  Out.Ids.clear();
   if (Hook_) {
     if (const int32_t Code = Hook_(DirPath); Code != 0) return Code;
   }
@@ -213,20 +215,30 @@ int32_t DirReader::AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out) {
   const char* Name = D.d_name;
   bool IsDir = D.d_type == DT_DIR;
   int64_t Length = 0;
+  uint32_t Links = 1;
   if (!IsDir) {
+    // The link count and the inode come with the same call: a file's hard links cost nothing
+    // more to find.
     struct statx Stx;  // filled by the kernel: zeroing it first costs more than it seems
     if (statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_MODE | STATX_SIZE, &Stx) != 0) {
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO, &Stx) != 0) {
       // Deleted since the names were read: it is no longer there to be counted.
       if (errno == ENOENT) return 0;
       return errno;
     }
     IsDir = S_ISDIR(Stx.stx_mode);
-    if (!IsDir) Length = static_cast<int64_t>(Stx.stx_size);
+    if (!IsDir) {
+      Length = static_cast<int64_t>(Stx.stx_size);
+      if ((Stx.stx_mask & STATX_NLINK) != 0 && (Stx.stx_mask & STATX_INO) != 0 &&
+          Stx.stx_nlink > 1) {
+        Links = Stx.stx_nlink;
+        Out.Ids.push_back(FileIdRec{makedev(Stx.stx_dev_major, Stx.stx_dev_minor), Stx.stx_ino});
+      }
+    }
   }
   const size_t Len = NameLength(D);
-  Out.Entries.push_back(
-      EntryRec{static_cast<uint32_t>(Out.Names.size()), static_cast<uint32_t>(Len), IsDir, Length});
+  Out.Entries.push_back(EntryRec{static_cast<uint32_t>(Out.Names.size()),
+                                 static_cast<uint32_t>(Len), IsDir, Links, Length});
   Out.Names.append(Name, Len);
   return 0;
 }

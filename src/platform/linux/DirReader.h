@@ -39,15 +39,27 @@ struct EntryRec {
   uint32_t NameOffset;
   uint32_t NameLength;
   bool IsDir;
+  uint32_t LinkCount;  // in the record's padding: no room taken
   int64_t Length;
 };
 
-// Every entry of one directory: the names back to back, and a record per entry.
+// The data of a file with more than one hard link.
+struct FileIdRec {
+  uint64_t Device;
+  uint64_t Inode;
+};
+
+// Every entry of one directory: the names back to back, a record per entry, and the identity
+// of each entry with more than one link, in the same order.
 struct ListingBuffers {
   std::string Names;
   std::vector<EntryRec> Entries;
+  std::vector<FileIdRec> Ids;
 
-  size_t Bytes() const { return Names.capacity() + Entries.capacity() * sizeof(EntryRec); }
+  size_t Bytes() const {
+    return Names.capacity() + Entries.capacity() * sizeof(EntryRec) +
+           Ids.capacity() * sizeof(FileIdRec);
+  }
   std::string_view NameOf(const EntryRec& R) const {
     return std::string_view(Names).substr(R.NameOffset, R.NameLength);
   }
@@ -187,6 +199,12 @@ class BufferedListing final : public DirListing {
     Entry.Name = Buffers_.NameOf(R);
     Entry.IsDir = R.IsDir;
     Entry.Length = R.Length;
+    Entry.LinkCount = R.LinkCount;
+    if (R.LinkCount > 1 && IdPos_ < Buffers_.Ids.size()) {
+      Entry.Device = Buffers_.Ids[IdPos_].Device;
+      Entry.Inode = Buffers_.Ids[IdPos_].Inode;
+      ++IdPos_;
+    }
     return 0;
   }
 
@@ -195,6 +213,7 @@ class BufferedListing final : public DirListing {
   int32_t EndCode_;
   ReleaseFn Release_;
   size_t Pos_ = 0;
+  size_t IdPos_ = 0;
 };
 
 // Listers with a test seam, for the tests of this layer.

@@ -55,6 +55,9 @@ class WinListing final : public DirListing {
     Entry.IsDir = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     Entry.Length = static_cast<int64_t>((static_cast<uint64_t>(data_.nFileSizeHigh) << 32) |
                                         data_.nFileSizeLow);
+    // The find data has no link count nor file ID, and a handle per file to ask for them would
+    // cost more than the listing: every link is counted as a file of its own (docs/WINDOWS.md).
+    Entry.LinkCount = 1;
     return 0;
   }
 
