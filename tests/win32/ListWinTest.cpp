@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,41 @@ TEST_F(ListWinTest, DeleteAsksFirstAndTheListFollowsTheDisk) {
   for (const auto& Row : ListRows()) Listed = Listed || Row.first == W(Tree.Root() + "big.iso");
   EXPECT_NE(Gone, Listed) << "the list shows what is on disk";
   EXPECT_EQ(ErrorBoxes.empty(), Gone) << "a failure is told";
+}
+
+// A saved scan with hard links (ncdu's export of five links to one file): the Note column says
+// of each link counted elsewhere that it is, and of no other row.
+TEST_F(ListWinTest, HardLinksCountedElsewhereAreNoted) {
+  TMainWnd& F = Open();
+  const std::string File = Tree.Root() + "links.json";
+  {
+    std::ofstream Out(std::filesystem::path(W(File)), std::ios::binary);
+    Out << "[1,2,{\"progname\":\"ncdu\",\"progver\":\"1.18\",\"timestamp\":1},\n"
+           "[{\"name\":\"/t\",\"asize\":4096,\"dsize\":4096,\"dev\":7}";
+    for (const char* Name : {"a", "a2", "a3", "a4", "a5"})
+      Out << ",\n{\"name\":\"" << Name
+          << "\",\"asize\":10000000,\"dsize\":10002432,\"ino\":9,\"hlnkc\":true,\"nlink\":5}";
+    Out << ",\n{\"name\":\"plain\",\"asize\":0,\"dsize\":0}]]\n";
+  }
+  F.OpenSavedScan(File);
+  ASSERT_TRUE(ErrorBoxes.empty());
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 1, 0);
+  HWND List = C("ListView");
+  const auto Count = static_cast<int>(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0));
+  ASSERT_EQ(Count, 7);
+  int Noted = 0;
+  for (int Row = 0; Row < Count; ++Row) {
+    wchar_t Buffer[256] = {};
+    LVITEMW Item{};
+    Item.iSubItem = 2;
+    Item.pszText = Buffer;
+    Item.cchTextMax = 256;
+    SendMessageW(List, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+    if (Buffer[0] == 0) continue;
+    ++Noted;
+    EXPECT_EQ(std::wstring(Buffer), L"hard link, counted elsewhere");
+  }
+  EXPECT_EQ(Noted, 4);
 }
 
 TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
