@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,28 @@ TEST_F(ListWinTest, HardLinksCountedElsewhereAreNoted) {
     EXPECT_EQ(std::wstring(Buffer), L"hard link, counted elsewhere");
   }
   EXPECT_EQ(Noted, 4);
+}
+
+// A file that is a directory of many entries since the scan is not what the confirmation named:
+// it stays with all it holds, and the error box says it changed since the scan.
+TEST_F(ListWinTest, EntryChangedSinceTheScanStaysAndIsSaidSo) {
+  ScanAndShowList();
+  ASSERT_TRUE(DeleteFileW(W(Tree.Root() + "big.iso").c_str()));
+  Tree.Dir("big.iso");
+  for (int I = 0; I < 54; ++I) Tree.File("big.iso\\" + std::to_string(I), 1000);
+  SetConfirmHook([](const std::wstring&, const std::wstring&) { return true; });
+  HWND List = C("ListView");
+  FocusOn(List);
+  Key(List, VK_HOME);
+  Key(List, VK_DOWN);  // big.iso
+  Key(List, VK_DELETE);
+  ASSERT_EQ(ErrorBoxes.size(), 1u);
+  EXPECT_NE(ErrorBoxes[0].second.find(L"big.iso to the trash: it has changed since the scan."),
+            std::wstring::npos)
+      << Narrow(ErrorBoxes[0].second);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(W(Tree.Root() + "big.iso")),
+                          std::filesystem::directory_iterator()),
+            54);
 }
 
 TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
