@@ -318,8 +318,7 @@ bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive
     return false;
   if (!Drive.Links.empty() && Walked != Root) {
     Walked = Root;
-    if (!WalkInScanOrder(Drive, Walked, Interval, OnProgress, Result.FsInfo, &RootId))
-      return false;
+    if (!WalkInScanOrder(Drive, Walked, Interval, OnProgress, Result.FsInfo, &RootId)) return false;
   }
   ReplaceSubtree(Result, Walked, &Drive);
   if (Walked == Root) Result.RootId = RootId;
