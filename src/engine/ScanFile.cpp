@@ -328,8 +328,10 @@ class TReader {
  public:
   // ExpectedEntries, when known, is room for the entries made at once: growing the array moves
   // (and first touches) every entry again.
-  TReader(TByteSource& Source, const std::string& Name, size_t ExpectedEntries)
-      : Source_(Source), Name_(Name), ExpectedEntries_(ExpectedEntries) {}
+  // AfterChunk, when given, runs after each chunk of bytes has come; it may throw to stop.
+  TReader(TByteSource& Source, const std::string& Name, size_t ExpectedEntries,
+          const std::function<void()>& AfterChunk)
+      : Source_(Source), Name_(Name), ExpectedEntries_(ExpectedEntries), AfterChunk_(AfterChunk) {}
 
   TSavedScan Read() {
     TSavedScan Saved;
@@ -367,6 +369,7 @@ class TReader {
     } catch (const EQmError& E) {
       Fail(E.what());
     }
+    if (AfterChunk_) AfterChunk_();
     Begin_ = P_ = Chunk.data();
     End_ = Chunk.data() + Chunk.size();
     Ended_ = Chunk.empty();
@@ -994,6 +997,7 @@ class TReader {
   TByteSource& Source_;
   const std::string& Name_;
   size_t ExpectedEntries_;
+  const std::function<void()>& AfterChunk_;
   std::optional<TPagesAhead>* Ahead_ = nullptr;  // ReadTree's, while it runs
   const char* Begin_ = nullptr;
   const char* P_ = nullptr;
@@ -1011,9 +1015,13 @@ class TReader {
   TLinkIndex LinkSeen_;  // the files with several links read so far
 };
 
-TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0) {
-  return TReader(Source, Name, ExpectedEntries).Read();
+TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0,
+                    const std::function<void()>& AfterChunk = {}) {
+  return TReader(Source, Name, ExpectedEntries, AfterChunk).Read();
 }
+
+// Thrown through the reader when its progress call asks it to stop.
+struct TReadStopped {};
 
 // A guess at the entries of an uncompressed file of Bytes: a line of our own files is about
 // 50 bytes, ncdu's are longer; a guess too large costs address space, not memory.
@@ -1083,6 +1091,11 @@ void CheckScanFileWritable(const std::string& FileName) {
 }
 
 TSavedScan ReadScanFile(const std::string& FileName) {
+  return *ReadScanFile(FileName, TScanFileProgress{});
+}
+
+std::optional<TSavedScan> ReadScanFile(const std::string& FileName,
+                                       const TScanFileProgress& Progress) {
   // Only a regular file: a FIFO or a device could keep the reader waiting, or reading, forever.
   ReadOnlyFile File;
   if (const int32_t Err = File.Open(FileName); Err != 0) {
@@ -1090,18 +1103,44 @@ TSavedScan ReadScanFile(const std::string& FileName) {
                          (Err == kNotRegularFileCode ? std::string("it is not a regular file")
                                                      : SysErrorMessage(Err)));
   }
+  // The share is of the file's own bytes, compressed or not: those are what its size counts.
+  uint64_t BytesRead = 0;
+  const auto Share = [&] {
+    return File.Size() > 0
+               ? std::min(1.0, static_cast<double>(BytesRead) / static_cast<double>(File.Size()))
+               : 0.0;
+  };
+  const std::function<uint32_t()> Tick =
+      Progress.TickCount ? Progress.TickCount : std::function<uint32_t()>(&qm::TickCount);
+  // Once before a byte is read, so that the progress shows at once, then after the chunks.
+  if (Progress.OnProgress && !Progress.OnProgress(0.0)) return std::nullopt;
+  uint32_t LastTick = Progress.OnProgress ? Tick() : 0;
+  std::function<void()> AfterChunk;
+  if (Progress.OnProgress) {
+    AfterChunk = [&] {
+      if (static_cast<uint32_t>(Tick() - LastTick) <= Progress.Interval) return;
+      if (!Progress.OnProgress(Share())) throw TReadStopped{};
+      LastTick = Tick();
+    };
+  }
   std::unique_ptr<TByteSource> Source;
   try {
-    Source = OpenDecoded([&File](char* Data, size_t Size) {
+    Source = OpenDecoded([&File, &BytesRead](char* Data, size_t Size) {
       const long long Got = File.Read(Data, Size);
       if (Got < 0) throw EQmError("the file cannot be read: " + SysErrorMessage(File.LastError()));
+      BytesRead += static_cast<uint64_t>(Got);
       return static_cast<size_t>(Got);
     });
   } catch (const EQmError& E) {
     throw EScanFileError(FileName + ":1:1: " + E.what());
   }
-  return ReadFrom(*Source, FileName,
-                  Source->IsPlain() ? EntriesGuess(static_cast<uint64_t>(File.Size())) : 0);
+  try {
+    return ReadFrom(*Source, FileName,
+                    Source->IsPlain() ? EntriesGuess(static_cast<uint64_t>(File.Size())) : 0,
+                    AfterChunk);
+  } catch (const TReadStopped&) {
+    return std::nullopt;
+  }
 }
 
 TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -83,6 +85,18 @@ struct TSavedScan {
 // link is followed to one); anything else, a FIFO that would wait for a writer included, is
 // refused at once ("FILE: cannot be opened: ...").
 TSavedScan ReadScanFile(const std::string& FileName);
+
+// How a long read reports and is stopped: OnProgress gets the share of the file's bytes read so
+// far (0 to 1), once at the start and then whenever more than Interval milliseconds of TickCount
+// (the platform's when empty) have passed; the read stops once it returns false.
+struct TScanFileProgress {
+  std::function<bool(double Share)> OnProgress;
+  uint32_t Interval = 200;
+  std::function<uint32_t()> TickCount;
+};
+// The same with progress; nothing when OnProgress stopped the read.
+std::optional<TSavedScan> ReadScanFile(const std::string& FileName,
+                                       const TScanFileProgress& Progress);
 
 // The same from bytes held in memory; Name stands for the file in error texts.
 TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name);

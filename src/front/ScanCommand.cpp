@@ -138,4 +138,28 @@ bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanComman
   return true;
 }
 
+std::string ReadingFileText(std::string_view FileName) {
+  return "Reading " + std::string(FileName);
+}
+
+std::optional<TSavedScan> ReadSavedScanShown(const std::string& FileName, TSearchedDrive& Drive,
+                                             TScanCommandView& View) {
+  View.BeginScan();
+  struct TEnd {
+    TScanCommandView& View;
+    ~TEnd() { View.EndScan(); }
+  } End{View};
+
+  Drive.Cancelled = false;
+  const std::string Label = ReadingFileText(FileName);
+  TScanFileProgress Progress;
+  Progress.Interval = kScanProgressInterval;
+  Progress.TickCount = Drive.TickCount;
+  Progress.OnProgress = [&](double Share) {
+    View.ReadProgress(Label, static_cast<int32_t>(std::lround(Share * kGaugeMax)));
+    return !Drive.Cancelled;
+  };
+  return ReadScanFile(FileName, Progress);
+}
+
 }  // namespace qm

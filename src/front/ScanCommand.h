@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,10 +96,23 @@ class TScanCommandView {
   virtual void ShowStage(const std::string& Text) = 0;
   virtual void FillList() = 0;
   virtual void FillDiagram() = 0;
+  // While a saved scan is read: the progress label shows Label and the gauge Gauge (0 to
+  // kGaugeMax), and waiting events are served.
+  virtual void ReadProgress(const std::string& Label, int32_t Gauge) = 0;
 };
 
 // Runs the scan command on Typed (the path's bytes as the box holds them) with Drive. Returns
 // whether the path was accepted; a refused one only changes the summary.
 bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanCommandView& View);
+
+// "Reading FILE", the progress label while a saved scan is read.
+std::string ReadingFileText(std::string_view FileName);
+// Reads the saved scan FileName as a scan runs: the window busy with its progress group shown
+// (BeginScan, and EndScan however the read ends), the label ReadingFileText and the gauge the
+// share of the file read (ReadProgress) every kScanProgressInterval ms of Drive's tick counter.
+// Drive's Cancel stops the read: nothing is returned and the window is left as it was, but for
+// what BeginScan hid. Throws EScanFileError for a file that cannot be read.
+std::optional<TSavedScan> ReadSavedScanShown(const std::string& FileName, TSearchedDrive& Drive,
+                                             TScanCommandView& View);
 
 }  // namespace qm

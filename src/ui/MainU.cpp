@@ -349,6 +349,11 @@ class TMainScanView final : public qm::TScanCommandView {
   }
   void FillList() override { F.FillList(); }
   void FillDiagram() override { F.TreeFr->LoadTree(F.Scan.Entries, F.TreeSpin->Value()); }
+  void ReadProgress(const std::string& Label, int32_t Gauge) override {
+    F.SetCurrentDirText(TextFromBytes(Label));
+    F.SearchGauge->setValue(Gauge);
+    QApplication::processEvents();
+  }
 
  private:
   TMainF& F;
@@ -357,6 +362,10 @@ class TMainScanView final : public qm::TScanCommandView {
 // The click handler behind the Start button, and the close that was held back while it ran.
 void TMainF::RunStartCommand() {
   RunGuarded([this] { StartBtnClick(StartBtn); });
+  CloseIfPending();
+}
+
+void TMainF::CloseIfPending() {
   if (closePending_ && !commandRunning_) {
     closePending_ = false;
     close();
@@ -576,10 +585,7 @@ void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressE
   }
   // After the view shows what is on disk: the box waits for the user.
   if (!Outcome.ErrorText.empty()) ShowErrorBox(Outcome.ErrorText);
-  if (closePending_) {
-    closePending_ = false;
-    close();
-  }
+  CloseIfPending();
 }
 
 void TMainF::ShowScan() {
@@ -618,13 +624,22 @@ void TMainF::SaveScanBtnClick(QObject* /*Sender*/) {
 
 void TMainF::OpenSavedScan(const std::string& FileName) {
   if (commandRunning_) return;
-  // Read aside first: a file that cannot be read leaves the result shown as it was.
+  // Read aside first: a file that cannot be read, or a read cancelled, leaves the result shown
+  // as it was.
   std::optional<qm::TSavedScan> Saved;
-  try {
-    const TBusyGuard Busy = MarkBusy();
-    Saved = qm::ReadScanFile(FileName);
-  } catch (const qm::EScanFileError& Error) {
-    ShowErrorBox(Error.what());
+  std::string Error;
+  {
+    TMainScanView View(*this);
+    try {
+      Saved = qm::ReadSavedScanShown(FileName, *SearchedDrive, View);
+    } catch (const qm::EScanFileError& E) {
+      Error = E.what();
+    }
+  }
+  if (!Saved) {
+    DirErrorsGB->setVisible(qm::ShowsSkippedDirs(Scan));  // hidden while the file was read
+    if (!Error.empty()) ShowErrorBox(Error);
+    CloseIfPending();
     return;
   }
   // The list keeps showing the previous result until it is filled again.
@@ -634,6 +649,7 @@ void TMainF::OpenSavedScan(const std::string& FileName) {
   UsedBytes = 0;
   SetCaption(Scan.Entries.empty() ? std::string() : Scan.Entries.back().Path);
   ShowScan();
+  CloseIfPending();
 }
 
 void TMainF::SaveScanTo(const std::string& FileName) {

@@ -125,6 +125,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void DirectoryCBReturnPressed();
   void ArrangeChildren(QWidget* Parent);
   void RunStartCommand();
+  // Closes the window when a close was held back while a command ran and none runs now.
+  void CloseIfPending();
   void SetFsInfoText(const QString& CrLfText);
   void SetCurrentDirText(const QString& Text);
   void ShowSkippedLines(const std::vector<std::string>& Lines);

@@ -630,6 +630,10 @@ TMainWnd::TBusyGuard::~TBusyGuard() {
 
 void TMainWnd::RunStartCommand() {
   RunGuarded(wnd_, [this] { StartBtnClick(); });
+  CloseIfPending();
+}
+
+void TMainWnd::CloseIfPending() {
   if (closePending_ && !commandRunning_) {
     closePending_ = false;
     PostMessageW(wnd_, WM_CLOSE, 0, 0);
@@ -687,6 +691,12 @@ class TMainWnd::TScanView final : public qm::TScanCommandView {
   }
   void FillList() override { F.FillList(); }
   void FillDiagram() override { F.FillDiagram(); }
+  void ReadProgress(const std::string& Label, int32_t Gauge) override {
+    F.SetCurrentDirText(Wide(Label));
+    SetGaugeValue(F.Control("SearchGauge"), Gauge);
+    ProcessMessages();
+    if (F.OnScanProgress) F.OnScanProgress();
+  }
 
  private:
   TMainWnd& F;
@@ -936,10 +946,7 @@ void TMainWnd::RunEdit(const std::function<qm::TActionOutcome(const TScanProgres
   }
   // After the view shows what is on disk: the box waits for the user.
   if (!Outcome.ErrorText.empty()) ShowErrorBox(wnd_, Outcome.ErrorText);
-  if (closePending_) {
-    closePending_ = false;
-    PostMessageW(wnd_, WM_CLOSE, 0, 0);
-  }
+  CloseIfPending();
 }
 
 // ---- Saved scans ----
@@ -958,13 +965,23 @@ void TMainWnd::SaveScanBtnClick() {
 
 void TMainWnd::OpenSavedScan(const std::string& FileName) {
   if (commandRunning_) return;
-  // Read aside first: a file that cannot be read leaves the result shown as it was.
+  // Read aside first: a file that cannot be read, or a read cancelled, leaves the result shown
+  // as it was.
   std::optional<qm::TSavedScan> Saved;
-  try {
-    const TBusyGuard Busy = MarkBusy();
-    Saved = qm::ReadScanFile(FileName);
-  } catch (const qm::EScanFileError& Error) {
-    ShowErrorBox(wnd_, Error.what());
+  std::string Error;
+  {
+    TScanView View(*this);
+    try {
+      Saved = qm::ReadSavedScanShown(FileName, *SearchedDrive, View);
+    } catch (const qm::EScanFileError& E) {
+      Error = E.what();
+    }
+  }
+  if (!Saved) {
+    // Hidden while the file was read.
+    ShowWindow(Control("DirErrorsGB"), qm::ShowsSkippedDirs(Scan) ? SW_SHOW : SW_HIDE);
+    if (!Error.empty()) ShowErrorBox(wnd_, Error);
+    CloseIfPending();
     return;
   }
   listRows_.KeepSource(std::move(Scan.Entries));
@@ -973,6 +990,7 @@ void TMainWnd::OpenSavedScan(const std::string& FileName) {
   UsedBytes = 0;
   SetCaption(Scan.Entries.empty() ? std::string() : Scan.Entries.back().Path);
   ShowScan();
+  CloseIfPending();
 }
 
 void TMainWnd::SaveScanTo(const std::string& FileName) {

@@ -152,6 +152,8 @@ class TMainWnd {
 
   void StartBtnClick();
   void RunStartCommand();
+  // Closes the window when a close was held back while a command ran and none runs now.
+  void CloseIfPending();
   void CancelScanBtnClick();
   void SetFsInfoText(const std::string& CrLfText);
   void SetCurrentDirText(const std::wstring& Text);

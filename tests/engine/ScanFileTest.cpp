@@ -667,5 +667,57 @@ TEST(ScanFileTest, OnlyRegularFilesAreOpened) {
   }
 }
 
+// A long read reports the share of the file read so far, growing to the whole, at the interval
+// the tick counter measures; a stop asked for by the progress call ends the read without a
+// result, and the next read runs whole. Plain and compressed files alike: the share is of the
+// file's own bytes.
+TEST_P(ScanFileCompressionTest, ReadReportsItsProgressAndStopsWhenAsked) {
+  constexpr int kFiles = 200000;
+  std::string Text = R"([1,0,{},[{"name":"/r","asize":0,"dsize":0})";
+  for (int K = 0; K < kFiles; ++K)
+    Text += R"(,{"name":"f)" + std::to_string(K) + R"(","dsize":)" + std::to_string(K + 1) + "}";
+  Text += "]]";
+  const TSavedScan Made = ReadScanBytes(Text, "made.json");
+  TempTree T;
+  const std::string File = T.Root() + "big" + GetParam().Suffix;
+  WriteScanFile(File, Made.Result, "quarrymap2", "1.0", 1);
+
+  // A tick counter that moves past the interval at each look: a report after every chunk.
+  uint32_t Now = 0;
+  TScanFileProgress Progress;
+  Progress.Interval = 200;
+  Progress.TickCount = [&Now] { return Now += 250; };
+  std::vector<double> Shares;
+  Progress.OnProgress = [&Shares](double Share) {
+    Shares.push_back(Share);
+    return true;
+  };
+  const std::optional<TSavedScan> Whole = ReadScanFile(File, Progress);
+  ASSERT_TRUE(Whole.has_value());
+  ExpectSameResult(Whole->Result, Made.Result);
+  ASSERT_GE(Shares.size(), 3u);
+  EXPECT_EQ(Shares.front(), 0.0);
+  EXPECT_TRUE(std::is_sorted(Shares.begin(), Shares.end()));
+  EXPECT_EQ(Shares.back(), 1.0);
+  if (GetParam().Suffix == std::string(".json")) {  // 1 MB read at a time: many shares between
+    EXPECT_GT(std::count_if(Shares.begin(), Shares.end(), [](double S) { return S > 0 && S < 1; }),
+              5);
+  }
+  // A clock that stands still: no report but the first, however many chunks go by.
+  Progress.TickCount = [] { return 7u; };
+  Shares.clear();
+  ASSERT_TRUE(ReadScanFile(File, Progress).has_value());
+  EXPECT_EQ(Shares, std::vector<double>{0.0});
+  Progress.TickCount = [&Now] { return Now += 250; };
+
+  // Stopped at the second report: no result, and the reader read no further.
+  size_t Calls = 0;
+  Progress.OnProgress = [&Calls](double) { return ++Calls < 2; };
+  EXPECT_EQ(ReadScanFile(File, Progress), std::nullopt);
+  EXPECT_EQ(Calls, 2u);
+  // Without a progress call the read is as before.
+  ExpectSameResult(ReadScanFile(File).Result, Made.Result);
+}
+
 }  // namespace
 }  // namespace qm

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ScanFile.h"
 #include "ScanHelpers.h"
 #include "ScanReport.h"
 #include "TempTree.h"
@@ -46,7 +49,56 @@ class TRecordingView final : public TScanCommandView {
   void ShowStage(const std::string& Text) override { Steps.push_back("stage " + Text); }
   void FillList() override { Steps.push_back("list"); }
   void FillDiagram() override { Steps.push_back("diagram"); }
+  // Cancel, when given, runs at the read's progress call numbered CancelAt (from 1).
+  std::function<void()> Cancel;
+  size_t CancelAt = 0;
+  size_t ReadCalls = 0;
+  void ReadProgress(const std::string& Label, int32_t Gauge) override {
+    Steps.push_back("read " + Label + " " + std::to_string(Gauge));
+    if (++ReadCalls == CancelAt && Cancel) Cancel();
+  }
 };
+
+// A saved scan is read with the scan's progress group: busy first, "Reading FILE" with the
+// gauge at the share read so far, idle at the end; the drive's Cancel (as the window's Cancel
+// button calls it) stops the read with nothing to show, and a bad file still ends busy.
+TEST(ScanCommand, SavedScanReadsWithProgressAndCancelStopsIt) {
+  TempTree T;
+  const std::string File = T.Root() + "scan.json";
+  {
+    std::string Text = R"([1,0,{},[{"name":"/r"})";
+    for (int K = 0; K < 100000; ++K) Text += R"(,{"name":"f)" + std::to_string(K) + R"("})";
+    std::ofstream(File, std::ios::binary) << Text << "]]";
+  }
+  TSearchedDrive Drive;
+  uint32_t Now = 0;
+  Drive.TickCount = [&Now] { return Now += 1000; };  // every chunk is past the interval
+
+  TRecordingView View;
+  const std::optional<TSavedScan> Saved = ReadSavedScanShown(File, Drive, View);
+  ASSERT_TRUE(Saved.has_value());
+  EXPECT_EQ(Saved->Result.Entries.size(), 100001u);
+  ASSERT_GE(View.Steps.size(), 4u);
+  EXPECT_EQ(View.Steps.front(), "begin");
+  EXPECT_EQ(View.Steps[1], "read Reading " + File + " 0");
+  EXPECT_EQ(View.Steps.back(), "end");
+  EXPECT_TRUE(View.Steps[View.Steps.size() - 2].starts_with("read Reading " + File + " "));
+  EXPECT_NE(View.Steps[View.Steps.size() - 2], View.Steps[1]);
+
+  TRecordingView Cancelled;
+  Cancelled.CancelAt = 2;
+  Cancelled.Cancel = [&Drive] { Drive.Cancel(); };
+  EXPECT_EQ(ReadSavedScanShown(File, Drive, Cancelled), std::nullopt);
+  ASSERT_EQ(Cancelled.Steps.size(), 4u);
+  EXPECT_EQ(Cancelled.Steps.back(), "end");
+  // A cancel left from before does not stop the next read.
+  TRecordingView Again;
+  EXPECT_TRUE(ReadSavedScanShown(File, Drive, Again).has_value());
+
+  TRecordingView Bad;
+  EXPECT_THROW(ReadSavedScanShown(T.Root() + "missing.json", Drive, Bad), EScanFileError);
+  EXPECT_EQ(Bad.Steps, (std::vector<std::string>{"begin", "end"}));
+}
 
 TEST(ScanCommand, ChecksProbesScansThenShowsInThatOrder) {
   TempTree T;

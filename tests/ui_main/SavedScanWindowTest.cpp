@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "PathText.h"
 #include "Platform.h"
 #include "SavedScan.h"
+#include "ScanCommand.h"
 #include "ScanFile.h"
 #include "ScanFixture.h"
 #include "ScanHelpers.h"
@@ -277,6 +279,76 @@ TEST_F(SavedScanWindowTest, BadFilesAreNamedAndTheWindowKeepsWhatItShowed) {
   EXPECT_TRUE(Boxes[0].Text.contains(QString::fromStdString(FilePath("no/such/dir/scan.json"))))
       << Boxes[0].Text.toStdString();
   EXPECT_EQ(Shown(), Before);
+}
+
+// A large saved scan is read as a scan runs: the progress group with Cancel shows, the label
+// names the file and the gauge moves with the share read. Cancel stops the read: the window keeps
+// the result it showed, with no error box; read again to its end, the file opens.
+TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowed) {
+  MakeSampleTree();
+  TMainF& F = Open();
+  ScanTree();
+  const TShown Before = Shown();
+  const qm::TScanResult Scanned = F.Scan;
+  const bool SkippedShown = F.DirErrorsGB->isVisible();
+  constexpr int kFiles = 100000;  // several chunks of the file
+  std::string Text = R"([1,0,{},[{"name":"/big","asize":0,"dsize":0})";
+  for (int K = 0; K < kFiles; ++K)
+    Text += R"(,{"name":"f)" + std::to_string(K) + R"(","dsize":)" + std::to_string(K + 1) + "}";
+  Text += "]]";
+  const std::string File = FilePath("big.json");
+  qm::WriteScanFile(File, qm::ReadScanBytes(Text, "made.json").Result, "quarrymap2", "1.0", 1);
+  // A clock past the progress interval at every look: a progress call after every chunk.
+  uint32_t Now = 0;
+  F.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
+
+  // Looks at the window at every round of events during the read; Cancel once the gauge moved.
+  std::vector<int> Gauges;
+  QString Label;
+  bool GroupShown = true;
+  bool CancelAsked = true;
+  QTimer Watch;
+  Watch.setInterval(0);
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    if (!F.CommandRunning()) return;
+    GroupShown = GroupShown && F.SearchGB->isVisible() && F.CancelScanBtn->isVisible();
+    Gauges.push_back(F.SearchGauge->value());
+    Label = F.CurrentDirL->text();
+    if (CancelAsked && F.SearchGauge->value() > 0) {
+      QTest::mouseClick(F.CancelScanBtn, Qt::LeftButton);
+      Watch.stop();
+    }
+  });
+  Watch.start();
+  Boxes.clear();
+  ClickWithAnswer(F.OpenScanBtn, File);
+  Watch.stop();
+  ASSERT_GE(Gauges.size(), 2u);
+  EXPECT_EQ(Gauges.front(), 0);
+  EXPECT_GT(Gauges.back(), 0);
+  EXPECT_LT(Gauges.back(), qm::kGaugeMax);
+  EXPECT_TRUE(GroupShown);
+  EXPECT_EQ(Label, QString::fromStdString("Reading " + File));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Shown(), Before);
+  ExpectSameResult(F.Scan, Scanned);
+  EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+  EXPECT_EQ(F.DirErrorsGB->isVisible(), SkippedShown);
+  EXPECT_FALSE(F.SearchGB->isVisible());
+  EXPECT_FALSE(F.CommandRunning());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Not cancelled: the whole file opens.
+  CancelAsked = false;
+  Gauges.clear();
+  Watch.start();
+  ClickWithAnswer(F.OpenScanBtn, File);
+  Watch.stop();
+  EXPECT_GE(Gauges.size(), 3u);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(F.Scan.Entries.size(), static_cast<size_t>(kFiles) + 1);
+  EXPECT_NE(F.SavedOrigin(), std::nullopt);
+  EXPECT_FALSE(F.CommandRunning());
 }
 
 // A directory dropped is scanned as if typed; a scan file dropped is opened. Anything but one

@@ -18,6 +18,7 @@
 #include "ControlText.h"
 #include "Dialogs.h"
 #include "ListFilterCases.h"
+#include "ScanFile.h"
 #include "win/WinTempTree.h"
 
 class ListWinTest : public Win32WindowTest {
@@ -284,6 +285,61 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   Click(C("OpenScanBtn"));
   EXPECT_EQ(ErrorBoxes.size(), 1u);
   EXPECT_EQ(ListRows(), Rows);
+}
+
+// A large saved scan is read as a scan runs: the progress group with Cancel shows, the label
+// names the file and the gauge moves with the share read. Cancel stops the read: the window keeps
+// what it showed, with no error box; read again to its end, the file opens.
+TEST_F(ListWinTest, ReadingALargeSavedScanShowsProgressAndCancelKeepsTheList) {
+  TMainWnd& F = ScanAndShowList();
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 0, 0);
+  Pump();
+  const auto Rows = ListRows();
+  const std::wstring Caption = Text(F.Handle());
+  const std::wstring Summary = Text(C("FsInfoMemo"));
+  constexpr int kFiles = 100000;  // several chunks of the file
+  std::string Json = R"([1,0,{},[{"name":"C:\big","asize":0,"dsize":0})";
+  for (int K = 0; K < kFiles; ++K)
+    Json += R"(,{"name":"f)" + std::to_string(K) + R"(","dsize":)" + std::to_string(K + 1) + "}";
+  Json += "]]";
+  const std::string File = Tree.Root() + "big.json";
+  qm::WriteScanFile(File, qm::ReadScanBytes(Json, "made.json").Result, "quarrymap2", "1.0", 1);
+  // A clock past the progress interval at every look: a progress call after every chunk.
+  uint32_t Now = 0;
+  F.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
+  std::vector<std::wstring> Gauges;
+  std::wstring Label;
+  bool GroupShown = true;
+  bool CancelAsked = true;
+  F.OnScanProgress = [&] {
+    GroupShown =
+        GroupShown && IsWindowVisible(C("SearchGB")) && IsWindowVisible(C("CancelScanBtn"));
+    Gauges.push_back(Text(C("SearchGauge")));
+    Label = Text(C("CurrentDirL"));
+    if (CancelAsked && Gauges.size() == 2) Click(C("CancelScanBtn"));
+  };
+  SetFileDialogHook([&](TFileDialogKind) { return File; });
+  Click(C("OpenScanBtn"));
+  ASSERT_EQ(Gauges.size(), 2u);
+  EXPECT_EQ(Gauges[0], L"0%");
+  EXPECT_NE(Gauges[1], L"0%");
+  EXPECT_TRUE(GroupShown);
+  EXPECT_EQ(Label, L"Reading " + W(File));
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_EQ(ListRows(), Rows);
+  EXPECT_EQ(Text(F.Handle()), Caption);
+  EXPECT_EQ(Text(C("FsInfoMemo")), Summary);
+  EXPECT_FALSE(F.SavedOrigin());
+  EXPECT_FALSE(IsWindowVisible(C("SearchGB")));
+
+  // Not cancelled: the whole file opens.
+  CancelAsked = false;
+  Gauges.clear();
+  Click(C("OpenScanBtn"));
+  EXPECT_GE(Gauges.size(), 3u);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  EXPECT_TRUE(F.SavedOrigin());
+  EXPECT_EQ(F.Scan.Entries.size(), static_cast<size_t>(kFiles) + 1);
 }
 
 namespace {
