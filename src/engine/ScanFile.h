@@ -11,19 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "DoSearchU.h"
-#include "ResultEdit.h"
+#include "ScanFileTypes.h"
 
 namespace qm {
-
-// Every failure to read or write a saved scan; what() names the file, and for bad content the
-// line and column in the (uncompressed) text: "FILE:LINE:COLUMN: reason".
-class EScanFileError : public EQmError {
- public:
-  using EQmError::EQmError;
-};
-
-enum class TScanFileCompression { None, Gzip, Zstd };
 
 // Gzip for a name ending in ".gz", zstd for ".zst", none otherwise.
 TScanFileCompression CompressionForName(std::string_view FileName);
@@ -61,18 +51,6 @@ void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfil
 
 // Appends Name as a JSON string, quotes included.
 void AppendJsonString(std::string& Out, std::string_view Name);
-
-// A saved scan read back, with what its header says.
-struct TSavedScan {
-  // Ordered as a scan orders it, with ScanPos; the scanned directory (the last entry) has the
-  // path the file names it by, with a separator added at its end.
-  TScanResult Result;
-  std::string ProgName;  // the program that wrote the file ("ncdu", "gdu", "quarrymap2-scan")
-  std::string ProgVer;
-  int64_t Timestamp = 0;        // when it was written, seconds since 1970; 0 when not given
-  bool HasVolumeFacts = false;  // our own header field was present: FsInfo is the scan's
-  std::string Host;  // the name of the machine that scanned (our own files); empty when not given
-};
 
 // Reads a saved scan of major version 1 (any minor version). Our own file gives exactly the
 // result that was written. Another program's: a file's size is its dsize (its asize when there

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "ScanFile.h"
+#include "ScanFileTypes.h"
 
 namespace qm {
 
