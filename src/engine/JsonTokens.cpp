@@ -9,10 +9,10 @@ bool TJsonTokens::Refill() {
   std::string_view Chunk;
   try {
     Chunk = Source_.Next();
-  } catch (const EScanFileError&) {
+  } catch (const EScanFileError& E) {
+    // The byte layer does not know the file: say where its bytes stopped.
+    if (E.Kind() == TScanFileErrorKind::Bytes) Fail(E.what());
     throw;
-  } catch (const EQmError& E) {
-    Fail(E.what());
   }
   if (AfterChunk_) AfterChunk_();
   Begin_ = P_ = Chunk.data();
@@ -22,8 +22,9 @@ bool TJsonTokens::Refill() {
 }
 
 void TJsonTokens::FailAt(uint64_t Line, uint64_t Column, const std::string& Reason) const {
-  throw EScanFileError(Name_ + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": " +
-                       Reason);
+  throw EScanFileError(
+      Name_ + ":" + std::to_string(Line) + ":" + std::to_string(Column) + ": " + Reason,
+      TScanFileErrorKind::Content);
 }
 
 void TJsonTokens::Fail(const std::string& Reason) {

@@ -17,6 +17,11 @@ namespace {
 
 constexpr size_t kChunk = size_t{1} << 20;
 
+// Every failure here is told without the file's name, which the reader or writer adds.
+EScanFileError BytesError(const std::string& What) {
+  return EScanFileError(What, TScanFileErrorKind::Bytes);
+}
+
 // The format this build was made without, by name: the other may well be there.
 [[maybe_unused]] std::string NotBuiltIn(const char* Format) {
   return std::string(Format) + "-compressed scan files are not supported in this build";
@@ -35,7 +40,7 @@ class TRawInput {
     if (ReadSome_) return {Buf_.data(), ReadSome_(Buf_.data(), Buf_.size())};
     In_->read(Buf_.data(), static_cast<std::streamsize>(Buf_.size()));
     const auto Got = static_cast<size_t>(In_->gcount());
-    if (Got == 0 && In_->bad()) throw EQmError("the file cannot be read");
+    if (Got == 0 && In_->bad()) throw BytesError("the file cannot be read");
     return {Buf_.data(), Got};
   }
 
@@ -66,7 +71,7 @@ class TGzipSource final : public TByteSource {
  public:
   TGzipSource(std::unique_ptr<TRawInput> Raw, std::string_view First)
       : Raw_(std::move(Raw)), In_(First), Out_(kChunk) {
-    if (inflateInit2(&Z_, 15 + 16) != Z_OK) throw EQmError("out of memory for gzip");
+    if (inflateInit2(&Z_, 15 + 16) != Z_OK) throw BytesError("out of memory for gzip");
   }
   ~TGzipSource() override { inflateEnd(&Z_); }
   TGzipSource(const TGzipSource&) = delete;
@@ -77,7 +82,7 @@ class TGzipSource final : public TByteSource {
       if (In_.empty()) {
         In_ = Raw_->Next();
         if (In_.empty()) {
-          if (!MemberEnded_) throw EQmError("the gzip data ends early (the file is cut short)");
+          if (!MemberEnded_) throw BytesError("the gzip data ends early (the file is cut short)");
           Done_ = true;
           break;
         }
@@ -95,7 +100,7 @@ class TGzipSource final : public TByteSource {
       if (Ret == Z_STREAM_END) {
         MemberEnded_ = true;
       } else if (Ret != Z_OK && Ret != Z_BUF_ERROR) {
-        throw EQmError(std::string("damaged gzip data (") + (Z_.msg ? Z_.msg : "error") + ")");
+        throw BytesError(std::string("damaged gzip data (") + (Z_.msg ? Z_.msg : "error") + ")");
       }
       const size_t Made = Out_.size() - Z_.avail_out;
       if (Made > 0) return {Out_.data(), Made};
@@ -116,7 +121,7 @@ class TGzipSink final : public TByteSink {
  public:
   explicit TGzipSink(std::ostream& Out) : Out_(Out), Buf_(kChunk) {
     if (deflateInit2(&Z_, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw EScanFileError("out of memory for gzip");
+      throw BytesError("out of memory for gzip");
   }
   ~TGzipSink() override { deflateEnd(&Z_); }
   TGzipSink(const TGzipSink&) = delete;
@@ -148,7 +153,7 @@ class TZstdSource final : public TByteSource {
  public:
   TZstdSource(std::unique_ptr<TRawInput> Raw, std::string_view First)
       : Raw_(std::move(Raw)), In_(First), Out_(ZSTD_DStreamOutSize()), Ctx_(ZSTD_createDCtx()) {
-    if (Ctx_ == nullptr) throw EQmError("out of memory for zstd");
+    if (Ctx_ == nullptr) throw BytesError("out of memory for zstd");
   }
   ~TZstdSource() override { ZSTD_freeDCtx(Ctx_); }
   TZstdSource(const TZstdSource&) = delete;
@@ -159,7 +164,7 @@ class TZstdSource final : public TByteSource {
       if (In_.empty() && !Flushing_) {
         In_ = Raw_->Next();
         if (In_.empty()) {
-          if (Pending_ != 0) throw EQmError("the zstd data ends early (the file is cut short)");
+          if (Pending_ != 0) throw BytesError("the zstd data ends early (the file is cut short)");
           return {};
         }
       }
@@ -167,7 +172,7 @@ class TZstdSource final : public TByteSource {
       ZSTD_outBuffer OutBuf{Out_.data(), Out_.size(), 0};
       Pending_ = ZSTD_decompressStream(Ctx_, &OutBuf, &InBuf);
       if (ZSTD_isError(Pending_))
-        throw EQmError(std::string("damaged zstd data (") + ZSTD_getErrorName(Pending_) + ")");
+        throw BytesError(std::string("damaged zstd data (") + ZSTD_getErrorName(Pending_) + ")");
       In_.remove_prefix(InBuf.pos);
       // A full output buffer may leave more in the decoder's own window.
       Flushing_ = OutBuf.pos == OutBuf.size;
@@ -188,7 +193,7 @@ class TZstdSink final : public TByteSink {
  public:
   explicit TZstdSink(std::ostream& Out)
       : Out_(Out), Buf_(ZSTD_CStreamOutSize()), Ctx_(ZSTD_createCCtx()) {
-    if (Ctx_ == nullptr) throw EScanFileError("out of memory for zstd");
+    if (Ctx_ == nullptr) throw BytesError("out of memory for zstd");
     // As the zstd tool writes it: a damaged file is then told from a good one.
     ZSTD_CCtx_setParameter(Ctx_, ZSTD_c_checksumFlag, 1);
   }
@@ -205,7 +210,7 @@ class TZstdSink final : public TByteSink {
     do {
       ZSTD_outBuffer OutBuf{Buf_.data(), Buf_.size(), 0};
       Left = ZSTD_compressStream2(Ctx_, &OutBuf, &In, Mode);
-      if (ZSTD_isError(Left)) throw EScanFileError(ZSTD_getErrorName(Left));
+      if (ZSTD_isError(Left)) throw BytesError(ZSTD_getErrorName(Left));
       Out_.write(Buf_.data(), static_cast<std::streamsize>(OutBuf.pos));
     } while (Mode == ZSTD_e_end ? Left != 0 : In.pos < In.size);
   }
@@ -234,14 +239,14 @@ std::unique_ptr<TByteSource> Open(std::unique_ptr<TRawInput> Raw) {
 #ifdef QM_HAVE_ZLIB
     return std::make_unique<TGzipSource>(std::move(Raw), First);
 #else
-    throw EQmError(NotBuiltIn("gzip"));
+    throw BytesError(NotBuiltIn("gzip"));
 #endif
   }
   if (First.starts_with("\x28\xb5\x2f\xfd")) {
 #ifdef QM_HAVE_ZSTD
     return std::make_unique<TZstdSource>(std::move(Raw), First);
 #else
-    throw EQmError(NotBuiltIn("zstd"));
+    throw BytesError(NotBuiltIn("zstd"));
 #endif
   }
   return std::make_unique<TPlainSource>(std::move(Raw), First);
@@ -269,16 +274,16 @@ std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression C
 #ifdef QM_HAVE_ZLIB
       return std::make_unique<TGzipSink>(Out);
 #else
-      throw EScanFileError(NotBuiltIn("gzip"));
+      throw BytesError(NotBuiltIn("gzip"));
 #endif
     case TScanFileCompression::Zstd:
 #ifdef QM_HAVE_ZSTD
       return std::make_unique<TZstdSink>(Out);
 #else
-      throw EScanFileError(NotBuiltIn("zstd"));
+      throw BytesError(NotBuiltIn("zstd"));
 #endif
   }
-  throw EScanFileError("an unknown compression");
+  throw BytesError("an unknown compression");
 }
 
 }  // namespace qm

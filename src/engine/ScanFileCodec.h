@@ -18,8 +18,8 @@ namespace qm {
 class TByteSource {
  public:
   virtual ~TByteSource() = default;
-  // The next chunk, valid until the next call; empty at the end. Throws EQmError (without a
-  // file name) for damaged or cut compressed data.
+  // The next chunk, valid until the next call; empty at the end. Throws EScanFileError of kind
+  // Bytes (without a file name) for damaged or cut compressed data.
   virtual std::string_view Next() = 0;
   // Whether the bytes are the file's own, not decompressed (so that its size tells its length).
   virtual bool IsPlain() const { return false; }
@@ -29,8 +29,8 @@ class TByteSource {
 // or zstd data does.
 std::unique_ptr<TByteSource> OpenDecoded(std::istream& In);
 std::unique_ptr<TByteSource> OpenDecoded(std::string_view Data);
-// Bytes that ReadSome(Data, Size) gives: at most Size into Data, 0 at the end; it throws EQmError
-// when the bytes cannot be read.
+// Bytes that ReadSome(Data, Size) gives: at most Size into Data, 0 at the end; it throws
+// EScanFileError of kind Bytes when the bytes cannot be read.
 using TReadSome = std::function<std::size_t(char*, std::size_t)>;
 std::unique_ptr<TByteSource> OpenDecoded(TReadSome ReadSome);
 
@@ -43,7 +43,7 @@ class TByteSink {
   virtual void Finish() = 0;
 };
 
-// Throws EScanFileError when the compression is not built in.
+// Throws EScanFileError of kind Bytes when the compression is not built in.
 std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression Compression);
 
 }  // namespace qm

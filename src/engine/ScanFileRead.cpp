@@ -517,12 +517,15 @@ std::optional<TSavedScan> ReadScanFile(const std::string& FileName,
   try {
     Source = OpenDecoded([&File, &BytesRead](char* Data, size_t Size) {
       const long long Got = File.Read(Data, Size);
-      if (Got < 0) throw EQmError("the file cannot be read: " + SysErrorMessage(File.LastError()));
+      if (Got < 0)
+        throw EScanFileError("the file cannot be read: " + SysErrorMessage(File.LastError()),
+                             TScanFileErrorKind::Bytes);
       BytesRead += static_cast<uint64_t>(Got);
       return static_cast<size_t>(Got);
     });
-  } catch (const EQmError& E) {
-    throw EScanFileError(FileName + ":1:1: " + E.what());
+  } catch (const EScanFileError& E) {
+    if (E.Kind() != TScanFileErrorKind::Bytes) throw;
+    throw EScanFileError(FileName + ":1:1: " + E.what(), TScanFileErrorKind::Content);
   }
   try {
     return ReadFrom(*Source, FileName,
@@ -537,8 +540,9 @@ TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {
   std::unique_ptr<TByteSource> Source;
   try {
     Source = OpenDecoded(Data);
-  } catch (const EQmError& E) {
-    throw EScanFileError(Name + ":1:1: " + E.what());
+  } catch (const EScanFileError& E) {
+    if (E.Kind() != TScanFileErrorKind::Bytes) throw;
+    throw EScanFileError(Name + ":1:1: " + E.what(), TScanFileErrorKind::Content);
   }
   return ReadFrom(*Source, Name, Source->IsPlain() ? EntriesGuess(Data.size()) : 0);
 }

@@ -13,11 +13,26 @@
 
 namespace qm {
 
-// Every failure to read or write a saved scan; what() names the file, and for bad content the
-// line and column in the (uncompressed) text: "FILE:LINE:COLUMN: reason".
+// Where a failure to read or write a saved scan was found, which decides what its text says.
+enum class TScanFileErrorKind {
+  File,     // the file as a whole, named: it cannot be opened, read or written
+  Content,  // its text, at a place: "FILE:LINE:COLUMN: reason"
+  Bytes,    // the byte layer (ScanFileCodec.h): damaged or cut compressed data, a read that failed,
+            // a compression not built in; the text names no file, the reader adds where it was
+};
+
+// Every failure to read or write a saved scan. What reaches a caller names the file, and for
+// bad content the line and column in the (uncompressed) text: "FILE:LINE:COLUMN: reason"; a
+// writer's compression not built in is a Bytes failure as the byte layer tells it.
 class EScanFileError : public EQmError {
  public:
-  using EQmError::EQmError;
+  explicit EScanFileError(const std::string& What,
+                          TScanFileErrorKind Kind = TScanFileErrorKind::File)
+      : EQmError(What), Kind_(Kind) {}
+  TScanFileErrorKind Kind() const { return Kind_; }
+
+ private:
+  TScanFileErrorKind Kind_;
 };
 
 enum class TScanFileCompression { None, Gzip, Zstd };

@@ -18,6 +18,7 @@
 #include "FakeLister.h"
 #include "HardLinks.h"
 #include "ScanFile.h"
+#include "ScanFileCodec.h"
 #include "ScanHelpers.h"
 #include "ScanReport.h"
 #include "TempTree.h"
@@ -631,6 +632,49 @@ TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {
     } catch (const EScanFileError& E) {
       EXPECT_THAT(E.what(), testing::HasSubstr(Gzip ? "damaged gzip data" : "damaged zstd data"));
       EXPECT_THAT(E.what(), testing::StartsWith("damaged:"));
+    }
+  }
+}
+
+// The byte layer's failures are saved-scan errors like every other, told apart by their kind:
+// alone they name no file; through the reader they name the file and the place the bytes
+// stopped; a file that cannot be opened or written is named as a whole.
+TEST(ScanFileTest, EveryFailureIsAScanFileErrorOfItsKind) {
+  OddTree S;
+  const TScanResult Scanned = ScanResultOf(S.T.Root(), Volume(4096, "ext4"));
+  const std::string Gzip = Written(Scanned, TScanFileCompression::Gzip);
+  const std::string Cut = Gzip.substr(0, Gzip.size() - 9);
+  const std::string Json = Written(Scanned);
+  const struct {
+    const char* What;
+    std::function<void()> Run;
+    TScanFileErrorKind Kind;
+    const char* Begins;
+  } Cases[] = {
+      {"cut gzip data alone",
+       [&] {
+         const auto Source = OpenDecoded(std::string_view(Cut));
+         while (!Source->Next().empty()) {
+         }
+       },
+       TScanFileErrorKind::Bytes, "the gzip data ends early"},
+      {"cut gzip data read", [&] { ReadScanBytes(Cut, "cut.json.gz"); },
+       TScanFileErrorKind::Content, "cut.json.gz:"},
+      {"a text cut short", [&] { ReadScanBytes(Json.substr(0, Json.size() / 2), "half.json"); },
+       TScanFileErrorKind::Content, "half.json:"},
+      {"a missing file", [&] { ReadScanFile(S.T.Root() + "missing.json"); },
+       TScanFileErrorKind::File, "/"},
+      {"a directory in the way", [&] { WriteScanFile(S.T.Root() + "d1", Scanned, "t", "1", 0); },
+       TScanFileErrorKind::File, "/"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    try {
+      C.Run();
+      ADD_FAILURE() << "no error";
+    } catch (const EScanFileError& E) {
+      EXPECT_EQ(E.Kind(), C.Kind);
+      EXPECT_THAT(E.what(), testing::StartsWith(C.Begins));
     }
   }
 }
