@@ -19,6 +19,7 @@ enum class TScanFileErrorKind {
   Content,  // its text, at a place: "FILE:LINE:COLUMN: reason"
   Bytes,    // the byte layer (ScanFileCodec.h): damaged or cut compressed data, a read that failed,
             // a compression not built in; the text names no file, the reader adds where it was
+  Entry,    // an entry the result cannot take (ResultBuilder.h); the format adds where it was
 };
 
 // Every failure to read or write a saved scan. What reaches a caller names the file, and for

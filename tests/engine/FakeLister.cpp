@@ -64,3 +64,13 @@ class FakeSession : public qm::DirScanSession {
 std::unique_ptr<qm::DirScanSession> FakeLister::BeginScan(const std::string&) {
   return std::make_unique<FakeSession>(Dirs, Stats);
 }
+
+std::shared_ptr<FakeLister> SkippingLister() {
+  auto Lister = std::make_shared<FakeLister>();
+  Lister->Dirs["/r/"] = FakeDir{{{"late", true, 0}, {"deny", true, 0}, {"mnt", true, 0}}};
+  Lister->Dirs["/r/late/"] = FakeDir{{{"f", false, 9000}, {"inner", true, 0}}, EACCES};
+  Lister->Dirs["/r/late/inner/"] = FakeDir{{}, EIO, true};
+  Lister->Dirs["/r/deny/"] = FakeDir{{}, EACCES, true};
+  Lister->Dirs["/r/mnt/"] = FakeDir{{}, qm::kCrossVolumeCode, true};
+  return Lister;
+}

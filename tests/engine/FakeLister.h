@@ -39,3 +39,7 @@ class FakeLister : public qm::DirLister {
 
   std::unique_ptr<qm::DirScanSession> BeginScan(const std::string& RootPath) override;
 };
+
+// "/r/" with directories skipped every way a scan skips one: "late" fails half-way (after a file
+// and a subdirectory that fails to open), "deny" cannot be opened, "mnt" lies on another volume.
+std::shared_ptr<FakeLister> SkippingLister();

@@ -125,13 +125,7 @@ TEST(ScanFileTest, TiesKeepTheWalksOrder) {
 // Directories that failed to open, failed half-way and lay on another volume keep their codes
 // and their place among the skipped directories.
 TEST(ScanFileTest, SkippedDirectoriesKeepTheirCodesAndOrder) {
-  auto Lister = std::make_shared<FakeLister>();
-  Lister->Dirs["/r/"] = FakeDir{{{"late", true, 0}, {"deny", true, 0}, {"mnt", true, 0}}};
-  Lister->Dirs["/r/late/"] = FakeDir{{{"f", false, 9000}, {"inner", true, 0}}, EACCES};
-  Lister->Dirs["/r/late/inner/"] = FakeDir{{}, EIO, true};
-  Lister->Dirs["/r/deny/"] = FakeDir{{}, EACCES, true};
-  Lister->Dirs["/r/mnt/"] = FakeDir{{}, kCrossVolumeCode, true};
-  const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), Lister);
+  const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), SkippingLister());
   ASSERT_EQ(Scanned.Errors.size(), 4u);
   const std::string Text = Written(Scanned);
   ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
