@@ -1,5 +1,6 @@
 // The formats a saved scan is read in. Each reads its text from the decoded bytes and hands every
-// entry to a TResultBuilder, which makes the result.
+// entry to a TResultBuilder, which makes the result; ReadScanFile (ScanFileRead.cpp) chooses the
+// format by the text's first bytes from its table of formats.
 #pragma once
 
 #include <functional>
@@ -26,8 +27,12 @@ struct TImportInput {
 // ends with Builder.Finish(Saved.Result). It throws EScanFileError "NAME:LINE:COLUMN: reason"
 // for what it refuses, a builder's refusal included at the place of the entry.
 using TImportRead = void (*)(const TImportInput& In, TResultBuilder& Builder, TSavedScan& Saved);
+// Whether Start, the text's first bytes (at least the first chunk, possibly all), is in the
+// format.
+using TImportRecognizes = bool (*)(std::string_view Start);
 
 // ncdu's JSON export, as we, ncdu and gdu write it.
+bool RecognizesNcduJson(std::string_view Start);
 void ReadNcduJson(const TImportInput& In, TResultBuilder& Builder, TSavedScan& Saved);
 
 }  // namespace qm

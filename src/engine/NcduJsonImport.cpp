@@ -260,6 +260,11 @@ class TNcduJsonReader {
 
 }  // namespace
 
+bool RecognizesNcduJson(std::string_view Start) {
+  const size_t First = Start.find_first_not_of(" \t\r\n");
+  return First == std::string_view::npos || Start[First] == '[';
+}
+
 void ReadNcduJson(const TImportInput& In, TResultBuilder& Builder, TSavedScan& Saved) {
   TNcduJsonReader(In, Builder).Read(Saved);
 }

@@ -1,5 +1,5 @@
-// Reading saved scans: the byte layer decodes the file, and the format hands its entries to a
-// TResultBuilder.
+// Reading saved scans: the byte layer decodes the file, the chooser picks its format by the first
+// bytes, and the format hands its entries to a TResultBuilder.
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -14,11 +14,55 @@ namespace qm {
 
 namespace {
 
+struct TImportFormat {
+  TImportRecognizes Recognizes;
+  TImportRead Read;
+};
+
+// The formats a saved scan may be in, asked in turn; the last is read when none recognizes the
+// text, and its errors then say what a saved scan begins with.
+constexpr TImportFormat kImportFormats[] = {
+    {RecognizesNcduJson, ReadNcduJson},
+};
+
+// Hands out the first chunk, which the chooser has looked at, once more before the rest.
+class TPeekedSource final : public TByteSource {
+ public:
+  explicit TPeekedSource(TByteSource& Source) : Source_(Source), First_(Source.Next()) {}
+  std::string_view First() const { return First_; }
+  std::string_view Next() override {
+    if (!Given_) {
+      Given_ = true;
+      return First_;
+    }
+    return Source_.Next();
+  }
+
+ private:
+  TByteSource& Source_;
+  std::string_view First_;
+  bool Given_ = false;
+};
+
 TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0,
                     const std::function<void()>& AfterChunk = {}) {
+  std::optional<TPeekedSource> Peeked;
+  try {
+    Peeked.emplace(Source);
+  } catch (const EScanFileError& E) {
+    if (E.Kind() != TScanFileErrorKind::Bytes) throw;
+    throw EScanFileError(Name + ":1:1: " + E.what(), TScanFileErrorKind::Content);
+  }
+  const TImportFormat* Format = &kImportFormats[std::size(kImportFormats) - 1];
+  for (const TImportFormat& F : kImportFormats) {
+    if (F.Recognizes(Peeked->First())) {
+      Format = &F;
+      break;
+    }
+  }
   TSavedScan Saved;
   TResultBuilder Builder(ExpectedEntries);
-  ReadNcduJson(TImportInput{Source, Name, AfterChunk}, Builder, Saved);
+  Format->Read(TImportInput{*Peeked, Name, AfterChunk}, Builder, Saved);
   return Saved;
 }
 
