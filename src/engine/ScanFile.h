@@ -28,7 +28,7 @@ TScanFileCompression CompressionForName(std::string_view FileName);
 // ("qm_error") beside "read_error": ncdu and gdu ignore both. Names keep their bytes: JSON
 // escapes for quotes, backslashes, control characters and DEL, every other byte (invalid UTF-8
 // too) as it is. Throws EScanFileError when the compression asked for is not built in.
-// ProgName and ProgVer name the program that writes it ("quarrymap2-scan", "quarrymap2").
+// ProgName and ProgVer name the program that writes it, as its callers name themselves.
 void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgName,
                    std::string_view ProgVer, int64_t Timestamp,
                    TScanFileCompression Compression = TScanFileCompression::None);
@@ -46,8 +46,9 @@ void CheckScanFileWritable(const std::string& FileName);
 
 // Writes a plain result (any order, the scanned directory included; Errors are the skipped
 // directories) with no volume facts. The children of a directory follow the result's order.
+// ProgName and ProgVer name the program that writes it.
 void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
-                     std::string_view ProgVer, int64_t Timestamp);
+                     std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp);
 
 // Appends Name as a JSON string, quotes included.
 void AppendJsonString(std::string& Out, std::string_view Name);

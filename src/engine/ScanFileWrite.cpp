@@ -222,9 +222,9 @@ TScanFileCompression CompressionForName(std::string_view FileName) {
 }
 
 void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
-                     std::string_view ProgVer, int64_t Timestamp) {
+                     std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp) {
   std::string Buf;
-  AppendHeader(Buf, "quarrymap2-scan", ProgVer, Timestamp, nullptr);
+  AppendHeader(Buf, ProgName, ProgVer, Timestamp, nullptr);
   const auto Sink = OpenEncoded(Out, TScanFileCompression::None);
   // Files' own order, the last of several children first, as the links are made from the end.
   WriteTree(*Sink, Files, Errors, {}, {}, std::move(Buf));

@@ -9,13 +9,20 @@
 
 namespace qm {
 
+namespace {
+
+// The window program's name, as its saved scans name the program that made them.
+constexpr std::string_view kWindowProgram = "quarrymap2";
+
+}  // namespace
+
 TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved) {
   return TScanOrigin{std::move(FileName), Saved.ProgName,       Saved.ProgVer,
                      Saved.Timestamp,     Saved.HasVolumeFacts, Saved.Host};
 }
 
 void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
-  WriteScanFile(FileName, Result, "quarrymap2", QM_VERSION,
+  WriteScanFile(FileName, Result, kWindowProgram, QM_VERSION,
                 static_cast<int64_t>(std::time(nullptr)));
 }
 

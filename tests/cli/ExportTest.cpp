@@ -5,10 +5,10 @@
 #include <map>
 #include <sstream>
 
-#include "ScanHelpers.h"
-#include "TempTree.h"
 #include "JsonReader.h"
 #include "ScanFile.h"
+#include "ScanHelpers.h"
+#include "TempTree.h"
 
 namespace qm {
 namespace {
@@ -60,12 +60,12 @@ TEST(ExportTest, ReadsBackAsTheScanWithEveryNameByteForByte) {
   Drive.Errors.push_back({T.Root() + "d/e/", 13, 0});  // marked as a skipped directory
 
   std::ostringstream Out;
-  WriteNcduExport(Out, Files, Drive.Errors, "9.9", 1234);
+  WriteNcduExport(Out, Files, Drive.Errors, "export-test", "9.9", 1234);
   const JsonValue Doc = JsonReader(Out.str()).ReadDocument();
   ASSERT_EQ(Doc.A.size(), 4u);
   EXPECT_EQ(Doc.A[0].N, 1);
   EXPECT_EQ(Doc.A[1].N, 2);
-  EXPECT_EQ(Doc.A[2].O.at("progname").S, "quarrymap2-scan");
+  EXPECT_EQ(Doc.A[2].O.at("progname").S, "export-test") << "the writer's caller names itself";
   EXPECT_EQ(Doc.A[2].O.at("progver").S, "9.9");
   EXPECT_EQ(Doc.A[2].O.at("timestamp").N, 1234);
   const std::string RootName = T.Root().substr(0, T.Root().size() - 1);
@@ -89,7 +89,7 @@ TEST(ExportTest, ReadsBackAsTheScanWithEveryNameByteForByte) {
 TEST(ExportTest, RootOfTheFileSystemIsNamedSlash) {
   const TAllfilesArr Files = {{"/a", 4096, 1}, {"/d/", 4096, 0}, {"/", 12288, 1}};
   std::ostringstream Out;
-  WriteNcduExport(Out, Files, {}, "1", 0);
+  WriteNcduExport(Out, Files, {}, "quarrymap2-scan", "1", 0);
   EXPECT_EQ(Out.str(),
             "[1,2,{\"progname\":\"quarrymap2-scan\",\"progver\":\"1\",\"timestamp\":0},\n"
             "[{\"name\":\"/\",\"asize\":0,\"dsize\":4096},\n"

@@ -95,6 +95,17 @@ TEST(SavedScan, ChangesOnlyOnThisMachineWhileTheScannedDirectoryExists) {
   EXPECT_FALSE(SavedScanEditable(Here, Saved.Result, HostName())) << "the tree is gone";
 }
 
+// The window's save names the window program as the file's maker, which the summary of the file
+// opened later shows.
+TEST(SavedScan, WindowsSaveNamesTheWindowProgram) {
+  TempTree T;
+  T.File("f", 10);
+  SaveWindowScan(T.Root() + "s.json", ScanResultOf(T.Root(), Volume(4096, "ext4")));
+  const TSavedScan Saved = ReadScanFile(T.Root() + "s.json");
+  EXPECT_EQ(Saved.ProgName, "quarrymap2");
+  EXPECT_FALSE(Saved.ProgVer.empty());
+}
+
 // The host name is easily copied into any file: the scanned directory must also be the one the
 // file names by its identity, and each entry the file describes is checked on disk before it goes.
 TEST(SavedScan, ChangesOnlyWhereTheFileNamesTheScannedDirectoryItself) {
