@@ -1,7 +1,7 @@
 // A streaming reader of JSON text for the saved-scan formats: the bytes go by once, a chunk at a
 // time, with the line and column of every failure, and nothing is kept but the value asked for.
 // Nested values are skipped with an explicit stack, never by recursion. What a format makes of
-// the values is the format reader's (ScanFileRead.cpp); this only reads them.
+// the values is the format reader's (NcduJsonImport.cpp); this only reads them.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // bytes, and the format hands its entries to a TResultBuilder.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 
