@@ -5,7 +5,9 @@
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "TerminalText.h"
+#include "Utf8.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qm {
@@ -28,7 +30,7 @@ std::string SizeAndCount(const TEntryFacts& Entry) {
 size_t ShownUnitLength(std::string_view Shown) {
   const auto Lead = static_cast<unsigned char>(Shown[0]);
   if (Lead == '\\') return Shown.size() > 1 && Shown[1] == 'x' ? 4 : 2;
-  return Lead < 0x80 ? 1 : Lead >= 0xF0 ? 4 : Lead >= 0xE0 ? 3 : 2;  // valid UTF-8 by now
+  return std::max<size_t>(1, DecodeUtf8(Shown).Length);  // valid UTF-8 by now
 }
 
 // The entry's path as a question shows it: every name escaped as on a terminal, so that its own

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Utf8.h"
+
 namespace qm {
 
 namespace {
@@ -13,29 +15,11 @@ void AppendHexEscape(std::string& Out, unsigned char Byte) {
   Out.push_back(kHex[Byte & 0x0F]);
 }
 
-// Length of the valid UTF-8 sequence at the start of S, or 0 when it is not one.
+// Length of the valid UTF-8 sequence at the start of S, or 0 when it is not one: a surrogate's
+// form is not valid UTF-8 and is shown byte by byte.
 size_t Utf8SequenceLength(std::string_view S) {
-  const auto B = [&](size_t I) { return static_cast<unsigned char>(S[I]); };
-  const unsigned char Lead = B(0);
-  size_t Len;
-  unsigned char Lo = 0x80, Hi = 0xBF;  // allowed range of the second byte
-  if (Lead >= 0xC2 && Lead <= 0xDF) {
-    Len = 2;
-  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    Len = 3;
-    if (Lead == 0xE0) Lo = 0xA0;  // no overlong forms
-    if (Lead == 0xED) Hi = 0x9F;  // no surrogates
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    Len = 4;
-    if (Lead == 0xF0) Lo = 0x90;
-    if (Lead == 0xF4) Hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (S.size() < Len || B(1) < Lo || B(1) > Hi) return 0;
-  for (size_t I = 2; I < Len; ++I)
-    if (B(I) < 0x80 || B(I) > 0xBF) return 0;
-  return Len;
+  const TUtf8Char Char = DecodeUtf8(S);
+  return IsSurrogate(Char.Code) ? 0 : Char.Length;
 }
 
 }  // namespace

@@ -7,8 +7,7 @@ if(NOT WIN32)
 endif()
 add_library(qm_win32_diagram STATIC ${CMAKE_CURRENT_LIST_DIR}/DiagramWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiagramWnd.h)
-target_include_directories(qm_win32_diagram PUBLIC ${CMAKE_CURRENT_LIST_DIR}
-  ${PROJECT_SOURCE_DIR}/src/platform)
+target_include_directories(qm_win32_diagram PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # GetDpiForWindow and the other per-monitor DPI calls came with Windows 10.
 target_compile_definitions(qm_win32_diagram PUBLIC UNICODE _UNICODE WINVER=0x0A00 _WIN32_WINNT=0x0A00)
 target_link_libraries(qm_win32_diagram PUBLIC qm_front qm_engine user32 gdi32 shell32

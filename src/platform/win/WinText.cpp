@@ -8,34 +8,16 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsCont(unsigned char B) {
-  return (B & 0xC0) == 0x80;
-}
-
 // The code point that starts at Text[I], advancing I past it; a malformed byte is read as U+FFFD
 // and skipped alone.
 char32_t NextCodePoint(std::string_view Text, size_t& I) {
-  const auto B0 = static_cast<unsigned char>(Text[I++]);
-  if (B0 < 0x80) return B0;
-  int More = 0;
-  char32_t Cp = 0;
-  char32_t Min = 0;
-  if ((B0 & 0xE0) == 0xC0) {
-    More = 1, Cp = B0 & 0x1F, Min = 0x80;
-  } else if ((B0 & 0xF0) == 0xE0) {
-    More = 2, Cp = B0 & 0x0F, Min = 0x800;
-  } else if ((B0 & 0xF8) == 0xF0) {
-    More = 3, Cp = B0 & 0x07, Min = 0x10000;
-  } else {
+  const TUtf8Char Char = DecodeUtf8(Text.substr(I));
+  if (Char.Length == 0) {
+    ++I;
     return kReplacement;
   }
-  if (I + More > Text.size()) return kReplacement;
-  for (int K = 0; K < More; ++K)
-    if (!IsCont(static_cast<unsigned char>(Text[I + K]))) return kReplacement;
-  for (int K = 0; K < More; ++K) Cp = (Cp << 6) | (static_cast<unsigned char>(Text[I + K]) & 0x3F);
-  if (Cp < Min || Cp > 0x10FFFF) return kReplacement;
-  I += More;
-  return Cp;
+  I += Char.Length;
+  return Char.Code;
 }
 
 bool IsHigh(wchar_t C) {
