@@ -202,6 +202,27 @@ void TWindowSession::EntryCommand(TEntryCommand Command, const std::string& Path
   }
 }
 
+bool TWindowSession::EntryKey(TEntryKey Key, const std::string& Path) {
+  switch (Key) {
+    case TEntryKey::Open:
+      EntryCommand(TEntryCommand::Open, Path);
+      return true;
+    case TEntryKey::CopyPath:
+      EntryCommand(TEntryCommand::CopyPath, Path);
+      return true;
+    case TEntryKey::MoveToTrash:
+      EntryCommand(TEntryCommand::MoveToTrash, Path);
+      return true;
+    case TEntryKey::DeletePermanently:
+      EntryCommand(TEntryCommand::DeletePermanently, Path);
+      return true;
+    case TEntryKey::None:
+    case TEntryKey::Menu:
+      break;
+  }
+  return false;
+}
+
 void TWindowSession::FileAction(TFileAction Action, const std::string& Path) {
   const TFileActionPlan Plan =
       PlanFileAction(Action, Files, *SearchedDrive, Path, ResultEditable(), Busy_);

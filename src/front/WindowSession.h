@@ -13,6 +13,7 @@
 
 #include "DoSearchU.h"
 #include "EntryActions.h"
+#include "EntryKeys.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
 #include "ScanCommand.h"
@@ -132,6 +133,9 @@ class TWindowSession {
   // The entry menu's item Command on Path; the changing ones ask first and keep the list's
   // place.
   void EntryCommand(TEntryCommand Command, const std::string& Path);
+  // What the list's key Key does on Path (EntryKeyAction): true when it was one of the entry
+  // menu's commands. The menu itself is the window's to open.
+  bool EntryKey(TEntryKey Key, const std::string& Path);
   // Runs an edit of Files with the window busy, then shows the edited result where the list
   // stood; the outcome's error after.
   void RunEdit(const std::function<TActionOutcome(const TScanProgressEvent&)>& Edit);

@@ -28,6 +28,7 @@
 
 #include "EntryOpener.h"
 #include "ErrorBox.h"
+#include "FrontKeys.h"
 #include "HelpTexts.h"
 #include "ListFilter.h"
 #include "ListModel.h"
@@ -492,26 +493,13 @@ void TMainF::ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportP
 }
 
 bool TMainF::ListViewKeyPress(const QKeyEvent& Key) {
-  const Qt::KeyboardModifiers Mods = Key.modifiers() & ~Qt::KeypadModifier;
-  if (Key.key() == Qt::Key_Menu || (Key.key() == Qt::Key_F10 && Mods == Qt::ShiftModifier)) {
+  const qm::TEntryKey Action = qm::EntryKeyAction(FrontKey(Key), FrontMods(Key));
+  if (Action == qm::TEntryKey::Menu) {
     ShowListRowMenu(ListView->currentIndex().row(), true, QPoint());
     return true;
   }
   const std::string Path = CurrentListPath();
-  if (Path.empty()) return false;
-  if (Key.matches(QKeySequence::Copy)) {
-    CopyPathAction(Path);
-  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::NoModifier) {
-    TrashAction(Path);
-  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::ShiftModifier) {
-    DeleteAction(Path);
-  } else if ((Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) &&
-             Mods == Qt::NoModifier) {
-    OpenEntryAction(Path);
-  } else {
-    return false;
-  }
-  return true;
+  return !Path.empty() && Session.EntryKey(Action, Path);
 }
 
 void TMainF::OpenEntryAction(const std::string& Path) {

@@ -14,6 +14,7 @@
 #include "DiagramWnd.h"
 #include "Dialogs.h"
 #include "EntryActions.h"
+#include "FrontKeys.h"
 #include "HelpTexts.h"
 #include "ListRows.h"
 #include "PageLayout.h"
@@ -751,24 +752,14 @@ void TMainWnd::ListViewDblClick() {
   if (Row >= 0) OpenEntryAction(ListPath(Row));
 }
 
-// The list's own keys, as the entry menu names them. True when the key was used.
+// The list's own keys, as the entry menu names them. True when the key was used. Enter reaches
+// the window as the dialog's IDOK and the menu keys as WM_CONTEXTMENU, which the list view sends
+// itself.
 bool TMainWnd::ListKey(WORD Key) {
   const int Row = SelectedRow();
-  if (Row < 0) return false;
-  const std::string Path = ListPath(Row);
-  const bool Shift = GetKeyState(VK_SHIFT) < 0;
-  const bool Ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (Key == 'C' && Ctrl && !Shift) {
-    CopyPathAction(Path);
-  } else if (Key == VK_DELETE && !Ctrl) {
-    if (Shift)
-      DeleteAction(Path);
-    else
-      TrashAction(Path);
-  } else {
-    return false;
-  }
-  return true;
+  const qm::TEntryKey Action = qm::EntryKeyAction(FrontKey(Key), HeldMods());
+  if (Row < 0 || Action == qm::TEntryKey::Open || Action == qm::TEntryKey::Menu) return false;
+  return Session.EntryKey(Action, ListPath(Row));
 }
 
 void TMainWnd::ListContextMenu(LPARAM ScreenPos) {

@@ -444,5 +444,51 @@ TEST(WindowSession, TheOtherEntryCommandsGoToTheView) {
   EXPECT_EQ(F.View.Calls, (std::vector<std::string>{"open p1", "folder p2", "copy p3"}));
 }
 
+// Every window's list and diagram take their keys by one rule.
+TEST(WindowSession, TheListsKeys) {
+  const TKeyMods None, Shift{true, false, false}, Ctrl{false, true, false}, Alt{false, false, true},
+      CtrlShift{true, true, false};
+  const struct {
+    TKey Key;
+    TKeyMods Mods;
+    TEntryKey Action;
+  } Cases[] = {
+      {TKey::Menu, None, TEntryKey::Menu},
+      {TKey::Menu, CtrlShift, TEntryKey::Menu},
+      {TKey::F10, Shift, TEntryKey::Menu},
+      {TKey::F10, None, TEntryKey::None},
+      {TKey::F10, CtrlShift, TEntryKey::None},
+      {TKey::Enter, None, TEntryKey::Open},
+      {TKey::Enter, Shift, TEntryKey::None},
+      {TKey::Enter, Alt, TEntryKey::None},
+      {TKey::Delete, None, TEntryKey::MoveToTrash},
+      {TKey::Delete, Shift, TEntryKey::DeletePermanently},
+      {TKey::Delete, Ctrl, TEntryKey::None},
+      {TKey::Delete, Alt, TEntryKey::None},
+      {TKey::C, Ctrl, TEntryKey::CopyPath},
+      {TKey::C, None, TEntryKey::None},
+      {TKey::C, CtrlShift, TEntryKey::None},
+      {TKey::Insert, Ctrl, TEntryKey::CopyPath},
+      {TKey::Insert, None, TEntryKey::None},
+      {TKey::Copy, None, TEntryKey::CopyPath},
+      {TKey::Other, None, TEntryKey::None},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(C.Key)) + " shift " +
+                 std::to_string(C.Mods.Shift) + " ctrl " + std::to_string(C.Mods.Ctrl) + " alt " +
+                 std::to_string(C.Mods.Alt));
+    EXPECT_EQ(EntryKeyAction(C.Key, C.Mods), C.Action);
+    EXPECT_EQ(OpensEntryMenu(C.Key, C.Mods), C.Action == TEntryKey::Menu);
+  }
+
+  // The session runs the commands; the menu is the window's to open.
+  TFixture F;
+  EXPECT_TRUE(F.Session.EntryKey(TEntryKey::Open, "p1"));
+  EXPECT_TRUE(F.Session.EntryKey(TEntryKey::CopyPath, "p2"));
+  EXPECT_FALSE(F.Session.EntryKey(TEntryKey::Menu, "p3"));
+  EXPECT_FALSE(F.Session.EntryKey(TEntryKey::None, "p4"));
+  EXPECT_EQ(F.View.Calls, (std::vector<std::string>{"open p1", "copy p2"}));
+}
+
 }  // namespace
 }  // namespace qm
