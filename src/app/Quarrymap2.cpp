@@ -98,8 +98,9 @@ int main(int argc, char* argv[]) {
     std::error_code Error;
     const std::filesystem::path Cwd = std::filesystem::current_path(Error);
     const std::string Path = Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Cwd.string());
-    QTimer::singleShot(0, window.get(),
-                       [&window, Path] { RunGuarded([&] { window->OpenFromArgument(Path); }); });
+    QTimer::singleShot(0, window.get(), [&window, Path] {
+      RunGuarded([&] { window->Session.OpenFromArgument(Path); });
+    });
   }
   return app.exec();
 }

@@ -28,6 +28,7 @@
 
 #include "EntryOpener.h"
 #include "ErrorBox.h"
+#include "FrontKeys.h"
 #include "HelpTexts.h"
 #include "ListFilter.h"
 #include "ListModel.h"
@@ -87,21 +88,6 @@ QString RunFileDialog(TFileDialogKind Kind) {
 std::string DroppedPath(const QMimeData* Data) {
   if (Data == nullptr || !Data->hasUrls() || Data->urls().size() != 1) return {};
   return PathOfUrl(Data->urls().constFirst());
-}
-
-// Asks before a change on disk; Cancel is the default button, so Enter alone changes nothing.
-bool Confirm(const QString& Text, const QString& ConfirmText) {
-  QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), Text, QMessageBox::NoButton, MainF);
-  Box.setObjectName(QStringLiteral("ConfirmBox"));
-  Box.setTextFormat(Qt::PlainText);  // a name that looks like markup is a name
-  QPushButton* Yes = Box.addButton(ConfirmText, QMessageBox::AcceptRole);
-  Yes->setObjectName(QStringLiteral("ConfirmBtn"));
-  QPushButton* No = Box.addButton(QMessageBox::Cancel);
-  No->setObjectName(QStringLiteral("CancelBtn"));
-  Box.setDefaultButton(No);
-  Box.setEscapeButton(No);
-  Box.exec();
-  return Box.clickedButton() == Yes;
 }
 
 // Geometry helpers for the anchored controls; all sizes are those of a 772 x 512 page.
@@ -251,8 +237,6 @@ void TMainF::FormCreate(QObject* /*Sender*/) {
   DirectoryCB->setCurrentIndex(-1);
   DirectoryCB->clearEditText();
 
-  SearchedDrive = std::make_unique<TSearchedDrive>();
-
   TreeFr = new TTreeFr(this);
   TreeFr->setParent(TreeTS);
   TreeFr->setObjectName(QStringLiteral("TreeFr"));
@@ -266,7 +250,7 @@ void TMainF::FormCreate(QObject* /*Sender*/) {
 }
 
 void TMainF::FormDestroy(QObject* /*Sender*/) {
-  SearchedDrive.reset();
+  Session.SearchedDrive.reset();
 }
 
 void TMainF::showEvent(QShowEvent* Event) {
@@ -279,7 +263,7 @@ void TMainF::showEvent(QShowEvent* Event) {
   }
 }
 
-// ---- Scan command ----
+// ---- The session's view ----
 
 namespace {
 
@@ -293,88 +277,107 @@ QString ShownText(const QString& CrLfText) {
 }  // namespace
 
 void TMainF::SetBusy(bool Busy) {
-  if (Busy) {
-    commandRunning_ = true;
+  if (Busy)
     QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
+  else
     QApplication::restoreOverrideCursor();
-    commandRunning_ = false;
-  }
 }
 
-TMainF::TBusyGuard TMainF::MarkBusy() {
-  SetBusy(true);
-  return TBusyGuard{this};
+void TMainF::ShowError(const std::string& Message) {
+  ShowErrorBox(Message);
 }
 
-TMainF::TBusyGuard::~TBusyGuard() {
-  Form->SetBusy(false);
+// Cancel is the default button, so Enter alone changes nothing.
+bool TMainF::Confirm(const std::string& Question, const std::string& ConfirmText) {
+  QMessageBox Box(QMessageBox::Warning, ApplicationTitle(), TextFromBytes(Question),
+                  QMessageBox::NoButton, MainF);
+  Box.setObjectName(QStringLiteral("ConfirmBox"));
+  Box.setTextFormat(Qt::PlainText);  // a name that looks like markup is a name
+  QPushButton* Yes = Box.addButton(QString::fromUtf8(ConfirmText), QMessageBox::AcceptRole);
+  Yes->setObjectName(QStringLiteral("ConfirmBtn"));
+  QPushButton* No = Box.addButton(QMessageBox::Cancel);
+  No->setObjectName(QStringLiteral("CancelBtn"));
+  Box.setDefaultButton(No);
+  Box.setEscapeButton(No);
+  Box.exec();
+  return Box.clickedButton() == Yes;
 }
 
-// The scan command's steps (qm::RunScanCommand) shown in this window.
-class TMainScanView final : public qm::TScanCommandView {
- public:
-  explicit TMainScanView(TMainF& Form) : F(Form) {}
+std::string TMainF::ChooseScanFile(qm::TScanFileDialog Kind) {
+  return BytesFromText(RunFileDialog(Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open
+                                                                       : TFileDialogKind::Save));
+}
 
-  void ShowSummary(const std::string& CrLfText) override {
-    F.SetFsInfoText(TextFromBytes(CrLfText));
-  }
-  void BeginScan() override {
-    F.SetBusy(true);
-    F.SearchGB->show();
-    F.DirErrorsGB->hide();
-  }
-  void EndScan() noexcept override {
-    F.SearchGB->hide();
-    F.SetBusy(false);
-  }
-  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { F.FsProbe(Root, Info); }
-  void SetUsedBytes(int64_t UsedBytes) override { F.UsedBytes = UsedBytes; }
-  void ScanProgress(TSearchedDrive& Drive) override { F.ScanProgress(Drive); }
-  void TakeResult(qm::TScanResult&& Result, const std::string& Root) override {
-    // The list keeps showing the previous result until it is filled again.
-    F.ListModel->KeepSource(std::move(F.Scan.Entries));
-    F.Scan = std::move(Result);
-    F.SavedOrigin_.reset();
-    F.SetCaption(Root);
-    F.SaveScanBtn->setEnabled(!F.Scan.Entries.empty());
-  }
-  void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
-    if (Shown) F.DirErrorsGB->show();
-    F.ShowSkippedLines(Lines);
-  }
-  void ShowStage(const std::string& Text) override {
-    F.SetCurrentDirText(QString::fromStdString(Text));
-    QApplication::processEvents();
-  }
-  void FillList() override { F.FillList(); }
-  void FillDiagram() override { F.TreeFr->LoadTree(F.Scan.Entries, F.TreeSpin->Value()); }
-  void ReadProgress(const std::string& Label, int32_t Gauge) override {
-    F.SetCurrentDirText(TextFromBytes(Label));
-    F.SearchGauge->setValue(Gauge);
-    QApplication::processEvents();
-  }
+void TMainF::ShowSummary(const std::string& CrLfText) {
+  fsInfoText_ = TextFromBytes(CrLfText);
+  FsInfoMemo->setPlainText(ShownText(fsInfoText_));
+}
 
- private:
-  TMainF& F;
-};
+void TMainF::ShowCaption(const std::string& Caption) {
+  (MainF ? MainF : this)->setWindowTitle(TextFromBytes(Caption));
+}
+
+void TMainF::EnableSave(bool Enabled) {
+  SaveScanBtn->setEnabled(Enabled);
+}
+
+void TMainF::ShowProgressGroup(bool Shown) {
+  SearchGB->setVisible(Shown);
+}
+
+void TMainF::ShowProgress(const std::string& Label, int32_t Gauge) {
+  SetCurrentDirText(TextFromBytes(Label));
+  if (Gauge >= 0) SearchGauge->setValue(Gauge);
+  QApplication::processEvents();
+}
+
+void TMainF::ShowStage(const std::string& Text) {
+  SetCurrentDirText(TextFromBytes(Text));
+  QApplication::processEvents();
+}
+
+void TMainF::ProcessEvents() {
+  QApplication::processEvents();
+}
+
+void TMainF::ShowSkippedGroup(bool Shown) {
+  DirErrorsGB->setVisible(Shown);
+}
+
+void TMainF::KeepListSource(TAllfilesArr&& Entries) {
+  ListModel->KeepSource(std::move(Entries));
+}
+
+void TMainF::FillDiagram() {
+  TreeFr->LoadTree(Session.Files.Entries, TreeSpin->Value());
+}
+
+qm::TListPlace TMainF::ListPlace() {
+  return {ListView->currentIndex().row(), ListView->verticalScrollBar()->value()};
+}
+
+void TMainF::RestoreListPlace(const qm::TListPlace& Place) {
+  ListView->doItemsLayout();
+  const int32_t Row = qm::ListRowAfterEdit(Place.Row, ListModel->rowCount());
+  if (Row >= 0) ListView->setCurrentIndex(ListModel->index(Row, 0));
+  ListView->verticalScrollBar()->setValue(Place.Scroll);
+}
+
+void TMainF::ShowSearchPath(const std::string& Path) {
+  PageControl1->setCurrentWidget(SearchTS);
+  BoxBytes_ = Path;
+  DirectoryCB->setEditText(TextFromBytes(Path));
+}
+
+void TMainF::Close() {
+  close();
+}
+
+// ---- Scan command ----
 
 // The click handler behind the Start button, and the close that was held back while it ran.
 void TMainF::RunStartCommand() {
-  RunGuarded([this] { StartBtnClick(StartBtn); });
-  CloseIfPending();
-}
-
-void TMainF::CloseIfPending() {
-  if (closePending_ && !commandRunning_) {
-    closePending_ = false;
-    close();
-  }
-}
-
-void TMainF::SetFsInfoText(const QString& CrLfText) {
-  fsInfoText_ = CrLfText;
-  FsInfoMemo->setPlainText(ShownText(CrLfText));
+  Session.RunCommand([this] { StartBtnClick(StartBtn); });
 }
 
 void TMainF::SetCurrentDirText(const QString& Text) {
@@ -385,17 +388,11 @@ void TMainF::SetCurrentDirText(const QString& Text) {
 }
 
 void TMainF::StartBtnClick(QObject* /*Sender*/) {
-  // The scanner holds one scan at a time; a second request while a command runs (served from
-  // the progress call's message processing) is ignored.
-  if (commandRunning_) return;
-
   const QString Typed = DirectoryCB->currentText();
   // A path put into the box from bytes (an argument, a drop) is scanned by those bytes while
   // the box still shows it: a name in no encoding has no text that leads back to it.
-  TMainScanView View(*this);
-  qm::RunScanCommand(
-      !BoxBytes_.empty() && Typed == TextFromBytes(BoxBytes_) ? BoxBytes_ : BytesFromText(Typed),
-      *SearchedDrive, View);
+  Session.StartScan(!BoxBytes_.empty() && Typed == TextFromBytes(BoxBytes_) ? BoxBytes_
+                                                                            : BytesFromText(Typed));
 }
 
 // One line per skipped directory, as the command-line scanner prints it.
@@ -407,21 +404,11 @@ void TMainF::ShowSkippedLines(const std::vector<std::string>& Lines) {
 }
 
 void TMainF::CancelScanBtnClick(QObject* /*Sender*/) {
-  if (SearchedDrive) SearchedDrive->Cancel();
+  Session.CancelScan();
 }
 
-void TMainF::ScanProgress(TSearchedDrive& /*Sender*/) {
-  SetCurrentDirText(TextFromBytes(qm::CurrentDirText(SearchedDrive->CurrentDir)));
-  const int32_t Position = qm::GaugeValue(SearchedDrive->TotalSize, UsedBytes);
-  if (Position >= 0) SearchGauge->setValue(Position);
-  QApplication::processEvents();
-}
-
-// A close asked for while the scan command runs (from the progress call's message processing)
-// waits until the command has returned: the window and its scanner are still in use.
 void TMainF::closeEvent(QCloseEvent* Event) {
-  if (commandRunning_) {
-    closePending_ = true;
+  if (!Session.CloseRequested()) {
     Event->ignore();
     return;
   }
@@ -431,7 +418,7 @@ void TMainF::closeEvent(QCloseEvent* Event) {
 // ---- Largest-entries list ----
 
 void TMainF::FillList() {
-  ListModel->Fill(Scan, ListSpin->Value(), DupecheckCB->isChecked());
+  ListModel->Fill(Session.Files, ListSpin->Value(), DupecheckCB->isChecked());
 }
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
@@ -481,8 +468,7 @@ void TMainF::BuildEntryMenu() {
 }
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
-  const qm::TEntryFacts Entry = qm::EntryFacts(Scan, Path);
-  const qm::TEntryMenuState State = qm::EntryMenuState(Entry, ResultEditable(), commandRunning_);
+  const qm::TEntryMenuState State = Session.MenuState(Path);
   menuPath_ = Path;
   OpenAct->setEnabled(State.Open);
   ShowInFolderAct->setEnabled(State.ShowInFolder);
@@ -507,26 +493,13 @@ void TMainF::ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportP
 }
 
 bool TMainF::ListViewKeyPress(const QKeyEvent& Key) {
-  const Qt::KeyboardModifiers Mods = Key.modifiers() & ~Qt::KeypadModifier;
-  if (Key.key() == Qt::Key_Menu || (Key.key() == Qt::Key_F10 && Mods == Qt::ShiftModifier)) {
+  const qm::TEntryKey Action = qm::EntryKeyAction(FrontKey(Key), FrontMods(Key));
+  if (Action == qm::TEntryKey::Menu) {
     ShowListRowMenu(ListView->currentIndex().row(), true, QPoint());
     return true;
   }
   const std::string Path = CurrentListPath();
-  if (Path.empty()) return false;
-  if (Key.matches(QKeySequence::Copy)) {
-    CopyPathAction(Path);
-  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::NoModifier) {
-    TrashAction(Path);
-  } else if (Key.key() == Qt::Key_Delete && Mods == Qt::ShiftModifier) {
-    DeleteAction(Path);
-  } else if ((Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter) &&
-             Mods == Qt::NoModifier) {
-    OpenEntryAction(Path);
-  } else {
-    return false;
-  }
-  return true;
+  return !Path.empty() && Session.EntryKey(Action, Path);
 }
 
 void TMainF::OpenEntryAction(const std::string& Path) {
@@ -542,148 +515,37 @@ void TMainF::CopyPathAction(const std::string& Path) {
 }
 
 void TMainF::TrashAction(const std::string& Path) {
-  FileAction(qm::TFileAction::MoveToTrash, Path);
+  Session.EntryCommand(qm::TEntryCommand::MoveToTrash, Path);
 }
 
 void TMainF::DeleteAction(const std::string& Path) {
-  FileAction(qm::TFileAction::DeletePermanently, Path);
+  Session.EntryCommand(qm::TEntryCommand::DeletePermanently, Path);
 }
 
 void TMainF::RescanAction(const std::string& Path) {
-  FileAction(qm::TFileAction::Rescan, Path);
-}
-
-void TMainF::FileAction(qm::TFileAction Action, const std::string& Path) {
-  const qm::TFileActionPlan Plan =
-      qm::PlanFileAction(Action, Scan, *SearchedDrive, Path, ResultEditable(), commandRunning_);
-  if (!Plan.Edit) return;
-  if (Plan.ConfirmText != nullptr &&
-      !Confirm(TextFromBytes(Plan.Question), QString::fromUtf8(Plan.ConfirmText)))
-    return;
-  RunEdit(Plan.Edit);
-}
-
-void TMainF::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit) {
-  if (commandRunning_) return;
-  const int Row = ListView->currentIndex().row();
-  const int Scroll = ListView->verticalScrollBar()->value();
-  qm::TActionOutcome Outcome;
-  {
-    // Start and close wait while the disk is changed and scanned again, as during a scan.
-    const TBusyGuard Busy = MarkBusy();
-    // Events are served while a directory is scanned again; the result is edited only after.
-    Outcome = Edit([](TSearchedDrive&) { QApplication::processEvents(); });
-    if (Outcome.ResultChanged) {
-      ShowScan();
-      // The same place in the list; the row that took the removed one's place is selected.
-      ListView->doItemsLayout();
-      const int Rows = ListModel->rowCount();
-      if (Row >= 0 && Rows > 0)
-        ListView->setCurrentIndex(ListModel->index(std::min(Row, Rows - 1), 0));
-      ListView->verticalScrollBar()->setValue(Scroll);
-    }
-  }
-  // After the view shows what is on disk: the box waits for the user.
-  if (!Outcome.ErrorText.empty()) ShowErrorBox(Outcome.ErrorText);
-  CloseIfPending();
-}
-
-void TMainF::ShowScan() {
-  SetFsInfoText(
-      TextFromBytes(qm::ResultSummaryText(Scan, SavedOrigin_ ? &*SavedOrigin_ : nullptr)));
-  SaveScanBtn->setEnabled(!Scan.Entries.empty());
-  DirErrorsGB->setVisible(qm::ShowsSkippedDirs(Scan));
-  ShowSkippedLines(qm::SkippedDirLines(Scan));
-  FillList();
-  TreeFr->LoadTree(Scan.Entries, TreeSpin->Value());
-}
-
-bool TMainF::ResultEditable() const {
-  if (SavedOrigin_) return qm::SavedScanEditable(*SavedOrigin_, Scan, qm::HostName());
-  return qm::Editable(Scan);
-}
-
-void TMainF::SetCaption(const std::string& ScannedPath) {
-  (MainF ? MainF : this)
-      ->setWindowTitle(TextFromBytes(qm::CaptionText(ScannedPath, SavedOrigin_.has_value())));
+  Session.EntryCommand(qm::TEntryCommand::Rescan, Path);
 }
 
 // ---- Saved scans ----
 
 void TMainF::OpenScanBtnClick(QObject* /*Sender*/) {
-  if (commandRunning_) return;
-  const QString FileName = RunFileDialog(TFileDialogKind::Open);
-  if (!FileName.isEmpty()) OpenSavedScan(BytesFromText(FileName));
+  Session.OpenScanCommand();
 }
 
 void TMainF::SaveScanBtnClick(QObject* /*Sender*/) {
-  if (commandRunning_ || Scan.Entries.empty()) return;
-  const QString FileName = RunFileDialog(TFileDialogKind::Save);
-  if (!FileName.isEmpty()) SaveScanTo(BytesFromText(FileName));
-}
-
-void TMainF::OpenSavedScan(const std::string& FileName) {
-  if (commandRunning_) return;
-  // Read aside first: a file that cannot be read, or a read cancelled, leaves the result shown
-  // as it was.
-  std::optional<qm::TSavedScan> Saved;
-  std::string Error;
-  {
-    TMainScanView View(*this);
-    try {
-      Saved = qm::ReadSavedScanShown(FileName, *SearchedDrive, View);
-    } catch (const qm::EScanFileError& E) {
-      Error = E.what();
-    }
-  }
-  if (!Saved) {
-    DirErrorsGB->setVisible(qm::ShowsSkippedDirs(Scan));  // hidden while the file was read
-    if (!Error.empty()) ShowErrorBox(Error);
-    CloseIfPending();
-    return;
-  }
-  // The list keeps showing the previous result until it is filled again.
-  ListModel->KeepSource(std::move(Scan.Entries));
-  Scan = std::move(Saved->Result);
-  SavedOrigin_ = qm::OriginOf(FileName, *Saved);
-  UsedBytes = 0;
-  SetCaption(Scan.Entries.empty() ? std::string() : Scan.Entries.back().Path);
-  ShowScan();
-  CloseIfPending();
-}
-
-void TMainF::SaveScanTo(const std::string& FileName) {
-  if (commandRunning_ || Scan.Entries.empty()) return;
-  try {
-    const TBusyGuard Busy = MarkBusy();
-    qm::SaveWindowScan(FileName, Scan);
-  } catch (const qm::EScanFileError& Error) {
-    ShowErrorBox(Error.what());
-  }
-}
-
-void TMainF::OpenFromArgument(const std::string& Path) {
-  if (commandRunning_) return;
-  if (qm::TargetOfPath(Path) == qm::TPathTarget::SavedScan) {
-    OpenSavedScan(Path);
-    return;
-  }
-  PageControl1->setCurrentWidget(SearchTS);
-  BoxBytes_ = Path;
-  DirectoryCB->setEditText(TextFromBytes(Path));
-  RunStartCommand();
+  Session.SaveScanCommand();
 }
 
 void TMainF::dragEnterEvent(QDragEnterEvent* Event) {
-  if (!commandRunning_ && !DroppedPath(Event->mimeData()).empty()) Event->acceptProposedAction();
+  if (!Session.Busy() && !DroppedPath(Event->mimeData()).empty()) Event->acceptProposedAction();
 }
 
 void TMainF::dropEvent(QDropEvent* Event) {
   const std::string Path = DroppedPath(Event->mimeData());
-  if (commandRunning_ || Path.empty()) return;
+  if (Session.Busy() || Path.empty()) return;
   Event->acceptProposedAction();
   // After the drop has been answered: the file manager is not kept waiting through a scan.
-  QTimer::singleShot(0, this, Guarded([this, Path] { OpenFromArgument(Path); }));
+  QTimer::singleShot(0, this, Guarded([this, Path] { Session.OpenFromArgument(Path); }));
 }
 
 // ---- Enter in the directory box ----
@@ -790,32 +652,32 @@ void TMainF::ArrangeChildren(QWidget* Parent) {
 // ---- Settings ----
 
 void TMainF::LoadSettings() {
-  qm::SettingsStore reg;
   DetachSpinHandlers();
   struct Reattach {
     TMainF* Form;
     ~Reattach() { Form->AttachSpinHandlers(); }
   } reattach{this};
-  // Also after a damaged value: the diagram gets the colours the panels show, so it never
-  // paints with its initial black.
-  settingsKeeper_.Load(reg, [this](const qm::TReadSettings& Read) {
-    const std::array<TColorPanel*, 5> Panels = ColorPanels();
-    for (size_t I = 0; I < Panels.size(); ++I)
-      if (Read.Colors[I]) Panels[I]->SetColor(*Read.Colors[I]);
-    if (Read.ListFiles) ListSpin->SetValue(*Read.ListFiles);
-    if (Read.TreeFiles) TreeSpin->SetValue(*Read.TreeFiles);
-    ApplyTreeColors();
-  });
+  Session.LoadSettings();
 }
 
-void TMainF::SaveSettings() {
-  qm::SettingsStore reg;
+// Also after a damaged value: the diagram gets the colours the panels show, so it never paints
+// with its initial black.
+void TMainF::ApplySettings(const qm::TReadSettings& Read) {
+  const std::array<TColorPanel*, 5> Panels = ColorPanels();
+  for (size_t I = 0; I < Panels.size(); ++I)
+    if (Read.Colors[I]) Panels[I]->SetColor(*Read.Colors[I]);
+  if (Read.ListFiles) ListSpin->SetValue(*Read.ListFiles);
+  if (Read.TreeFiles) TreeSpin->SetValue(*Read.TreeFiles);
+  ApplyTreeColors();
+}
+
+qm::TWindowSettings TMainF::ShownSettings() {
   qm::TWindowSettings Values;
   const std::array<TColorPanel*, 5> Panels = ColorPanels();
   for (size_t I = 0; I < Panels.size(); ++I) Values.Colors[I] = Panels[I]->Color();
   Values.ListFiles = ListSpin->Value();
   Values.TreeFiles = TreeSpin->Value();
-  settingsKeeper_.Save(reg, Values);
+  return Values;
 }
 
 std::array<TColorPanel*, 5> TMainF::ColorPanels() const {
@@ -836,7 +698,7 @@ void TMainF::ListSpinChange(QObject* Sender) {
   if (!spin) return;
   if (!qm::SpinTextSaves(spin->Text().toStdString())) return;
   try {
-    SaveSettings();
+    Session.SaveSettings();
   } catch (...) {
     // A held arrow or key is one action and shows one error box; left running, the arrow's
     // repeat would go on under the modal box and open one box after another.
@@ -852,5 +714,5 @@ void TMainF::BackgroundBtnClick(QObject* Sender) {
   if (!chosen) return;
   panel->SetColor(RgbValueFromQColor(*chosen));
   ApplyTreeColors();
-  SaveSettings();
+  Session.SaveSettings();
 }

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
+#include "FrontKeys.h"
+
 TPaintBox::TPaintBox(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);  // moves without a button pressed count too
 }
@@ -28,9 +30,11 @@ void TPaintBox::contextMenuEvent(QContextMenuEvent* Event) {
   emit ContextMenu(FromKeyboard ? mapFromGlobal(QCursor::pos()) : Event->pos(), FromKeyboard);
 }
 
-// Shift+F10 asks for the menu as the Menu key does; the system sends no menu event for it.
+// Shift+F10 asks for the menu as the Menu key does; the system sends no menu event for it, as
+// it does for the Menu key.
 void TPaintBox::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+  const qm::TKey Key = FrontKey(*Event);
+  if (Key != qm::TKey::Menu && qm::OpensEntryMenu(Key, FrontMods(*Event))) {
     emit ContextMenu(mapFromGlobal(QCursor::pos()), true);
     return;
   }

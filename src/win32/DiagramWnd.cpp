@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "FrontKeys.h"
 #include "win/DesktopWin.h"
 #include "win/WinText.h"
 
@@ -291,7 +292,7 @@ void RequestMenu(TDiagram& D, std::optional<POINT> ScreenPos) {
 }
 
 bool IsMenuKey(WPARAM Key) {
-  return Key == VK_APPS || (Key == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+  return qm::OpensEntryMenu(FrontKey(Key), HeldMods());
 }
 
 void ScrollTo(TDiagram& D, int Bar, int Pos) {
@@ -428,7 +429,7 @@ LRESULT CALLBACK ViewProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
     case WM_KEYUP:
     case WM_SYSKEYUP:
       // Handled on the way down: the system would ask for the menu a second time.
-      if (WParam == VK_APPS || (WParam == VK_F10 && GetKeyState(VK_SHIFT) < 0)) return 0;
+      if (IsMenuKey(WParam)) return 0;
       break;
     default:
       break;

@@ -14,6 +14,7 @@
 #include "DiagramWnd.h"
 #include "Dialogs.h"
 #include "EntryActions.h"
+#include "FrontKeys.h"
 #include "HelpTexts.h"
 #include "ListRows.h"
 #include "PageLayout.h"
@@ -458,7 +459,6 @@ void TMainWnd::FormCreate() {
   HWND Box = Control("DirectoryCB");
   for (const std::string& Root : Drives)
     SendMessageW(Box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(Root).c_str()));
-  SearchedDrive = std::make_unique<TSearchedDrive>();
   PanelColors = qm::kDefaultColors;
   ListSpin.SetValue(qm::kDefaultListFiles);
   TreeSpin.SetValue(qm::kDefaultTreeFiles);
@@ -471,7 +471,6 @@ void TMainWnd::FormCreate() {
 // ---- Settings ----
 
 void TMainWnd::LoadSettings() {
-  qm::SettingsStore Reg;
   ListSpin.OnChange = nullptr;
   TreeSpin.OnChange = nullptr;
   struct TReattach {
@@ -485,27 +484,32 @@ void TMainWnd::LoadSettings() {
       };
     }
   } Reattach{this};
-  // Also after a damaged value: the diagram gets the colours the panels show.
-  settingsKeeper_.Load(Reg, [this](const qm::TReadSettings& Read) {
-    for (size_t I = 0; I < PanelColors.size(); ++I) {
-      if (!Read.Colors[I]) continue;
-      PanelColors[I] = *Read.Colors[I];
-      InvalidateRect(Control(kColorPanels[I]), nullptr, TRUE);
-    }
-    if (Read.ListFiles) ListSpin.SetValue(*Read.ListFiles);
-    if (Read.TreeFiles) TreeSpin.SetValue(*Read.TreeFiles);
-    ApplyTreeColors();
-  });
+  Session.LoadSettings();
 }
 
-void TMainWnd::SaveSettings() {
-  if (BeforeSettingsSave) BeforeSettingsSave();
-  qm::SettingsStore Reg;
+// Also after a damaged value: the diagram gets the colours the panels show.
+void TMainWnd::ApplySettings(const qm::TReadSettings& Read) {
+  for (size_t I = 0; I < PanelColors.size(); ++I) {
+    if (!Read.Colors[I]) continue;
+    PanelColors[I] = *Read.Colors[I];
+    InvalidateRect(Control(kColorPanels[I]), nullptr, TRUE);
+  }
+  if (Read.ListFiles) ListSpin.SetValue(*Read.ListFiles);
+  if (Read.TreeFiles) TreeSpin.SetValue(*Read.TreeFiles);
+  ApplyTreeColors();
+}
+
+qm::TWindowSettings TMainWnd::ShownSettings() {
   qm::TWindowSettings Values;
   Values.Colors = PanelColors;
   Values.ListFiles = ListSpin.Value();
   Values.TreeFiles = TreeSpin.Value();
-  settingsKeeper_.Save(Reg, Values);
+  return Values;
+}
+
+void TMainWnd::SaveSettings() {
+  if (BeforeSettingsSave) BeforeSettingsSave();
+  Session.SaveSettings();
 }
 
 // ---- The diagram on the Treeview page ----
@@ -530,7 +534,7 @@ void TMainWnd::ApplyTreeColors() {
 }
 
 void TMainWnd::FillDiagram() {
-  qm::win32::SetDiagramResult(treeFr_, Scan.Entries, TreeSpin.Value());
+  qm::win32::SetDiagramResult(treeFr_, Session.Files.Entries, TreeSpin.Value());
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
@@ -604,10 +608,9 @@ LRESULT TMainWnd::DefaultButtonId() const {
   return 0;
 }
 
-// ---- Scan command ----
+// ---- The session's view ----
 
 void TMainWnd::SetBusy(bool Busy) {
-  commandRunning_ = Busy;
   if (Busy) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return;
@@ -619,30 +622,93 @@ void TMainWnd::SetBusy(bool Busy) {
   SetCursorPos(At.x, At.y);
 }
 
-TMainWnd::TBusyGuard TMainWnd::MarkBusy() {
-  SetBusy(true);
-  return TBusyGuard{this};
+void TMainWnd::ShowError(const std::string& Message) {
+  ShowErrorBox(wnd_, Message);
 }
 
-TMainWnd::TBusyGuard::~TBusyGuard() {
-  Wnd->SetBusy(false);
+bool TMainWnd::Confirm(const std::string& Question, const std::string& ConfirmText) {
+  return ::Confirm(wnd_, Question, Wide(ConfirmText));
 }
 
-void TMainWnd::RunStartCommand() {
-  RunGuarded(wnd_, [this] { StartBtnClick(); });
-  CloseIfPending();
+std::string TMainWnd::ChooseScanFile(qm::TScanFileDialog Kind) {
+  return RunFileDialog(
+      wnd_, Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open : TFileDialogKind::Save);
 }
 
-void TMainWnd::CloseIfPending() {
-  if (closePending_ && !commandRunning_) {
-    closePending_ = false;
-    PostMessageW(wnd_, WM_CLOSE, 0, 0);
-  }
-}
-
-void TMainWnd::SetFsInfoText(const std::string& CrLfText) {
+void TMainWnd::ShowSummary(const std::string& CrLfText) {
   fsInfoText_ = CrLfText;
   SetControlText("FsInfoMemo", Wide(CrLfText));
+}
+
+void TMainWnd::ShowCaption(const std::string& Caption) {
+  SetWindowTextW(wnd_, Wide(Caption).c_str());
+}
+
+void TMainWnd::EnableSave(bool Enabled) {
+  EnableWindow(Control("SaveScanBtn"), Enabled);
+}
+
+void TMainWnd::ShowProgressGroup(bool Shown) {
+  ShowWindow(Control("SearchGB"), Shown ? SW_SHOW : SW_HIDE);
+}
+
+void TMainWnd::ShowProgress(const std::string& Label, int32_t Gauge) {
+  SetCurrentDirText(Wide(Label));
+  if (Gauge >= 0) SetGaugeValue(Control("SearchGauge"), Gauge);
+  ProcessMessages();
+  if (OnScanProgress) OnScanProgress();
+}
+
+void TMainWnd::ShowStage(const std::string& Text) {
+  SetCurrentDirText(Wide(Text));
+  ProcessMessages();
+}
+
+void TMainWnd::ProcessEvents() {
+  ProcessMessages();
+}
+
+void TMainWnd::ShowSkippedGroup(bool Shown) {
+  ShowWindow(Control("DirErrorsGB"), Shown ? SW_SHOW : SW_HIDE);
+}
+
+// One line per skipped directory, as the command-line scanner prints it.
+void TMainWnd::ShowSkippedLines(const std::vector<std::string>& Lines) {
+  std::string Text;
+  for (const std::string& Line : Lines) Text += (Text.empty() ? "" : "\r\n") + Line;
+  SetControlText("DirErrorsMemo", Wide(Text));
+}
+
+void TMainWnd::KeepListSource(TAllfilesArr&& Entries) {
+  listRows_.KeepSource(std::move(Entries));
+}
+
+qm::TListPlace TMainWnd::ListPlace() {
+  return {SelectedRow(), ListView_GetTopIndex(Control("ListView"))};
+}
+
+void TMainWnd::RestoreListPlace(const qm::TListPlace& Place) {
+  HWND List = Control("ListView");
+  const int Row = qm::ListRowAfterEdit(Place.Row, ListRows());
+  if (Row >= 0)
+    ListView_SetItemState(List, Row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  ListView_EnsureVisible(
+      List, std::min(Place.Scroll + ListView_GetCountPerPage(List) - 1, ListRows() - 1), FALSE);
+}
+
+void TMainWnd::ShowSearchPath(const std::string& Path) {
+  ShowPage(Control("PageControl1"), 0);
+  SetControlText("DirectoryCB", Wide(Path));
+}
+
+void TMainWnd::Close() {
+  PostMessageW(wnd_, WM_CLOSE, 0, 0);
+}
+
+// ---- Scan command ----
+
+void TMainWnd::RunStartCommand() {
+  Session.RunCommand([this] { StartBtnClick(); });
 }
 
 void TMainWnd::SetCurrentDirText(const std::wstring& Text) {
@@ -655,96 +721,8 @@ void TMainWnd::SetCurrentDirText(const std::wstring& Text) {
   FitLabel("CurrentDirL", std::max(S(qm::CurrentDirRoom(8, U(Cancel.left))), 1));
 }
 
-// The scan command's steps (qm::RunScanCommand) shown in this window.
-class TMainWnd::TScanView final : public qm::TScanCommandView {
- public:
-  explicit TScanView(TMainWnd& Wnd) : F(Wnd) {}
-
-  void ShowSummary(const std::string& CrLfText) override { F.SetFsInfoText(CrLfText); }
-  void BeginScan() override {
-    F.SetBusy(true);
-    ShowWindow(F.Control("SearchGB"), SW_SHOW);
-    ShowWindow(F.Control("DirErrorsGB"), SW_HIDE);
-  }
-  void EndScan() noexcept override {
-    ShowWindow(F.Control("SearchGB"), SW_HIDE);
-    F.SetBusy(false);
-  }
-  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { F.FsProbe(Root, Info); }
-  void SetUsedBytes(int64_t UsedBytes) override { F.UsedBytes = UsedBytes; }
-  void ScanProgress(TSearchedDrive&) override { F.ScanProgress(); }
-  void TakeResult(qm::TScanResult&& Result, const std::string& Root) override {
-    // The list keeps showing the previous result until it is filled again.
-    F.listRows_.KeepSource(std::move(F.Scan.Entries));
-    F.Scan = std::move(Result);
-    F.savedOrigin_.reset();
-    F.SetCaption(Root);
-    EnableWindow(F.Control("SaveScanBtn"), !F.Scan.Entries.empty());
-  }
-  void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
-    if (Shown) ShowWindow(F.Control("DirErrorsGB"), SW_SHOW);
-    F.ShowSkippedLines(Lines);
-  }
-  void ShowStage(const std::string& Text) override {
-    F.SetCurrentDirText(Wide(Text));
-    ProcessMessages();
-  }
-  void FillList() override { F.FillList(); }
-  void FillDiagram() override { F.FillDiagram(); }
-  void ReadProgress(const std::string& Label, int32_t Gauge) override {
-    F.SetCurrentDirText(Wide(Label));
-    SetGaugeValue(F.Control("SearchGauge"), Gauge);
-    ProcessMessages();
-    if (F.OnScanProgress) F.OnScanProgress();
-  }
-
- private:
-  TMainWnd& F;
-};
-
 void TMainWnd::StartBtnClick() {
-  // The scanner holds one scan at a time; a second request while a command runs (served from
-  // the progress call's message processing) is ignored.
-  if (commandRunning_) return;
-  TScanView View(*this);
-  qm::RunScanCommand(Narrow(WindowText(Control("DirectoryCB"))), *SearchedDrive, View);
-}
-
-void TMainWnd::ScanProgress() {
-  SetCurrentDirText(Wide(qm::CurrentDirText(SearchedDrive->CurrentDir)));
-  const int32_t Position = qm::GaugeValue(SearchedDrive->TotalSize, UsedBytes);
-  if (Position >= 0) SetGaugeValue(Control("SearchGauge"), Position);
-  ProcessMessages();
-  if (OnScanProgress) OnScanProgress();
-}
-
-void TMainWnd::CancelScanBtnClick() {
-  if (SearchedDrive) SearchedDrive->Cancel();
-}
-
-// One line per skipped directory, as the command-line scanner prints it.
-void TMainWnd::ShowSkippedLines(const std::vector<std::string>& Lines) {
-  std::string Text;
-  for (const std::string& Line : Lines) Text += (Text.empty() ? "" : "\r\n") + Line;
-  SetControlText("DirErrorsMemo", Wide(Text));
-}
-
-void TMainWnd::SetCaption(const std::string& ScannedPath) {
-  SetWindowTextW(wnd_, Wide(qm::CaptionText(ScannedPath, savedOrigin_.has_value())).c_str());
-}
-
-void TMainWnd::ShowScan() {
-  SetFsInfoText(qm::ResultSummaryText(Scan, savedOrigin_ ? &*savedOrigin_ : nullptr));
-  EnableWindow(Control("SaveScanBtn"), !Scan.Entries.empty());
-  ShowWindow(Control("DirErrorsGB"), qm::ShowsSkippedDirs(Scan) ? SW_SHOW : SW_HIDE);
-  ShowSkippedLines(qm::SkippedDirLines(Scan));
-  FillList();
-  FillDiagram();
-}
-
-bool TMainWnd::ResultEditable() const {
-  if (savedOrigin_) return qm::SavedScanEditable(*savedOrigin_, Scan, qm::HostName());
-  return qm::Editable(Scan);
+  Session.StartScan(Narrow(WindowText(Control("DirectoryCB"))));
 }
 
 // ---- Largest-entries list ----
@@ -752,7 +730,7 @@ bool TMainWnd::ResultEditable() const {
 void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
-  listRows_.Fill(Scan, ListSpin.Value(), DuplicatesOnly);
+  listRows_.Fill(Session.Files, ListSpin.Value(), DuplicatesOnly);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(List, LVM_SETITEMCOUNT, listRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
@@ -774,24 +752,14 @@ void TMainWnd::ListViewDblClick() {
   if (Row >= 0) OpenEntryAction(ListPath(Row));
 }
 
-// The list's own keys, as the entry menu names them. True when the key was used.
+// The list's own keys, as the entry menu names them. True when the key was used. Enter reaches
+// the window as the dialog's IDOK and the menu keys as WM_CONTEXTMENU, which the list view sends
+// itself.
 bool TMainWnd::ListKey(WORD Key) {
   const int Row = SelectedRow();
-  if (Row < 0) return false;
-  const std::string Path = ListPath(Row);
-  const bool Shift = GetKeyState(VK_SHIFT) < 0;
-  const bool Ctrl = GetKeyState(VK_CONTROL) < 0;
-  if (Key == 'C' && Ctrl && !Shift) {
-    CopyPathAction(Path);
-  } else if (Key == VK_DELETE && !Ctrl) {
-    if (Shift)
-      DeleteAction(Path);
-    else
-      TrashAction(Path);
-  } else {
-    return false;
-  }
-  return true;
+  const qm::TEntryKey Action = qm::EntryKeyAction(FrontKey(Key), HeldMods());
+  if (Row < 0 || Action == qm::TEntryKey::Open || Action == qm::TEntryKey::Menu) return false;
+  return Session.EntryKey(Action, ListPath(Row));
 }
 
 void TMainWnd::ListContextMenu(LPARAM ScreenPos) {
@@ -821,8 +789,7 @@ void TMainWnd::ListContextMenu(LPARAM ScreenPos) {
 // ---- Entry actions ----
 
 std::vector<std::pair<int, bool>> TMainWnd::EntryMenuItems(const std::string& Path) const {
-  const qm::TEntryMenuState State =
-      qm::EntryMenuState(qm::EntryFacts(Scan, Path), ResultEditable(), commandRunning_);
+  const qm::TEntryMenuState State = Session.MenuState(Path);
   return {{kOpenItem, State.Open},
           {kShowInFolderItem, State.ShowInFolder},
           {kCopyPathItem, State.CopyPath},
@@ -903,105 +870,18 @@ void TMainWnd::CopyPathAction(const std::string& Path) {
 }
 
 void TMainWnd::TrashAction(const std::string& Path) {
-  FileAction(qm::TFileAction::MoveToTrash, Path);
+  Session.EntryCommand(qm::TEntryCommand::MoveToTrash, Path);
 }
 
 void TMainWnd::DeleteAction(const std::string& Path) {
-  FileAction(qm::TFileAction::DeletePermanently, Path);
+  Session.EntryCommand(qm::TEntryCommand::DeletePermanently, Path);
 }
 
 void TMainWnd::RescanAction(const std::string& Path) {
-  FileAction(qm::TFileAction::Rescan, Path);
+  Session.EntryCommand(qm::TEntryCommand::Rescan, Path);
 }
 
-void TMainWnd::FileAction(qm::TFileAction Action, const std::string& Path) {
-  const qm::TFileActionPlan Plan =
-      qm::PlanFileAction(Action, Scan, *SearchedDrive, Path, ResultEditable(), commandRunning_);
-  if (!Plan.Edit) return;
-  if (Plan.ConfirmText != nullptr && !Confirm(wnd_, Plan.Question, Wide(Plan.ConfirmText))) return;
-  RunEdit(Plan.Edit);
-}
-
-void TMainWnd::RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit) {
-  if (commandRunning_) return;
-  HWND List = Control("ListView");
-  const int Row = SelectedRow();
-  const int Top = ListView_GetTopIndex(List);
-  qm::TActionOutcome Outcome;
-  {
-    const TBusyGuard Busy = MarkBusy();
-    // Messages are served while a directory is scanned again; the result is edited only after.
-    Outcome = Edit([](TSearchedDrive&) { ProcessMessages(); });
-    if (Outcome.ResultChanged) {
-      ShowScan();
-      // The same place in the list; the row that took the removed one's place is selected.
-      if (Row >= 0 && ListRows() > 0) {
-        const int Now = std::min(Row, ListRows() - 1);
-        ListView_SetItemState(List, Now, LVIS_SELECTED | LVIS_FOCUSED,
-                              LVIS_SELECTED | LVIS_FOCUSED);
-      }
-      ListView_EnsureVisible(
-          List, std::min(Top + ListView_GetCountPerPage(List) - 1, ListRows() - 1), FALSE);
-    }
-  }
-  // After the view shows what is on disk: the box waits for the user.
-  if (!Outcome.ErrorText.empty()) ShowErrorBox(wnd_, Outcome.ErrorText);
-  CloseIfPending();
-}
-
-// ---- Saved scans ----
-
-void TMainWnd::OpenScanBtnClick() {
-  if (commandRunning_) return;
-  const std::string FileName = RunFileDialog(wnd_, TFileDialogKind::Open);
-  if (!FileName.empty()) OpenSavedScan(FileName);
-}
-
-void TMainWnd::SaveScanBtnClick() {
-  if (commandRunning_ || Scan.Entries.empty()) return;
-  const std::string FileName = RunFileDialog(wnd_, TFileDialogKind::Save);
-  if (!FileName.empty()) SaveScanTo(FileName);
-}
-
-void TMainWnd::OpenSavedScan(const std::string& FileName) {
-  if (commandRunning_) return;
-  // Read aside first: a file that cannot be read, or a read cancelled, leaves the result shown
-  // as it was.
-  std::optional<qm::TSavedScan> Saved;
-  std::string Error;
-  {
-    TScanView View(*this);
-    try {
-      Saved = qm::ReadSavedScanShown(FileName, *SearchedDrive, View);
-    } catch (const qm::EScanFileError& E) {
-      Error = E.what();
-    }
-  }
-  if (!Saved) {
-    // Hidden while the file was read.
-    ShowWindow(Control("DirErrorsGB"), qm::ShowsSkippedDirs(Scan) ? SW_SHOW : SW_HIDE);
-    if (!Error.empty()) ShowErrorBox(wnd_, Error);
-    CloseIfPending();
-    return;
-  }
-  listRows_.KeepSource(std::move(Scan.Entries));
-  Scan = std::move(Saved->Result);
-  savedOrigin_ = qm::OriginOf(FileName, *Saved);
-  UsedBytes = 0;
-  SetCaption(Scan.Entries.empty() ? std::string() : Scan.Entries.back().Path);
-  ShowScan();
-  CloseIfPending();
-}
-
-void TMainWnd::SaveScanTo(const std::string& FileName) {
-  if (commandRunning_ || Scan.Entries.empty()) return;
-  try {
-    const TBusyGuard Busy = MarkBusy();
-    qm::SaveWindowScan(FileName, Scan);
-  } catch (const qm::EScanFileError& Error) {
-    ShowErrorBox(wnd_, Error.what());
-  }
-}
+// ---- Saved scans and drops ----
 
 void TMainWnd::DropFiles(HDROP Drop) {
   // Exactly one path, as in a drop on the Linux window; several at once open nothing.
@@ -1013,18 +893,7 @@ void TMainWnd::DropFiles(HDROP Drop) {
   }
   // Released first: the shell's copy of the names is not kept through a scan.
   DragFinish(Drop);
-  if (!Path.empty()) OpenFromArgument(Path);
-}
-
-void TMainWnd::OpenFromArgument(const std::string& Path) {
-  if (commandRunning_) return;
-  if (qm::TargetOfPath(Path) == qm::TPathTarget::SavedScan) {
-    OpenSavedScan(Path);
-    return;
-  }
-  ShowPage(Control("PageControl1"), 0);
-  SetControlText("DirectoryCB", Wide(Path));
-  RunStartCommand();
+  if (!Path.empty()) Session.OpenFromArgument(Path);
 }
 
 // ---- Messages ----
@@ -1113,7 +982,7 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     }
     case WM_SETCURSOR:
-      if (commandRunning_) {
+      if (Session.Busy()) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
         return TRUE;
       }
@@ -1148,16 +1017,10 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       }
       break;
     case WM_CLOSE:
-      // A close asked for while a command runs waits until it has returned: the window and
-      // its scanner are still in use.
-      if (commandRunning_) {
-        closePending_ = true;
-        return 0;
-      }
-      DestroyWindow(wnd_);
+      if (Session.CloseRequested()) DestroyWindow(wnd_);
       return 0;
     case WM_DESTROY:
-      SearchedDrive.reset();
+      Session.SearchedDrive.reset();
       if (QuitOnDestroy) PostQuitMessage(0);
       return 0;
     default:
@@ -1182,11 +1045,11 @@ void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
   if (From == Control("StartBtn")) {
     RunStartCommand();
   } else if (From == Control("CancelScanBtn")) {
-    CancelScanBtnClick();
+    Session.CancelScan();
   } else if (From == Control("OpenScanBtn")) {
-    OpenScanBtnClick();
+    Session.OpenScanCommand();
   } else if (From == Control("SaveScanBtn")) {
-    SaveScanBtnClick();
+    Session.SaveScanCommand();
   } else if (From == Control("DupecheckCB")) {
     FillList();
   } else {

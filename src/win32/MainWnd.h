@@ -1,7 +1,7 @@
 // The main window on Win32: the five pages with the controls of the window's layout, the scan
 // command with its progress, the largest-entries list, the settings, the entry actions and
-// saved scans. What it shows and decides comes from the engine and the shared window layer; this
-// class only shows, asks and forwards.
+// saved scans. What it runs is its session's (front/WindowSession.h), which it shows as that
+// session's view; this class only shows, asks and forwards.
 #pragma once
 
 #include <array>
@@ -22,12 +22,13 @@
 #include "ResultEdit.h"
 #include "SavedScan.h"
 #include "Win32.h"
+#include "WindowSession.h"
 #include "WindowSettings.h"
 
 // After Win32.h, which brings windows.h: HDROP.
 #include <shellapi.h>
 
-class TMainWnd {
+class TMainWnd : public qm::TWindowView {
  public:
   // Creates the window, hidden, and runs its start-up; a damaged stored setting is shown in
   // the error box before the window opens.
@@ -52,12 +53,8 @@ class TMainWnd {
   // registry that refuses the write, which Wine cannot be made to do.
   std::function<void()> BeforeSettingsSave;
 
-  // The last result, kept so that the entry actions can edit it in place.
-  qm::TScanResult Scan;
-  int64_t UsedBytes = 0;
-  std::unique_ptr<TSearchedDrive> SearchedDrive;
-  // The volume probe of the scan command; tests put a failing one in its place.
-  std::function<void(const std::string& Path, TFsInfoRec& Info)> FsProbe = GetFsInfo;
+  // The result shown (Session.Files), the scanner and every command.
+  qm::TWindowSession Session{*this};
   // Called at each progress call of a scan, after the window has shown it (tests).
   std::function<void()> OnScanProgress;
 
@@ -68,28 +65,17 @@ class TMainWnd {
 
   // The summary as the scan command built it, lines ending with "\r\n".
   const std::string& FsInfoMemoText() const { return fsInfoText_; }
-  // Whether a command (a scan, an edit, reading or writing a saved scan) is running.
-  bool CommandRunning() const { return commandRunning_; }
   // The entry shown in a row of the list.
   const std::string& ListPath(int Row) const;
   int ListRows() const { return static_cast<int>(listRows_.Count()); }
 
-  // The progress call of a scan: the current directory, the gauge, the messages waiting.
-  void ScanProgress();
-
-  // A path from the command line: a directory is scanned at once, as if typed and started;
-  // anything else is opened as a saved scan.
-  void OpenFromArgument(const std::string& Path);
   // A WM_DROPFILES handle: one dropped path opens as an argument; the handle is released.
   void DropFiles(HDROP Drop);
-  void OpenSavedScan(const std::string& FileName);
-  void SaveScanTo(const std::string& FileName);
-  const std::optional<qm::TScanOrigin>& SavedOrigin() const { return savedOrigin_; }
 
   // The entry actions on Path; the changing ones ask first.
-  void OpenEntryAction(const std::string& Path);
-  void ShowInFolderAction(const std::string& Path);
-  void CopyPathAction(const std::string& Path);
+  void OpenEntryAction(const std::string& Path) override;
+  void ShowInFolderAction(const std::string& Path) override;
+  void CopyPathAction(const std::string& Path) override;
   void TrashAction(const std::string& Path);
   void DeleteAction(const std::string& Path);
   void RescanAction(const std::string& Path);
@@ -115,6 +101,30 @@ class TMainWnd {
   };
 
  private:
+  // The session's view.
+  void SetBusy(bool Busy) override;
+  void ShowError(const std::string& Message) override;
+  bool Confirm(const std::string& Question, const std::string& ConfirmText) override;
+  std::string ChooseScanFile(qm::TScanFileDialog Kind) override;
+  void ShowSummary(const std::string& CrLfText) override;
+  void ShowCaption(const std::string& Caption) override;
+  void EnableSave(bool Enabled) override;
+  void ShowProgressGroup(bool Shown) override;
+  void ShowProgress(const std::string& Label, int32_t Gauge) override;
+  void ShowStage(const std::string& Text) override;
+  void ProcessEvents() override;
+  void ShowSkippedGroup(bool Shown) override;
+  void ShowSkippedLines(const std::vector<std::string>& Lines) override;
+  void KeepListSource(TAllfilesArr&& Entries) override;
+  void FillList() override;
+  void FillDiagram() override;
+  qm::TListPlace ListPlace() override;
+  void RestoreListPlace(const qm::TListPlace& Place) override;
+  void ShowSearchPath(const std::string& Path) override;
+  qm::TWindowSettings ShownSettings() override;
+  void ApplySettings(const qm::TReadSettings& Read) override;
+  void Close() override;
+
   struct TControl;
   static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
@@ -152,23 +162,8 @@ class TMainWnd {
 
   void StartBtnClick();
   void RunStartCommand();
-  // Closes the window when a close was held back while a command ran and none runs now.
-  void CloseIfPending();
-  void CancelScanBtnClick();
-  void SetFsInfoText(const std::string& CrLfText);
   void SetCurrentDirText(const std::wstring& Text);
-  void ShowSkippedLines(const std::vector<std::string>& Lines);
-  void FillDiagram();
-  void ShowScan();
-  void SetCaption(const std::string& ScannedPath);
-  bool ResultEditable() const;
-  // Asks what the plan of Action asks, then runs its edit; nothing when it is not offered now.
-  void FileAction(qm::TFileAction Action, const std::string& Path);
-  void RunEdit(const std::function<qm::TActionOutcome(const TScanProgressEvent&)>& Edit);
-  void OpenScanBtnClick();
-  void SaveScanBtnClick();
 
-  void FillList();
   int SelectedRow() const;
   void ListViewDblClick();
   bool ListKey(WORD Key);
@@ -178,15 +173,6 @@ class TMainWnd {
   void Command(WORD Id, WORD Code, HWND From);
   LRESULT Notify(const NMHDR& Header);
 
-  // Marks a command running with the busy cursor until it goes out of scope.
-  struct TBusyGuard {
-    TMainWnd* Wnd;
-    ~TBusyGuard();
-  };
-  [[nodiscard]] TBusyGuard MarkBusy();
-  void SetBusy(bool Busy);
-  class TScanView;
-
   HWND wnd_ = nullptr;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
@@ -195,11 +181,7 @@ class TMainWnd {
   std::vector<std::string> names_;
   bool centred_ = false;
   bool defaultStart_ = false;  // Start is the default button: the directory box has the focus
-  bool commandRunning_ = false;
-  bool closePending_ = false;
-  qm::TSettingsKeeper settingsKeeper_;
   std::string fsInfoText_;
-  std::optional<qm::TScanOrigin> savedOrigin_;
   qm::TListRows listRows_;
   std::wstring dispText_;     // the text the list view asked for last
   HWND treeFr_ = nullptr;     // the diagram on the Treeview page

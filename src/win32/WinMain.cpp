@@ -60,7 +60,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int CmdShow) {
       const std::filesystem::path Cwd = std::filesystem::current_path(Error);
       const std::string Path =
           Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Narrow(Cwd.wstring()));
-      RunGuarded(Window.Handle(), [&] { Window.OpenFromArgument(Path); });
+      RunGuarded(Window.Handle(), [&] { Window.Session.OpenFromArgument(Path); });
     }
     MSG Msg;
     while (GetMessageW(&Msg, nullptr, 0, 0) > 0) TMainWnd::DispatchAppMessage(Msg);

@@ -87,7 +87,7 @@ TEST_F(EnterKeyTest, EnterOnTheFocusedCancelButtonClicksIt) {
   f.CancelScanBtn->setFocus(Qt::TabFocusReason);
   PressEnter();
   EXPECT_EQ(cancels.count(), 1);
-  EXPECT_TRUE(f.SearchedDrive->Cancelled);
+  EXPECT_TRUE(f.Session.SearchedDrive->Cancelled);
 }
 
 // Switching windows keeps the box's default button; the focus may also reach the box only

@@ -138,8 +138,8 @@ class EntryMenuTest : public ScanTest {
   // The window shows what a new scan of the tree shows: the result, the summary's counts, the
   // list and the diagram.
   void ExpectShowsTheTree() {
-    const qm::TScanResult Fresh = ScanResultOf(Root(), Window->Scan.FsInfo);
-    ExpectSameResult(Window->Scan, Fresh);
+    const qm::TScanResult Fresh = ScanResultOf(Root(), Window->Session.Files.FsInfo);
+    ExpectSameResult(Window->Session.Files, Fresh);
     EXPECT_TRUE(Window->FsInfoMemoText().endsWith(QString::fromStdString(
         "\r\nFiles: " + std::to_string(Fresh.FileCount) + "\r\nDirectories: " +
         std::to_string(Fresh.DirCount) + "\r\nUsed: " + SizeToStr(Fresh.TotalSize) + "\r\n")))
@@ -211,7 +211,7 @@ TEST_F(EntryMenuTest, MenusOfRowsAndBlocksOfferWhatTheEntryAllows) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(Root() + "docs/"));
 
   // A result the window did not scan itself cannot be changed from the menu.
-  F.Scan.ScanPos.clear();
+  F.Session.Files.ScanPos.clear();
   F.PageControl1->setCurrentWidget(F.ListTS);
   RightClickRow(RowOf(Root() + "big.iso"));
   EXPECT_FALSE(F.TrashAct->isEnabled());
@@ -247,7 +247,7 @@ TEST_F(EntryMenuTest, DeleteKeyAsksThenTrashesAndTheViewKeepsItsPlace) {
   });
   QTest::keyClick(F.ListView, Qt::Key_Delete);
   EXPECT_TRUE(Asked);
-  EXPECT_EQ(Text, TextFromBytes(qm::TrashQuestion(qm::EntryFacts(F.Scan, Path), false)));
+  EXPECT_EQ(Text, TextFromBytes(qm::TrashQuestion(qm::EntryFacts(F.Session.Files, Path), false)));
   EXPECT_TRUE(Text.startsWith(QStringLiteral("Move this file (")));
   EXPECT_TRUE(Text.endsWith(QString::fromStdString("\r\n\r\n" + Path)));
   EXPECT_TRUE(fs::exists(Path));
@@ -301,7 +301,7 @@ TEST_F(EntryMenuTest, ConfirmationStaysOnTheScreenWhateverTheName) {
   TMainF& F = ScanAndList();
   for (const std::string& Rel : {Lure + "/", Deep}) {
     SCOPED_TRACE(Rel.substr(0, 20));
-    const qm::TEntryFacts Facts = qm::EntryFacts(F.Scan, Root() + Rel);
+    const qm::TEntryFacts Facts = qm::EntryFacts(F.Session.Files, Root() + Rel);
     const QString SizeLine =
         QString::fromStdString("Delete this directory (" + SizeToStr(Facts.Size) + ", " +
                                qm::GroupedCount(Facts.EntryCount) + " entries) permanently?");
@@ -461,7 +461,7 @@ TEST_F(EntryMenuTest, RescanFromTheDiagramShowsWhatChanged) {
   EXPECT_FALSE(Asked);
   EXPECT_TRUE(Boxes.empty());
   ExpectShowsTheTree();
-  EXPECT_FALSE(F.CommandRunning());
+  EXPECT_FALSE(F.Session.Busy());
 }
 
 // Show in folder asks the session's file manager over D-Bus; without one, the folder opens.
@@ -508,7 +508,7 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
   MakeSampleTree();
   TMainF& F = ScanAndList();
   const std::string Here = Data.path().toStdString() + "/here.json";
-  qm::WriteScanFile(Here, F.Scan, "quarrymap2", "1.0", 1);
+  qm::WriteScanFile(Here, F.Session.Files, "quarrymap2", "1.0", 1);
   // The same scan as another machine wrote it.
   std::string Text;
   {
@@ -548,8 +548,8 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
   for (const TCase& C : {TCase{"Here", Here, true}, TCase{"Foreign", Foreign, false},
                          TCase{"Unchecked", Unchecked, false}}) {
     SCOPED_TRACE(C.Name);
-    F.OpenFromArgument(C.File);
-    ASSERT_TRUE(F.SavedOrigin().has_value());
+    F.Session.OpenFromArgument(C.File);
+    ASSERT_TRUE(F.Session.SavedOrigin().has_value());
     ASSERT_TRUE(Boxes.empty());
     ExpectMenu("docs/", C.Changes);
   }
@@ -566,11 +566,11 @@ TEST_F(EntryMenuTest, SavedScanChangesFilesOnlyWhereItWasMadeWhileItsTreeExists)
 
   // Made here, but the tree has gone since.
   fs::remove_all(Root() + "docs");
-  F.OpenFromArgument(Here);
+  F.Session.OpenFromArgument(Here);
   ExpectMenu("docs/", true);
   for (const fs::directory_entry& E : fs::directory_iterator(Root())) fs::remove_all(E.path());
   fs::remove(Root());
-  F.OpenFromArgument(Here);
+  F.Session.OpenFromArgument(Here);
   ExpectMenu("docs/", false);
 }
 

@@ -112,9 +112,9 @@ TEST_F(MainWindowTest, MembersAreTheLayoutsControlsAndTheWindowIsMainF) {
   EXPECT_EQ(f.StartBtn, f.findChild<QPushButton*>(QStringLiteral("StartBtn")));
   EXPECT_EQ(f.ListSpin, f.findChild<TSpinEdit*>(QStringLiteral("ListSpin")));
   EXPECT_EQ(f.TreeFr, f.findChild<TTreeFr*>(QStringLiteral("TreeFr")));
-  EXPECT_NE(f.SearchedDrive, nullptr);
-  EXPECT_TRUE(f.Scan.Entries.empty());
-  EXPECT_EQ(f.UsedBytes, 0);
+  EXPECT_NE(f.Session.SearchedDrive, nullptr);
+  EXPECT_TRUE(f.Session.Files.Entries.empty());
+  EXPECT_EQ(f.Session.UsedBytes, 0);
   Close();
   EXPECT_EQ(MainF, nullptr);
   EXPECT_FALSE(RegistryExists()) << "closing writes nothing";

@@ -29,7 +29,7 @@ class ListTest : public ScanTest {
   // Indexes into Files of the rows, checked against what each row shows.
   std::vector<size_t> ShownIndexes() const {
     std::vector<size_t> shown;
-    const TAllfilesArr& files = Window->Scan.Entries;
+    const TAllfilesArr& files = Window->Session.Files.Entries;
     const auto rows = ListRows();
     for (size_t r = 0; r < rows.size(); ++r) {
       const std::string& path = Window->ListModel->PathAt(static_cast<int>(r));
@@ -56,7 +56,7 @@ class ListTest : public ScanTest {
   TMainF& ShowList(TAllfilesArr Files) {
     TMainF& f = Open();
     RecordOpens();
-    f.Scan.Entries = std::move(Files);
+    f.Session.Files.Entries = std::move(Files);
     f.FillList();
     f.PageControl1->setCurrentWidget(f.ListTS);
     QApplication::processEvents();
@@ -79,7 +79,7 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
   TMainF& f = Open();
   for (const TFilterCase& c : FilterCases()) {
     SCOPED_TRACE(c.What);
-    f.Scan.Entries = c.Files;
+    f.Session.Files.Entries = c.Files;
     f.ListSpin->SetValue(c.Limit);
     if (c.DuplicatesOnly) {
       SetChecked(false);
@@ -95,7 +95,7 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
 TEST_F(ListTest, DefaultLimitListsTheThousandLargestAndTheLimitAppliesAtTheNextFill) {
   TMainF& f = Open();
   for (int i = 0; i < 5000; ++i)
-    f.Scan.Entries.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
+    f.Session.Files.Entries.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
   f.FillList();
   const std::vector<size_t> shown = ShownIndexes();
   ASSERT_EQ(shown.size(), 1000u);
@@ -139,7 +139,7 @@ TEST_F(ListTest, DoubleClickOpensTheSelectedEntryByItsBytes) {
   f.ListView->clearSelection();
   f.ListViewDblClick(f.ListView);
   EXPECT_TRUE(Opened.empty()) << "nothing selected, nothing opened";
-  f.Scan.Entries.clear();
+  f.Session.Files.Entries.clear();
   f.FillList();
   DoubleClick(QPoint(40, 40));
   EXPECT_TRUE(Opened.empty());
@@ -150,7 +150,7 @@ TEST_F(ListTest, DuringTheCommandTheListWorksOnThePreviousResult) {
   MakeSampleTree();
   TMainF& f = Open();
   RecordOpens();
-  f.Scan.Entries = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
+  f.Session.Files.Entries = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
   f.FillList();
   f.PageControl1->setCurrentWidget(f.ListTS);
   QApplication::processEvents();
@@ -201,5 +201,5 @@ TEST_F(ListTest, HardLinksCountedElsewhereAreNoted) {
     EXPECT_NE(model->index(r, 0).data().toString(), QString::fromStdString(Root() + "plain"));
   }
   EXPECT_EQ(Noted, 2);
-  EXPECT_EQ(f.Scan.Entries.back().DataSize, 1'000'000);
+  EXPECT_EQ(f.Session.Files.Entries.back().DataSize, 1'000'000);
 }

@@ -150,7 +150,7 @@ TEST_F(SavedScanWindowTest, SavedScanReadsBackAndOpensAsTheScanShowedIt) {
   MakeSampleTree();
   TMainF& F = Open();
   ScanTree();
-  const qm::TScanResult Scanned = F.Scan;
+  const qm::TScanResult Scanned = F.Session.Files;
   const TShown AfterScan = Shown();
   ASSERT_FALSE(AfterScan.Rows.empty());
 
@@ -167,7 +167,7 @@ TEST_F(SavedScanWindowTest, SavedScanReadsBackAndOpensAsTheScanShowedIt) {
     EXPECT_EQ(Saved.Host, qm::HostName());
     EXPECT_NE(Saved.Timestamp, 0);
     EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+    EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
   }
   ClickWithAnswer(F.SaveScanBtn, "");  // cancelled: nothing written
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Files.path().toStdString()),
@@ -181,7 +181,7 @@ TEST_F(SavedScanWindowTest, SavedScanReadsBackAndOpensAsTheScanShowedIt) {
   ClickWithAnswer(F.OpenScanBtn, File);
   ASSERT_EQ(Asked.back(), TFileDialogKind::Open);
   EXPECT_TRUE(Boxes.empty());
-  ExpectSameResult(F.Scan, Scanned);
+  ExpectSameResult(F.Session.Files, Scanned);
   const TShown Opened = Shown();
   EXPECT_EQ(Opened.Caption,
             QStringLiteral("Quarrymap 2 - ") + TreePath() + QStringLiteral("/ (saved)"));
@@ -200,7 +200,7 @@ TEST_F(SavedScanWindowTest, SavedScanReadsBackAndOpensAsTheScanShowedIt) {
   // A scan afterwards is a scan again.
   ScanTree();
   EXPECT_EQ(Shown(), AfterScan);
-  EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+  EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
 }
 
 // Another program's export: no volume lines, its skipped directories listed as the file says.
@@ -233,7 +233,7 @@ TEST_F(SavedScanWindowTest, BadFilesAreNamedAndTheWindowKeepsWhatItShowed) {
   TMainF& F = Open();
   ScanTree();
   const TShown Before = Shown();
-  const qm::TScanResult Scanned = F.Scan;
+  const qm::TScanResult Scanned = F.Session.Files;
   struct TCase {
     const char* Name;
     std::string Content;  // nothing written when empty
@@ -266,11 +266,11 @@ TEST_F(SavedScanWindowTest, BadFilesAreNamedAndTheWindowKeepsWhatItShowed) {
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, ErrorBoxText(Expected));
     EXPECT_EQ(Shown(), Before);
-    ExpectSameResult(F.Scan, Scanned);
-    EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+    ExpectSameResult(F.Session.Files, Scanned);
+    EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
     EXPECT_TRUE(F.SaveScanBtn->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(F.CommandRunning());
+    EXPECT_FALSE(F.Session.Busy());
   }
   // A file that cannot be written is named the same way, and nothing changes.
   Boxes.clear();
@@ -289,7 +289,7 @@ TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowe
   TMainF& F = Open();
   ScanTree();
   const TShown Before = Shown();
-  const qm::TScanResult Scanned = F.Scan;
+  const qm::TScanResult Scanned = F.Session.Files;
   const bool SkippedShown = F.DirErrorsGB->isVisible();
   constexpr int kFiles = 100000;  // several chunks of the file
   std::string Text = R"([1,0,{},[{"name":"/big","asize":0,"dsize":0})";
@@ -300,7 +300,7 @@ TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowe
   qm::WriteScanFile(File, qm::ReadScanBytes(Text, "made.json").Result, "quarrymap2", "1.0", 1);
   // A clock past the progress interval at every look: a progress call after every chunk.
   uint32_t Now = 0;
-  F.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
+  F.Session.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
 
   // Looks at the window at every round of events during the read; Cancel once the gauge moved.
   std::vector<int> Gauges;
@@ -310,7 +310,7 @@ TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowe
   QTimer Watch;
   Watch.setInterval(0);
   QObject::connect(&Watch, &QTimer::timeout, [&] {
-    if (!F.CommandRunning()) return;
+    if (!F.Session.Busy()) return;
     GroupShown = GroupShown && F.SearchGB->isVisible() && F.CancelScanBtn->isVisible();
     Gauges.push_back(F.SearchGauge->value());
     Label = F.CurrentDirL->text();
@@ -331,11 +331,11 @@ TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowe
   EXPECT_EQ(Label, QString::fromStdString("Reading " + File));
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Shown(), Before);
-  ExpectSameResult(F.Scan, Scanned);
-  EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+  ExpectSameResult(F.Session.Files, Scanned);
+  EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
   EXPECT_EQ(F.DirErrorsGB->isVisible(), SkippedShown);
   EXPECT_FALSE(F.SearchGB->isVisible());
-  EXPECT_FALSE(F.CommandRunning());
+  EXPECT_FALSE(F.Session.Busy());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
   // Not cancelled: the whole file opens.
@@ -346,9 +346,9 @@ TEST_F(SavedScanWindowTest, ReadingShowsProgressAndCancelKeepsWhatTheWindowShowe
   Watch.stop();
   EXPECT_GE(Gauges.size(), 3u);
   EXPECT_TRUE(Boxes.empty());
-  EXPECT_EQ(F.Scan.Entries.size(), static_cast<size_t>(kFiles) + 1);
-  EXPECT_NE(F.SavedOrigin(), std::nullopt);
-  EXPECT_FALSE(F.CommandRunning());
+  EXPECT_EQ(F.Session.Files.Entries.size(), static_cast<size_t>(kFiles) + 1);
+  EXPECT_NE(F.Session.SavedOrigin(), std::nullopt);
+  EXPECT_FALSE(F.Session.Busy());
 }
 
 // A directory dropped is scanned as if typed; a scan file dropped is opened. Anything but one
@@ -362,17 +362,17 @@ TEST_F(SavedScanWindowTest, DroppedDirectoryScansAndDroppedFileOpens) {
   ScanTree();
   const TShown AfterScan = Shown();
   const std::string File = FilePath("dropped.json");
-  qm::WriteScanFile(File, F.Scan, "quarrymap2", "1.0", 1);
+  qm::WriteScanFile(File, F.Session.Files, "quarrymap2", "1.0", 1);
 
   ASSERT_TRUE(Drop(UrlsOf({EntryUrl(Root() + Odd)})));
-  EXPECT_EQ(F.Scan.Entries.back().Path, Root() + Odd + "/");
-  EXPECT_EQ(F.Scan.Entries.size(), 2u);
-  EXPECT_EQ(F.SavedOrigin(), std::nullopt);
+  EXPECT_EQ(F.Session.Files.Entries.back().Path, Root() + Odd + "/");
+  EXPECT_EQ(F.Session.Files.Entries.size(), 2u);
+  EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
   EXPECT_EQ(F.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Root() + Odd + "/"));
 
   ASSERT_TRUE(Drop(UrlsOf({EntryUrl(File)})));
-  ASSERT_TRUE(F.SavedOrigin().has_value());
-  EXPECT_EQ(F.SavedOrigin()->FileName, File);
+  ASSERT_TRUE(F.Session.SavedOrigin().has_value());
+  EXPECT_EQ(F.Session.SavedOrigin()->FileName, File);
   EXPECT_EQ(Shown().Rows, AfterScan.Rows);
   EXPECT_EQ(Shown().Diagram, AfterScan.Diagram);
 
@@ -395,7 +395,7 @@ TEST_F(SavedScanWindowTest, ArgumentScansADirectoryAtOnceOrOpensAFile) {
   MakeSampleTree();
   TMainF& F = Open();
   F.PageControl1->setCurrentWidget(F.ListTS);
-  F.OpenFromArgument(TreePath().toStdString());
+  F.Session.OpenFromArgument(TreePath().toStdString());
   EXPECT_EQ(F.PageControl1->currentWidget(), F.SearchTS);
   EXPECT_EQ(F.DirectoryCB->currentText(), TreePath()) << "as if typed";
   EXPECT_EQ(F.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TreePath() + QStringLiteral("/"));
@@ -403,13 +403,13 @@ TEST_F(SavedScanWindowTest, ArgumentScansADirectoryAtOnceOrOpensAFile) {
   ASSERT_FALSE(Scanned.Rows.empty());
 
   const std::string File = FilePath("arg.json.gz");
-  qm::WriteScanFile(File, F.Scan, "quarrymap2", "1.0", 1);
+  qm::WriteScanFile(File, F.Session.Files, "quarrymap2", "1.0", 1);
   TypeAndEnter(TreePath() + QStringLiteral("/docs"));
-  F.OpenFromArgument(File);
+  F.Session.OpenFromArgument(File);
   EXPECT_EQ(F.FsInfoMemoText(), SavedSummary(File));
   EXPECT_EQ(Shown().Rows, Scanned.Rows);
 
-  F.OpenFromArgument(FilePath("nothing-here"));
+  F.Session.OpenFromArgument(FilePath("nothing-here"));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_TRUE(Boxes[0].Text.startsWith(QString::fromStdString(FilePath("nothing-here") + ": ")));
   EXPECT_EQ(Shown().Rows, Scanned.Rows);
@@ -417,7 +417,7 @@ TEST_F(SavedScanWindowTest, ArgumentScansADirectoryAtOnceOrOpensAFile) {
   const std::string Fifo = FilePath("fifo");
   ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
   Boxes.clear();
-  F.OpenFromArgument(Fifo);
+  F.Session.OpenFromArgument(Fifo);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, ErrorBoxText(Fifo + ": cannot be opened: it is not a regular file"));
   EXPECT_EQ(Shown().Rows, Scanned.Rows);

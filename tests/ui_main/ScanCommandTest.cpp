@@ -50,9 +50,13 @@ struct TShownState {
 class ScanCommandTest : public ScanTest {
  protected:
   TShownState State() const {
-    TShownState s{
-        Window->FsInfoMemoText(), Window->windowTitle(), {}, Window->UsedBytes, ListRows(), {}};
-    for (const TAllfilesRec& e : Window->Scan.Entries) s.Files.push_back(e.Path);
+    TShownState s{Window->FsInfoMemoText(),
+                  Window->windowTitle(),
+                  {},
+                  Window->Session.UsedBytes,
+                  ListRows(),
+                  {}};
+    for (const TAllfilesRec& e : Window->Session.Files.Entries) s.Files.push_back(e.Path);
     for (const TTreeItem& t : Window->TreeFr->TreeItems) s.Diagram.push_back(t.Path);
     return s;
   }
@@ -60,7 +64,7 @@ class ScanCommandTest : public ScanTest {
   void ExpectCleanedUp() const {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(Window->SearchGB->isHidden());
-    EXPECT_FALSE(Window->CommandRunning());
+    EXPECT_FALSE(Window->Session.Busy());
   }
 };
 
@@ -83,7 +87,7 @@ TEST_F(ScanCommandTest, TypedPathAndEnterPublishSummaryListDiagramAndCaption) {
   EXPECT_EQ(f.FsInfoMemoText(), summary);
   EXPECT_EQ(f.FsInfoMemo->toPlainText(), Shown(summary)) << "line breaks, no carriage returns";
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TreePath() + QStringLiteral("/"));
-  EXPECT_EQ(f.UsedBytes, Probed.TotalBytes - Probed.FreeBytes);
+  EXPECT_EQ(f.Session.UsedBytes, Probed.TotalBytes - Probed.FreeBytes);
 
   std::vector<std::pair<std::string, int64_t>> expected = {{Root(), root},
                                                            {Root() + "big.iso", big},
@@ -102,7 +106,7 @@ TEST_F(ScanCommandTest, TypedPathAndEnterPublishSummaryListDiagramAndCaption) {
   std::vector<std::pair<QString, QString>> rows;
   for (const auto& [path, size] : expected) rows.emplace_back(Q(path), Q(SizeToStr(size)));
   EXPECT_EQ(ListRows(), rows);
-  EXPECT_EQ(f.Scan.Entries.size(), 7u);
+  EXPECT_EQ(f.Session.Files.Entries.size(), 7u);
 
   ASSERT_EQ(f.TreeFr->TreeItems.size(), 7u);
   EXPECT_EQ(f.TreeFr->TreeItems[0].Path, Root());
@@ -172,7 +176,7 @@ TEST_F(ScanCommandTest, SumsBeyondSixtyFourBitsStopAtTheLargestValueEverywhere) 
 TEST_F(ScanCommandTest, BoxTextIsValidatedAsTypedWithOneTrailingSlash) {
   MakeSampleTree();
   TMainF& f = Open();
-  f.FsProbe = [this](const std::string& Path, TFsInfoRec&) {
+  f.Session.FsProbe = [this](const std::string& Path, TFsInfoRec&) {
     ProbedPaths.push_back(Path);
     throw EQmError("Stopped before the scan");
   };
@@ -258,7 +262,7 @@ TEST_F(ScanCommandTest, CancelFromTheProgressCallReportsAnAbortAndEmptiesListAnd
   EXPECT_EQ(f.FsInfoMemoText(),
             VolumeLines(Probed) + QStringLiteral("\r\nScan aborted or empty drive"));
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TreePath() + QStringLiteral("/"));
-  EXPECT_TRUE(f.Scan.Entries.empty());
+  EXPECT_TRUE(f.Session.Files.Entries.empty());
   EXPECT_TRUE(ListRows().empty());
   EXPECT_TRUE(f.TreeFr->TreeItems.empty());
   EXPECT_TRUE(f.DirErrorsGB->isHidden());
@@ -301,7 +305,7 @@ TEST_F(ScanCommandTest, ProbeFailureShowsTheErrorAndKeepsThePreviousState) {
 
   bool busyDuringProbe = false;
   bool groupsDuringProbe = false;
-  f.FsProbe = [&](const std::string&, TFsInfoRec&) {
+  f.Session.FsProbe = [&](const std::string&, TFsInfoRec&) {
     busyDuringProbe =
         QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     groupsDuringProbe = f.SearchGB->isVisible() && f.DirErrorsGB->isHidden();
@@ -333,7 +337,7 @@ TEST_F(ScanCommandTest, ScanFailureShowsTheVolumeLinesAndKeepsThePreviousResult)
   const TShownState before = State();
 
   // The same volume, reported with less free space, so that the new UsedBytes shows.
-  f.FsProbe = [this](const std::string& Path, TFsInfoRec& Info) {
+  f.Session.FsProbe = [this](const std::string& Path, TFsInfoRec& Info) {
     GetFsInfo(Path, Info);
     Info.FreeBytes /= 2;
     Probed = Info;
@@ -344,7 +348,7 @@ TEST_F(ScanCommandTest, ScanFailureShowsTheVolumeLinesAndKeepsThePreviousResult)
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text, QStringLiteral("Listing broke down."));
   EXPECT_EQ(f.FsInfoMemoText(), VolumeLines(Probed));
-  EXPECT_EQ(f.UsedBytes, Probed.TotalBytes - Probed.FreeBytes);
+  EXPECT_EQ(f.Session.UsedBytes, Probed.TotalBytes - Probed.FreeBytes);
   TShownState after = State();
   after.Summary = before.Summary;
   after.UsedBytes = before.UsedBytes;

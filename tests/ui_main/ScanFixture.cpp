@@ -78,7 +78,7 @@ void ScanTest::TypeAndEnter(const QString& Text, std::function<void()> DuringSca
 }
 
 void ScanTest::RecordProbe() {
-  Window->FsProbe = [this](const std::string& Path, TFsInfoRec& Info) {
+  Window->Session.FsProbe = [this](const std::string& Path, TFsInfoRec& Info) {
     ProbedPaths.push_back(Path);
     GetFsInfo(Path, Info);
     Probed = Info;
@@ -87,7 +87,7 @@ void ScanTest::RecordProbe() {
 
 std::shared_ptr<TWrappingLister> ScanTest::WrapLister() {
   auto lister = std::make_shared<TWrappingLister>();
-  Window->SearchedDrive->Lister = lister;
+  Window->Session.SearchedDrive->Lister = lister;
   return lister;
 }
 

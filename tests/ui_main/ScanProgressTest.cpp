@@ -12,14 +12,14 @@
 
 TEST_F(ScanTest, ProgressShowsTheDirectoryAndTheShareOfTheUsedSpace) {
   TMainF& f = Open();
-  TSearchedDrive& drive = *f.SearchedDrive;
+  TSearchedDrive& drive = *f.Session.SearchedDrive;
   drive.CurrentDir = "/srv/caf\xC3\xA9/\xFF/";
   for (const TGaugeCase& c : kGaugeCases) {
     SCOPED_TRACE(std::to_string(c.TotalSize) + " of " + std::to_string(c.UsedBytes));
     f.SearchGauge->setValue(12345);
     drive.TotalSize = c.TotalSize;
-    f.UsedBytes = c.UsedBytes;
-    f.ScanProgress(drive);
+    f.Session.UsedBytes = c.UsedBytes;
+    f.Session.ScanProgress();
     EXPECT_EQ(f.SearchGauge->value(), c.Value < 0 ? 12345 : c.Value);
     if (c.Text) {
       EXPECT_EQ(f.SearchGauge->text(), QString::fromLatin1(c.Text));
@@ -53,9 +53,9 @@ TEST_F(ScanTest, GaugeEndsNearTheTreesShareOfTheUsedSpace) {
   TMainF& f = Open();
   RecordProbe();
   ScanTree();
-  const int64_t tree = f.SearchedDrive->TotalSize;
+  const int64_t tree = f.Session.SearchedDrive->TotalSize;
   uint32_t tick = 0;
-  f.SearchedDrive->TickCount = [&tick] { return tick += 1000; };
+  f.Session.SearchedDrive->TickCount = [&tick] { return tick += 1000; };
 
   struct TCase {
     int64_t Used;
@@ -63,7 +63,7 @@ TEST_F(ScanTest, GaugeEndsNearTheTreesShareOfTheUsedSpace) {
   } cases[] = {{4 * tree, 25000}, {tree / 2, 100000}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Used);
-    f.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
+    f.Session.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
       GetFsInfo(Path, Info);
       Info.FreeBytes = Info.TotalBytes - c.Used;
     };
@@ -73,7 +73,7 @@ TEST_F(ScanTest, GaugeEndsNearTheTreesShareOfTheUsedSpace) {
 
   // A volume that reports no used space leaves the gauge where the previous scan left it.
   const int left = f.SearchGauge->value();
-  f.FsProbe = [](const std::string& Path, TFsInfoRec& Info) {
+  f.Session.FsProbe = [](const std::string& Path, TFsInfoRec& Info) {
     GetFsInfo(Path, Info);
     Info.FreeBytes = Info.TotalBytes;
   };

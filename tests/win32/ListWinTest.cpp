@@ -66,12 +66,12 @@ TEST_F(ListWinTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
   TMainWnd& F = Open();
   for (const TFilterCase& Case : FilterCases()) {
     SCOPED_TRACE(Case.What);
-    F.Scan.Entries = WithSeparator(Case.Files, '\\');
+    F.Session.Files.Entries = WithSeparator(Case.Files, '\\');
     F.ListSpin.SetValue(Case.Limit);
     FillWithFilter(Case.DuplicatesOnly);
     std::vector<std::pair<std::wstring, std::wstring>> Expected;
     for (size_t I : Case.Shown) {
-      const TAllfilesRec& Entry = F.Scan.Entries[I];
+      const TAllfilesRec& Entry = F.Session.Files.Entries[I];
       Expected.emplace_back(W(Entry.Path), W(SizeToStr(Entry.Size)));
     }
     EXPECT_EQ(ListRows(), Expected);
@@ -94,7 +94,7 @@ TEST_F(ListWinTest, TheFilterOfARealScanListsTheFilesAlikeAndAMillionRowsFillAtO
     Many[I].Path = "C:\\m\\" + std::to_string(I);
     Many[I].Size = static_cast<int64_t>(I);
   }
-  F.Scan.Entries = std::move(Many);
+  F.Session.Files.Entries = std::move(Many);
   F.ListSpin.SetValue(999999999);
   FillWithFilter(false);
   HWND List = C("ListView");
@@ -200,7 +200,7 @@ TEST_F(ListWinTest, HardLinksCountedElsewhereAreNoted) {
           << "\",\"asize\":10000000,\"dsize\":10002432,\"ino\":9,\"hlnkc\":true,\"nlink\":5}";
     Out << ",\n{\"name\":\"plain\",\"asize\":0,\"dsize\":0}]]\n";
   }
-  F.OpenSavedScan(File);
+  F.Session.OpenSavedScan(File);
   ASSERT_TRUE(ErrorBoxes.empty());
   SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 1, 0);
   HWND List = C("ListView");
@@ -256,7 +256,7 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   ASSERT_TRUE(std::filesystem::exists(W(File)));
   Click(C("OpenScanBtn"));
   EXPECT_EQ(Asked, (std::vector<TFileDialogKind>{TFileDialogKind::Save, TFileDialogKind::Open}));
-  ASSERT_TRUE(F.SavedOrigin());
+  ASSERT_TRUE(F.Session.SavedOrigin());
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root()) + L" (saved)");
   EXPECT_EQ(ListRows(), Rows);
   EXPECT_EQ(Text(C("FsInfoMemo")).rfind(L"Saved scan: " + W(File), 0), 0u)
@@ -265,13 +265,13 @@ TEST_F(ListWinTest, SaveScanAndOpenItAgainShowTheSameRows) {
   // Compressed by the name's ending: gzip is read back; zstd, which this build lacks, is refused
   // when saving, leaving no file.
   const std::string Gzip = Tree.Root() + "saved.json.gz";
-  F.SaveScanTo(Gzip);
+  F.Session.SaveScanTo(Gzip);
   EXPECT_TRUE(ErrorBoxes.empty());
-  F.OpenSavedScan(Gzip);
+  F.Session.OpenSavedScan(Gzip);
   EXPECT_TRUE(ErrorBoxes.empty());
   EXPECT_EQ(ListRows(), Rows);
   const std::string Zstd = Tree.Root() + "saved.json.zst";
-  F.SaveScanTo(Zstd);
+  F.Session.SaveScanTo(Zstd);
   ASSERT_EQ(ErrorBoxes.size(), 1u);
   EXPECT_NE(
       ErrorBoxes[0].second.find(L"zstd-compressed scan files are not supported in this build"),
@@ -306,7 +306,7 @@ TEST_F(ListWinTest, ReadingALargeSavedScanShowsProgressAndCancelKeepsTheList) {
   qm::WriteScanFile(File, qm::ReadScanBytes(Json, "made.json").Result, "quarrymap2", "1.0", 1);
   // A clock past the progress interval at every look: a progress call after every chunk.
   uint32_t Now = 0;
-  F.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
+  F.Session.SearchedDrive->TickCount = [&Now] { return Now += 1000; };
   std::vector<std::wstring> Gauges;
   std::wstring Label;
   bool GroupShown = true;
@@ -329,7 +329,7 @@ TEST_F(ListWinTest, ReadingALargeSavedScanShowsProgressAndCancelKeepsTheList) {
   EXPECT_EQ(ListRows(), Rows);
   EXPECT_EQ(Text(F.Handle()), Caption);
   EXPECT_EQ(Text(C("FsInfoMemo")), Summary);
-  EXPECT_FALSE(F.SavedOrigin());
+  EXPECT_FALSE(F.Session.SavedOrigin());
   EXPECT_FALSE(IsWindowVisible(C("SearchGB")));
 
   // Not cancelled: the whole file opens.
@@ -338,8 +338,8 @@ TEST_F(ListWinTest, ReadingALargeSavedScanShowsProgressAndCancelKeepsTheList) {
   Click(C("OpenScanBtn"));
   EXPECT_GE(Gauges.size(), 3u);
   EXPECT_TRUE(ErrorBoxes.empty());
-  EXPECT_TRUE(F.SavedOrigin());
-  EXPECT_EQ(F.Scan.Entries.size(), static_cast<size_t>(kFiles) + 1);
+  EXPECT_TRUE(F.Session.SavedOrigin());
+  EXPECT_EQ(F.Session.Files.Entries.size(), static_cast<size_t>(kFiles) + 1);
 }
 
 namespace {
@@ -379,16 +379,16 @@ TEST_F(ListWinTest, TheMenuKeyOpensTheEntryMenuOnTheSelectedRow) {
 
 TEST_F(ListWinTest, AnArgumentScansADirectoryOrOpensASavedScan) {
   TMainWnd& F = ScanAndShowList();
-  F.OpenFromArgument(Tree.Root() + "b");
+  F.Session.OpenFromArgument(Tree.Root() + "b");
   EXPECT_EQ(SendMessageW(C("PageControl1"), TCM_GETCURSEL, 0, 0), 0) << "the Search page";
   EXPECT_EQ(Text(C("DirectoryCB")), W(Tree.Root() + "b"));
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\"));
   EXPECT_EQ(ListRows().size(), 3u);
 
   const std::string File = Tree.Root() + "b.json";
-  F.SaveScanTo(File);
+  F.Session.SaveScanTo(File);
   Scan(Tree.Root());
-  F.OpenFromArgument(File);
+  F.Session.OpenFromArgument(File);
   EXPECT_TRUE(ErrorBoxes.empty());
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\") + L" (saved)");
   EXPECT_EQ(ListRows().size(), 3u);
@@ -413,7 +413,7 @@ HDROP DropOf(const std::vector<std::wstring>& Names) {
 TEST_F(ListWinTest, ADropOfOnePathOpensItAsAnArgumentAndSeveralOpenNothing) {
   TMainWnd& F = ScanAndShowList();
   const std::string File = Tree.Root() + "b.json";
-  F.SaveScanTo(File);
+  F.Session.SaveScanTo(File);
   const std::vector<std::wstring> Whole = Names();
 
   SendMessageW(F.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({W(Tree.Root() + "b")})),

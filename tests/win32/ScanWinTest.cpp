@@ -45,7 +45,7 @@ class ScanWinTest : public Win32WindowTest {
   TShown Shown() { return {Text(C("FsInfoMemo")), Text(Window().Handle()), ListRows()}; }
   void ExpectCleanedUp() {
     EXPECT_FALSE(IsWindowVisible(C("SearchGB")));
-    EXPECT_FALSE(Window().CommandRunning());
+    EXPECT_FALSE(Window().Session.Busy());
     EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   }
 };
@@ -74,8 +74,9 @@ TEST_F(ScanWinTest, TypedPathAndEnterPublishSummaryListAndCaption) {
   const std::wstring Summary = Text(C("FsInfoMemo"));
   EXPECT_EQ(Summary, W(F.FsInfoMemoText()));
   EXPECT_EQ(Summary.rfind(L"\r\nFile system: ", 0), 0u) << Summary;
-  const std::wstring Counts = L"\r\n\r\nFiles: " + std::to_wstring(F.Scan.FileCount) +
-                              L"\r\nDirectories: 3\r\nUsed: " + W(SizeToStr(F.Scan.TotalSize));
+  const std::wstring Counts = L"\r\n\r\nFiles: " + std::to_wstring(F.Session.Files.FileCount) +
+                              L"\r\nDirectories: 3\r\nUsed: " +
+                              W(SizeToStr(F.Session.Files.TotalSize));
   EXPECT_NE(Summary.find(L"\r\nCluster size: "), std::wstring::npos);
   ASSERT_NE(Summary.find(Counts), std::wstring::npos) << Summary;
   EXPECT_EQ(Summary.substr(Summary.size() - 2), L"\r\n");
@@ -93,7 +94,7 @@ TEST_F(ScanWinTest, TypedPathAndEnterPublishSummaryListAndCaption) {
                                           Tree.Root() + "docs\\a.txt"};
   for (size_t I = 0; I < Paths.size(); ++I) {
     EXPECT_EQ(Rows[I].first, W(Paths[I])) << I;
-    const TAllfilesRec& Entry = F.Scan.Entries[F.Scan.Entries.size() - 1 - I];
+    const TAllfilesRec& Entry = F.Session.Files.Entries[F.Session.Files.Entries.size() - 1 - I];
     EXPECT_EQ(Rows[I].second, W(SizeToStr(Entry.Size))) << I;
   }
 }
@@ -104,7 +105,7 @@ TEST_F(ScanWinTest, RefusedPathsShowTheRefusalAndChangeNothingElse) {
   Scan(Tree.Root() + "docs");
   ASSERT_EQ(ListRows().size(), 4u);
   std::vector<std::string> Probed;
-  F.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
+  F.Session.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
     Probed.push_back(Path);
     GetFsInfo(Path, Info);
   };
@@ -157,7 +158,7 @@ TEST_F(ScanWinTest, AFailingProbeShowsTheErrorBoxAndKeepsThePreviousState) {
   TMainWnd& F = Open();
   Scan(Tree.Root());
   const TShown Before = Shown();
-  F.FsProbe = [](const std::string&, TFsInfoRec&) { throw EQmError("The probe failed"); };
+  F.Session.FsProbe = [](const std::string&, TFsInfoRec&) { throw EQmError("The probe failed"); };
   Scan(Tree.Root() + "docs");
   ASSERT_EQ(ErrorBoxes.size(), 1u);
   EXPECT_EQ(ErrorBoxes[0].first, L"Quarrymap2");
@@ -172,9 +173,9 @@ TEST_F(ScanWinTest, ProgressShowsTheShareOfTheUsedSpaceInTheGauge) {
   for (const TGaugeCase& Case : kGaugeCases) {
     SCOPED_TRACE(std::to_string(Case.TotalSize) + " of " + std::to_string(Case.UsedBytes));
     SetGaugeValue(Gauge, 12345);
-    F.SearchedDrive->TotalSize = Case.TotalSize;
-    F.UsedBytes = Case.UsedBytes;
-    F.ScanProgress();
+    F.Session.SearchedDrive->TotalSize = Case.TotalSize;
+    F.Session.UsedBytes = Case.UsedBytes;
+    F.Session.ScanProgress();
     EXPECT_EQ(GaugeValue(Gauge), Case.Value < 0 ? 12345 : Case.Value);
     if (Case.Text) {
       EXPECT_EQ(Text(Gauge), W(Case.Text));
@@ -231,7 +232,7 @@ TEST_F(ScanWinTest, ClosingDuringAScanEndsTheWindowOnlyAfterTheResultsArePublish
   };
   Scan(Tree.Root());
   EXPECT_TRUE(OpenAfterClose) << "the window stays open and working during the scan";
-  EXPECT_EQ(F.Scan.Entries.size(), 6u) << "the result was published";
+  EXPECT_EQ(F.Session.Files.Entries.size(), 6u) << "the result was published";
   EXPECT_FALSE(IsWindow(Handle)) << "closed once the command has returned";
 }
 
@@ -239,7 +240,7 @@ TEST_F(ScanWinTest, AnotherStartWhileTheCommandRunsIsIgnored) {
   MakeSampleTree();
   TMainWnd& F = Open();
   int Probes = 0;
-  F.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
+  F.Session.FsProbe = [&](const std::string& Path, TFsInfoRec& Info) {
     ++Probes;
     GetFsInfo(Path, Info);
   };

@@ -1,0 +1,283 @@
+#include "WindowSession.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ErrorText.h"
+#include "Platform.h"
+#include "ScanFile.h"
+#include "SettingsStore.h"
+#include "WindowArgs.h"
+
+namespace qm {
+
+int32_t ListRowAfterEdit(int32_t Row, int32_t Rows) {
+  if (Row < 0 || Rows <= 0) return -1;
+  return std::min(Row, Rows - 1);
+}
+
+// The scan command's steps (RunScanCommand, ReadSavedScanShown) on the session's state, drawn
+// by its view.
+class TWindowSession::TScanView final : public TScanCommandView {
+ public:
+  explicit TScanView(TWindowSession& Session) : S(Session), V(Session.View_) {}
+
+  void ShowSummary(const std::string& CrLfText) override { V.ShowSummary(CrLfText); }
+  void BeginScan() override {
+    S.SetBusy(true);
+    V.ShowProgressGroup(true);
+    V.ShowSkippedGroup(false);
+  }
+  void EndScan() noexcept override {
+    V.ShowProgressGroup(false);
+    S.SetBusy(false);
+  }
+  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { S.FsProbe(Root, Info); }
+  void SetUsedBytes(int64_t UsedBytes) override { S.UsedBytes = UsedBytes; }
+  void ScanProgress(TSearchedDrive& /*Drive*/) override { S.ScanProgress(); }
+  void TakeResult(TScanResult&& Result, const std::string& Root) override {
+    // The list keeps showing the previous result until it is filled again.
+    V.KeepListSource(std::move(S.Files.Entries));
+    S.Files = std::move(Result);
+    S.SavedOrigin_.reset();
+    V.ShowCaption(CaptionText(Root, false));
+    V.EnableSave(!S.Files.Entries.empty());
+  }
+  void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
+    if (Shown) V.ShowSkippedGroup(true);
+    V.ShowSkippedLines(Lines);
+  }
+  void ShowStage(const std::string& Text) override { V.ShowStage(Text); }
+  void FillList() override { V.FillList(); }
+  void FillDiagram() override { V.FillDiagram(); }
+  void ReadProgress(const std::string& Label, int32_t Gauge) override {
+    V.ShowProgress(Label, Gauge);
+  }
+
+ private:
+  TWindowSession& S;
+  TWindowView& V;
+};
+
+TWindowSession::TWindowSession(TWindowView& View)
+    : View_(View), ScanView_(std::make_unique<TScanView>(*this)) {}
+
+TWindowSession::~TWindowSession() = default;
+
+void TWindowSession::SetBusy(bool Busy) {
+  Busy_ = Busy;
+  View_.SetBusy(Busy);
+}
+
+TWindowSession::TBusyGuard TWindowSession::MarkBusy() {
+  SetBusy(true);
+  return TBusyGuard{this};
+}
+
+bool TWindowSession::ResultEditable() const {
+  if (SavedOrigin_) return SavedScanEditable(*SavedOrigin_, Files, HostName());
+  return Editable(Files);
+}
+
+void TWindowSession::RunCommand(const std::function<void()>& Command) {
+  RunGuarded(Command, [this](const std::string& Message) { View_.ShowError(Message); });
+  CloseIfPending();
+}
+
+// ---- The scan ----
+
+void TWindowSession::StartScan(const std::string& Typed) {
+  // The scanner holds one scan at a time; a second request while a command runs (served from
+  // the progress call's event processing) is ignored.
+  if (Busy_) return;
+  RunScanCommand(Typed, *SearchedDrive, *ScanView_);
+}
+
+void TWindowSession::CancelScan() {
+  if (SearchedDrive) SearchedDrive->Cancel();
+}
+
+void TWindowSession::ScanProgress() {
+  View_.ShowProgress(CurrentDirText(SearchedDrive->CurrentDir),
+                     GaugeValue(SearchedDrive->TotalSize, UsedBytes));
+}
+
+void TWindowSession::ShowFiles() {
+  View_.ShowSummary(ResultSummaryText(Files, SavedOrigin_ ? &*SavedOrigin_ : nullptr));
+  View_.EnableSave(!Files.Entries.empty());
+  View_.ShowSkippedGroup(ShowsSkippedDirs(Files));
+  View_.ShowSkippedLines(SkippedDirLines(Files));
+  View_.FillList();
+  View_.FillDiagram();
+}
+
+// ---- Saved scans ----
+
+void TWindowSession::OpenScanCommand() {
+  if (Busy_) return;
+  const std::string FileName = View_.ChooseScanFile(TScanFileDialog::Open);
+  if (!FileName.empty()) OpenSavedScan(FileName);
+}
+
+void TWindowSession::SaveScanCommand() {
+  if (Busy_ || Files.Entries.empty()) return;
+  const std::string FileName = View_.ChooseScanFile(TScanFileDialog::Save);
+  if (!FileName.empty()) SaveScanTo(FileName);
+}
+
+void TWindowSession::OpenSavedScan(const std::string& FileName) {
+  if (Busy_) return;
+  // Read aside first: a file that cannot be read, or a read cancelled, leaves the result shown
+  // as it was.
+  std::optional<TSavedScan> Saved;
+  std::string Error;
+  try {
+    Saved = ReadSavedScanShown(FileName, *SearchedDrive, *ScanView_);
+  } catch (const EScanFileError& E) {
+    Error = E.what();
+  }
+  if (!Saved) {
+    View_.ShowSkippedGroup(ShowsSkippedDirs(Files));  // hidden while the file was read
+    if (!Error.empty()) View_.ShowError(Error);
+    CloseIfPending();
+    return;
+  }
+  // The list keeps showing the previous result until it is filled again.
+  View_.KeepListSource(std::move(Files.Entries));
+  Files = std::move(Saved->Result);
+  SavedOrigin_ = OriginOf(FileName, *Saved);
+  UsedBytes = 0;
+  View_.ShowCaption(
+      CaptionText(Files.Entries.empty() ? std::string() : Files.Entries.back().Path, true));
+  ShowFiles();
+  CloseIfPending();
+}
+
+void TWindowSession::SaveScanTo(const std::string& FileName) {
+  if (Busy_ || Files.Entries.empty()) return;
+  try {
+    const TBusyGuard Guard = MarkBusy();
+    SaveWindowScan(FileName, Files);
+  } catch (const EScanFileError& Error) {
+    View_.ShowError(Error.what());
+  }
+}
+
+void TWindowSession::OpenFromArgument(const std::string& Path) {
+  if (Busy_) return;
+  if (TargetOfPath(Path) == TPathTarget::SavedScan) {
+    OpenSavedScan(Path);
+    return;
+  }
+  View_.ShowSearchPath(Path);
+  RunCommand([&] { StartScan(Path); });
+}
+
+// ---- Entry actions ----
+
+TEntryMenuState TWindowSession::MenuState(const std::string& Path) const {
+  return EntryMenuState(EntryFacts(Files, Path), ResultEditable(), Busy_);
+}
+
+void TWindowSession::EntryCommand(TEntryCommand Command, const std::string& Path) {
+  switch (Command) {
+    case TEntryCommand::Open:
+      View_.OpenEntryAction(Path);
+      break;
+    case TEntryCommand::ShowInFolder:
+      View_.ShowInFolderAction(Path);
+      break;
+    case TEntryCommand::CopyPath:
+      View_.CopyPathAction(Path);
+      break;
+    case TEntryCommand::MoveToTrash:
+      FileAction(TFileAction::MoveToTrash, Path);
+      break;
+    case TEntryCommand::DeletePermanently:
+      FileAction(TFileAction::DeletePermanently, Path);
+      break;
+    case TEntryCommand::Rescan:
+      FileAction(TFileAction::Rescan, Path);
+      break;
+  }
+}
+
+bool TWindowSession::EntryKey(TEntryKey Key, const std::string& Path) {
+  switch (Key) {
+    case TEntryKey::Open:
+      EntryCommand(TEntryCommand::Open, Path);
+      return true;
+    case TEntryKey::CopyPath:
+      EntryCommand(TEntryCommand::CopyPath, Path);
+      return true;
+    case TEntryKey::MoveToTrash:
+      EntryCommand(TEntryCommand::MoveToTrash, Path);
+      return true;
+    case TEntryKey::DeletePermanently:
+      EntryCommand(TEntryCommand::DeletePermanently, Path);
+      return true;
+    case TEntryKey::None:
+    case TEntryKey::Menu:
+      break;
+  }
+  return false;
+}
+
+void TWindowSession::FileAction(TFileAction Action, const std::string& Path) {
+  const TFileActionPlan Plan =
+      PlanFileAction(Action, Files, *SearchedDrive, Path, ResultEditable(), Busy_);
+  if (!Plan.Edit) return;
+  if (Plan.ConfirmText != nullptr && !View_.Confirm(Plan.Question, Plan.ConfirmText)) return;
+  RunEdit(Plan.Edit);
+}
+
+void TWindowSession::RunEdit(const std::function<TActionOutcome(const TScanProgressEvent&)>& Edit) {
+  if (Busy_) return;
+  const TListPlace Place = View_.ListPlace();
+  TActionOutcome Outcome;
+  {
+    // Start and close wait while the disk is changed and scanned again, as during a scan.
+    const TBusyGuard Guard = MarkBusy();
+    // Events are served while a directory is scanned again; the result is edited only after.
+    Outcome = Edit([this](TSearchedDrive&) { View_.ProcessEvents(); });
+    if (Outcome.ResultChanged) {
+      ShowFiles();
+      // The same place in the list; the row that took the removed one's place is current.
+      View_.RestoreListPlace(Place);
+    }
+  }
+  // After the view shows what is on disk: the box waits for the user.
+  if (!Outcome.ErrorText.empty()) View_.ShowError(Outcome.ErrorText);
+  CloseIfPending();
+}
+
+// ---- Closing ----
+
+// A close asked for while a command runs (from the progress call's event processing) waits
+// until the command has returned: the window and its scanner are still in use.
+bool TWindowSession::CloseRequested() {
+  if (!Busy_) return true;
+  ClosePending_ = true;
+  return false;
+}
+
+void TWindowSession::CloseIfPending() {
+  if (ClosePending_ && !Busy_) {
+    ClosePending_ = false;
+    View_.Close();
+  }
+}
+
+// ---- Settings ----
+
+void TWindowSession::LoadSettings() {
+  SettingsStore Store;
+  SettingsKeeper_.Load(Store, [this](const TReadSettings& Read) { View_.ApplySettings(Read); });
+}
+
+void TWindowSession::SaveSettings() {
+  SettingsStore Store;
+  SettingsKeeper_.Save(Store, View_.ShownSettings());
+}
+
+}  // namespace qm
