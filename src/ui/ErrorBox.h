@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QString>
-#include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "ErrorText.h"
@@ -20,16 +20,11 @@ void ShowErrorBox(const std::string& Message);
 // Replaces the box (tests); an empty function restores it.
 void SetErrorBoxHook(std::function<void(const QString& Title, const QString& Text)> Hook);
 
-// Runs Handler and shows whatever it throws.
+// Runs Handler and shows whatever it throws (qm::RunGuarded).
 template <class F>
 void RunGuarded(F&& Handler) noexcept {
-  try {
-    std::forward<F>(Handler)();
-  } catch (const std::exception& e) {
-    ShowErrorBox(e.what());
-  } catch (...) {
-    ShowErrorBox("Unknown error");
-  }
+  qm::RunGuarded(std::forward<F>(Handler),
+                 [](const std::string& Message) { ShowErrorBox(Message); });
 }
 
 // Wraps a handler for a signal connection; the signal's arguments are passed on.

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "ErrorText.h"
 #include "Win32.h"
 
 // The application's title in every box.
@@ -21,16 +21,12 @@ void ShowErrorBox(HWND Owner, const std::string& Message);
 using TErrorBoxHook = std::function<void(const std::wstring& Title, const std::wstring& Text)>;
 void SetErrorBoxHook(TErrorBoxHook Hook);
 
-// Runs Handler and shows whatever it throws in the error box; the program goes on.
+// Runs Handler and shows whatever it throws in the error box (qm::RunGuarded); the program
+// goes on.
 template <class F>
 void RunGuarded(HWND Owner, F&& Handler) noexcept {
-  try {
-    std::forward<F>(Handler)();
-  } catch (const std::exception& Error) {
-    ShowErrorBox(Owner, Error.what());
-  } catch (...) {
-    ShowErrorBox(Owner, "Unknown error");
-  }
+  qm::RunGuarded(std::forward<F>(Handler),
+                 [Owner](const std::string& Message) { ShowErrorBox(Owner, Message); });
 }
 
 // The colour dialog seeded with Initial (0x00BBGGRR); the chosen colour, or nothing when
