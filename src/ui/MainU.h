@@ -132,6 +132,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout {
   void ShowSkippedLines(const std::vector<std::string>& Lines);
   std::array<TColorPanel*, 5> ColorPanels() const;
   void BuildEntryMenu();
+  // The member that holds the menu's action for Command.
+  QAction*& EntryAct(qm::TEntryCommand Command);
   // The path of the list's current row, or empty.
   std::string CurrentListPath() const;
   void ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos);

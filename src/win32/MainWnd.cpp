@@ -8,6 +8,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "ControlText.h"
@@ -24,6 +26,7 @@
 #include "SettingsStore.h"
 #include "SpinText.h"
 #include "WindowArgs.h"
+#include "WindowTable.h"
 #include "win/DesktopWin.h"
 
 namespace {
@@ -32,12 +35,64 @@ constexpr const wchar_t* kMainClass = L"Quarrymap2Main";
 constexpr const wchar_t* kMainProp = L"QmMainWnd";
 constexpr const char* kColorPanels[] = {"BackgroundBtn", "Color1Btn", "Color2Btn", "Color3Btn",
                                         "Color4Btn"};
-constexpr const wchar_t* kColorCaptions[] = {L"Background", L"Color 1", L"Color 2", L"Color 3",
-                                             L"Color 4"};
 constexpr int kFirstId = 1000;
 
 RECT R(int Left, int Top, int Width, int Height) {
   return RECT{Left, Top, Width, Height};  // left, top, width, height at 96 DPI
+}
+
+// The window class and styles of each kind of control of the window's table. Pages, groups and
+// panels are the program's own panel (a group's frame is drawn by a group box inside it); the
+// diagram and the number boxes make their own windows.
+struct TKindStyle {
+  qm::TControlKind Kind;
+  const wchar_t* Class;
+  DWORD Style;
+  DWORD ExStyle;
+};
+constexpr DWORD kTabStop = WS_VISIBLE | WS_TABSTOP;
+constexpr TKindStyle kKindStyles[] = {
+    {qm::TControlKind::Tabs, WC_TABCONTROLW, kTabStop | WS_CLIPCHILDREN, 0},
+    {qm::TControlKind::Page, kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT},  // ShowPage shows
+    {qm::TControlKind::Label, L"STATIC", WS_VISIBLE | SS_NOPREFIX, 0},
+    {qm::TControlKind::Combo, WC_COMBOBOXW, kTabStop | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+     0},
+    {qm::TControlKind::Button, L"BUTTON", kTabStop | BS_PUSHBUTTON, 0},
+    {qm::TControlKind::Group, kPanelClass, WS_VISIBLE, WS_EX_CONTROLPARENT},
+    {qm::TControlKind::Memo, L"EDIT", kTabStop | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0},
+    {qm::TControlKind::Gauge, kGaugeClass, WS_VISIBLE | WS_BORDER, 0},
+    {qm::TControlKind::Panel, kPanelClass, WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT},
+    {qm::TControlKind::Check, L"BUTTON", kTabStop | BS_AUTOCHECKBOX, 0},
+    {qm::TControlKind::List, WC_LISTVIEWW,
+     kTabStop | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+     WS_EX_CLIENTEDGE},
+    {qm::TControlKind::Colour, L"BUTTON", WS_VISIBLE | BS_OWNERDRAW, 0},  // not a tab stop
+};
+
+const TKindStyle& StyleOf(qm::TControlKind Kind) {
+  for (const TKindStyle& Entry : kKindStyles)
+    if (Entry.Kind == Kind) return Entry;
+  return kKindStyles[0];
+}
+
+// What single controls add to their kind's styles.
+constexpr std::pair<std::string_view, DWORD> kExtraStyles[] = {
+    {"CurrentDirL", SS_PATHELLIPSIS},  // a long path loses its middle, not its end
+    {"DirErrorsMemo", WS_VSCROLL},
+    {"Memo2", WS_VSCROLL},
+    {"Memo1", WS_VSCROLL},
+};
+
+DWORD ExtraStyleOf(std::string_view Name) {
+  for (const auto& [Control, Style] : kExtraStyles)
+    if (Control == Name) return Style;
+  return 0;
+}
+
+const qm::TControlRow* RowNamed(std::string_view Name) {
+  for (const qm::TControlRow& Row : qm::kControls)
+    if (Name == Row.Name) return &Row;
+  return nullptr;
 }
 
 TEntryOpener& CurrentOpener() {
@@ -121,127 +176,98 @@ HWND TMainWnd::Add(const char* Name, const char* ParentName, const wchar_t* Clas
 HWND TMainWnd::AddGroup(const char* Name, const char* ParentName, const wchar_t* Caption,
                         RECT Place96) {
   // Not clipping its children: the frame fills it and draws no inside of its own.
-  HWND Group = Add(Name, ParentName, kPanelClass, Caption, 0, WS_EX_CONTROLPARENT, Place96);
+  HWND Group = Add(Name, ParentName, kPanelClass, Caption, StyleOf(qm::TControlKind::Group).Style,
+                   StyleOf(qm::TControlKind::Group).ExStyle, Place96);
   const std::string Frame = std::string(Name) + ".Frame";
   Add(Frame.c_str(), Name, L"BUTTON", Caption, WS_VISIBLE | BS_GROUPBOX, 0,
       R(0, 0, Place96.right, Place96.bottom));
   return Group;
 }
 
+// Every control of the window's table, in its order (the tab order), with its kind's class and
+// styles.
 void TMainWnd::CreateControls() {
-  constexpr DWORD Visible = WS_VISIBLE;
-  constexpr DWORD Page = WS_CLIPCHILDREN;
-  constexpr DWORD PageEx = WS_EX_CONTROLPARENT;
-  HWND Tabs = Add("PageControl1", nullptr, WC_TABCONTROLW, nullptr,
-                  Visible | WS_TABSTOP | WS_CLIPCHILDREN, 0, R(0, 0, 780, 540));
-  const wchar_t* PageNames[] = {L"Search", L"List", L"Treeview", L"Settings", L"Help/About"};
-  const char* Pages[] = {"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"};
-  for (int I = 0; I < 5; ++I) {
-    TCITEMW Item{};
-    Item.mask = TCIF_TEXT;
-    Item.pszText = const_cast<wchar_t*>(PageNames[I]);
-    SendMessageW(Tabs, TCM_INSERTITEMW, static_cast<WPARAM>(I), reinterpret_cast<LPARAM>(&Item));
-    Add(Pages[I], nullptr, kPanelClass, PageNames[I], Page, PageEx, R(4, 24, 772, 512));
+  for (const qm::TControlRow& Row : qm::kControls) {
+    const RECT Place96 = R(std::max(Row.Left, 0), std::max(Row.Top, 0), std::max(Row.Width, 0),
+                           std::max(Row.Height, 0));
+    const std::wstring Text = Row.Text ? Wide(Row.Text) : std::wstring();
+    switch (Row.Kind) {
+      case qm::TControlKind::Diagram:
+        CreateDiagram(Row.Name, Row.Parent);
+        continue;
+      case qm::TControlKind::Spin:
+        AddSpin(Row.Name, Row.Parent);
+        continue;
+      case qm::TControlKind::Group:
+        AddGroup(Row.Name, Row.Parent, Text.c_str(), Place96);
+        continue;
+      default:
+        break;
+    }
+    const TKindStyle& Kind = StyleOf(Row.Kind);
+    // Pages lie over their page control, beside it in the same parent, one tab each.
+    const char* Parent = Row.Parent;
+    if (Row.Kind == qm::TControlKind::Page) {
+      HWND Pages = Control(Row.Parent);
+      TCITEMW Item{};
+      Item.mask = TCIF_TEXT;
+      Item.pszText = const_cast<wchar_t*>(Text.c_str());
+      SendMessageW(Pages, TCM_INSERTITEMW, static_cast<WPARAM>(TabCtrl_GetItemCount(Pages)),
+                   reinterpret_cast<LPARAM>(&Item));
+      Parent = RowNamed(Row.Parent)->Parent;
+    }
+    HWND Wnd = Add(Row.Name, Parent, Kind.Class, Row.Text ? Text.c_str() : nullptr,
+                   Kind.Style | ExtraStyleOf(Row.Name), Kind.ExStyle, Place96);
+    if (Row.Kind == qm::TControlKind::Combo) SendMessageW(Wnd, CB_SETMINVISIBLE, 8, 0);
+    if (Row.Kind == qm::TControlKind::List) AddListColumns(Wnd);
   }
+  // As the window opens: nothing to save, no scan running, no skipped directories.
+  EnableWindow(Control("SaveScanBtn"), FALSE);
+  ShowWindow(Control("SearchGB"), SW_HIDE);
+  ShowWindow(Control("DirErrorsGB"), SW_HIDE);
+  SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
+  SetControlText("Memo1", WithCrLf(Wide(qm::SwedishHelpText())));
+  // The pages lie on their page control: drawn above it, though it comes first in tab order.
+  // So do the controls of a group on its frame.
+  for (const qm::TControlRow& Row : qm::kControls) {
+    HWND Below = nullptr;
+    if (Row.Kind == qm::TControlKind::Tabs) {
+      Below = Control(Row.Name);
+      ShowPage(Below, 0);
+    }
+    if (Row.Kind == qm::TControlKind::Group) Below = Control(std::string(Row.Name) + ".Frame");
+    if (Below)
+      SetWindowPos(Below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
 
-  // Search page, in tab order.
-  Add("Label1", "SearchTS", L"STATIC", L"Choose a drive or directory to get quarrymap from.",
-      Visible | SS_NOPREFIX, 0, R(16, 32, 0, 0));
-  HWND Box = Add("DirectoryCB", "SearchTS", WC_COMBOBOXW, nullptr,
-                 Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
-                 R(16, 48, 289, 21));
-  SendMessageW(Box, CB_SETMINVISIBLE, 8, 0);
-  Add("StartBtn", "SearchTS", L"BUTTON", L"Get quarrymap!", Visible | WS_TABSTOP | BS_PUSHBUTTON, 0,
-      R(16, 88, 113, 41));
-  Add("OpenScanBtn", "SearchTS", L"BUTTON", L"Open scan...", Visible | WS_TABSTOP | BS_PUSHBUTTON,
-      0, R(136, 88, 89, 41));
-  Add("SaveScanBtn", "SearchTS", L"BUTTON", L"Save scan...",
-      Visible | WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, R(232, 88, 89, 41));
-  AddGroup("GroupBox1", "SearchTS", L"File system summary", R(16, 136, 185, 209));
-  ShowWindow(Control("GroupBox1"), SW_SHOW);
-  Add("FsInfoMemo", "GroupBox1", L"EDIT", nullptr,
-      Visible | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, R(2, 15, 181, 192));
-  AddGroup("SearchGB", "SearchTS", L"Scanning, please wait", R(0, 439, 772, 73));
-  Add("CurrentDirL", "SearchGB", L"STATIC", L"CurrentDirL", Visible | SS_NOPREFIX | SS_PATHELLIPSIS,
-      0, R(8, 24, 0, 0));
-  Add("CancelScanBtn", "SearchGB", L"BUTTON", L"Cancel", Visible | WS_TABSTOP | BS_PUSHBUTTON, 0,
-      R(685, 16, 75, 25));
-  Add("SearchGauge", "SearchGB", kGaugeClass, nullptr, Visible | WS_BORDER, 0, R(2, 48, 768, 23));
-  AddGroup("DirErrorsGB", "SearchTS", L"Skipped directories", R(216, 136, 545, 209));
-  Add("DirErrorsMemo", "DirErrorsGB", L"EDIT", nullptr,
-      Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
-      R(2, 15, 541, 192));
-
-  // List page: the list comes first in tab order, then the check box above it.
-  HWND List = Add("ListView", "ListTS", WC_LISTVIEWW, nullptr,
-                  Visible | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
-                      LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-                  WS_EX_CLIENTEDGE, R(0, 33, 772, 479));
+// The list's columns from the window's table.
+void TMainWnd::AddListColumns(HWND List) {
   ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  for (int I = 0; I < static_cast<int>(qm::kListColumnTitles.size()); ++I) {
-    std::wstring Title = Wide(qm::kListColumnTitles[static_cast<size_t>(I)]);
+  for (size_t I = 0; I < std::size(qm::kListColumns); ++I) {
+    std::wstring Title = Wide(qm::kListColumns[I].Title);
     LVCOLUMNW Column{};
     Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     Column.pszText = Title.data();
-    Column.cx = S(I == 0 ? 500 : I == 1 ? 80 : 180);
-    Column.iSubItem = I;
-    SendMessageW(List, LVM_INSERTCOLUMNW, static_cast<WPARAM>(I),
-                 reinterpret_cast<LPARAM>(&Column));
+    Column.cx = S(qm::kListColumns[I].Width);
+    Column.iSubItem = static_cast<int>(I);
+    SendMessageW(List, LVM_INSERTCOLUMNW, I, reinterpret_cast<LPARAM>(&Column));
   }
-  Add("Panel1", "ListTS", kPanelClass, nullptr, Visible | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-      R(0, 0, 772, 33));
-  Add("DupecheckCB", "Panel1", L"BUTTON", L"Show only possible duplicates",
-      Visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, R(8, 8, 193, 17));
+}
 
-  // Treeview page: the diagram fills it.
-  CreateDiagram();
+TSpinEdit& TMainWnd::SpinNamed(std::string_view Name) {
+  return Name == "ListSpin" ? ListSpin : TreeSpin;
+}
 
-  // Settings page.
-  AddGroup("GroupBox2", "SettingsTS", L"Colors in Treeview", R(16, 16, 153, 193));
-  ShowWindow(Control("GroupBox2"), SW_SHOW);
-  for (int I = 0; I < 5; ++I)
-    Add(kColorPanels[I], "GroupBox2", L"BUTTON", kColorCaptions[I], Visible | BS_OWNERDRAW, 0,
-        R(16, 24 + 32 * I, 121, 25));
-  const auto AddSpin = [this](TSpinEdit& Spin, const std::string& Name) {
-    Spin.Create(Control("SettingsTS"), kFirstId + static_cast<int>(names_.size()));
-    for (const auto& [Suffix, Wnd] : {std::pair{"", Spin.Edit()}, {".Arrows", Spin.Arrows()}}) {
-      controls_.emplace(Name + Suffix, Wnd);
-      names_.push_back(Name + Suffix);
-    }
-  };
-  Add("Label2", "SettingsTS", L"STATIC", L"Max. files in List", Visible | SS_NOPREFIX, 0,
-      R(184, 16, 0, 0));
-  AddSpin(ListSpin, "ListSpin");
-  Add("Label3", "SettingsTS", L"STATIC", L"Max. files in Treeview", Visible | SS_NOPREFIX, 0,
-      R(184, 72, 0, 0));
-  AddSpin(TreeSpin, "TreeSpin");
-
-  // Help/About page: its own pages, English first.
-  HWND HelpTabs = Add("PageControl2", "TabSheet1", WC_TABCONTROLW, nullptr,
-                      Visible | WS_TABSTOP | WS_CLIPCHILDREN, 0, R(0, 0, 772, 512));
-  const wchar_t* HelpNames[] = {L"English", L"Svenska (Swedish)"};
-  const char* HelpPages[] = {"TabSheet2", "TabSheet3"};
-  const char* HelpMemos[] = {"Memo2", "Memo1"};
-  for (int I = 0; I < 2; ++I) {
-    TCITEMW Item{};
-    Item.mask = TCIF_TEXT;
-    Item.pszText = const_cast<wchar_t*>(HelpNames[I]);
-    SendMessageW(HelpTabs, TCM_INSERTITEMW, static_cast<WPARAM>(I),
-                 reinterpret_cast<LPARAM>(&Item));
-    Add(HelpPages[I], "TabSheet1", kPanelClass, HelpNames[I], Page, PageEx, R(4, 24, 764, 484));
-    Add(HelpMemos[I], HelpPages[I], L"EDIT", nullptr,
-        Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
-        R(0, 0, 764, 484));
+// A number box: its edit field under the row's name, its arrows beside it.
+void TMainWnd::AddSpin(const char* Name, const char* ParentName) {
+  TSpinEdit& Spin = SpinNamed(Name);
+  Spin.Create(Control(ParentName), kFirstId + static_cast<int>(names_.size()));
+  const std::string Box = Name;
+  for (const auto& [Suffix, Wnd] : {std::pair{"", Spin.Edit()}, {".Arrows", Spin.Arrows()}}) {
+    controls_.emplace(Box + Suffix, Wnd);
+    names_.push_back(Box + Suffix);
   }
-  SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
-  SetControlText("Memo1", WithCrLf(Wide(qm::SwedishHelpText())));
-  ShowPage(HelpTabs, 0);
-  ShowPage(Tabs, 0);
-  // The pages lie on their page control: drawn above it, though it comes first in tab order.
-  // So do the controls of a group on its frame.
-  for (HWND Below : {Tabs, HelpTabs, Control("GroupBox1.Frame"), Control("SearchGB.Frame"),
-                     Control("DirErrorsGB.Frame"), Control("GroupBox2.Frame")})
-    SetWindowPos(Below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The control of the layout that holds Wnd (the directory box for its edit field), or null.
@@ -309,9 +335,10 @@ void TMainWnd::ApplyFonts() {
   // The selection field keeps the layout's height whatever the font.
   SendMessageW(Control("DirectoryCB"), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), S(21) - 6);
   HWND List = Control("ListView");
-  SendMessageW(List, LVM_SETCOLUMNWIDTH, 0, S(500));
-  SendMessageW(List, LVM_SETCOLUMNWIDTH, 1, S(80));
-  for (const char* Label : {"Label1", "Label2", "Label3"}) FitLabel(Label);
+  for (size_t I = 0; I < std::size(qm::kListColumns); ++I)
+    SendMessageW(List, LVM_SETCOLUMNWIDTH, I, S(qm::kListColumns[I].Width));
+  for (const qm::TControlRow& Row : qm::kControls)
+    if (Row.Kind == qm::TControlKind::Label) FitLabel(Row.Name);
 }
 
 void TMainWnd::FitLabel(const char* Name, int MaxWidth) {
@@ -353,6 +380,35 @@ void TMainWnd::PageArea(HWND Pages, RECT& Size) const {
 // the others keep their place from the top-left corner.
 void TMainWnd::Arrange() {
   if (!Control("TreeSpin.Arrows")) return;  // still being created
+  // Every control at its place in the table; below, what follows the window's size.
+  for (const qm::TControlRow& Row : qm::kControls) {
+    if (Row.Left < 0) continue;  // a page: its page control's area
+    const int Left = S(Row.Left);
+    const int Top = S(Row.Top);
+    const int Width = S(Row.Width);
+    const int Height = S(Row.Height);
+    switch (Row.Kind) {
+      case qm::TControlKind::Label:
+        Place(Row.Name, Left, Top, 0, 0);
+        FitLabel(Row.Name);
+        break;
+      case qm::TControlKind::Combo:
+        // With room for the drop-down list below the box.
+        Place(Row.Name, Left, Top, Width, Height + S(8) * S(16));
+        break;
+      case qm::TControlKind::Group:
+        Place(Row.Name, Left, Top, Width, Height);
+        Place((std::string(Row.Name) + ".Frame").c_str(), 0, 0, Width, Height);
+        break;
+      case qm::TControlKind::Spin:
+        SpinNamed(Row.Name).Place(Left, Top, Width, Height);
+        break;
+      default:
+        Place(Row.Name, Left, Top, Width, Height);
+        break;
+    }
+  }
+
   RECT Client;
   GetClientRect(wnd_, &Client);
   Place("PageControl1", 0, 0, Client.right, Client.bottom);
@@ -360,19 +416,8 @@ void TMainWnd::Arrange() {
   PageArea(Control("PageControl1"), Pages);
   const int W = Pages.right - Pages.left;
   const int H = Pages.bottom - Pages.top;
-  for (const char* Page : {"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"})
-    Place(Page, Pages.left, Pages.top, W, H);
+  PlacePages("PageControl1", Pages);
 
-  // Search page.
-  Place("DirectoryCB", S(16), S(48), S(289), S(21) + S(8) * S(16));
-  for (const auto& [Name, X, Width] :
-       {std::tuple{"StartBtn", 16, 113}, {"OpenScanBtn", 136, 89}, {"SaveScanBtn", 232, 89}})
-    Place(Name, S(X), S(88), S(Width), S(41));
-  Place("Label1", S(16), S(32), 0, 0);
-  FitLabel("Label1");
-  Place("GroupBox1", S(16), S(136), S(185), S(209));
-  Place("GroupBox1.Frame", 0, 0, S(185), S(209));
-  Place("FsInfoMemo", S(2), S(15), S(181), S(192));
   // The anchored ones by the shared rules, in layout units of the page's size.
   const int PageW = U(W);
   const int PageH = U(H);
@@ -389,41 +434,33 @@ void TMainWnd::Arrange() {
 
   // List page.
   Place("Panel1", qm::ListPanelBounds(PageW));
-  Place("DupecheckCB", S(8), S(8), S(193), S(17));
   Place("ListView", qm::ListViewBounds(PageW, PageH));
 
   // Treeview page.
   Place("TreeFr", 0, 0, W, H);
 
-  // Settings page.
-  Place("GroupBox2", S(16), S(16), S(153), S(193));
-  Place("GroupBox2.Frame", 0, 0, S(153), S(193));
-  for (int I = 0; I < 5; ++I) Place(kColorPanels[I], S(16), S(24 + 32 * I), S(121), S(25));
-  Place("Label2", S(184), S(16), 0, 0);
-  FitLabel("Label2");
-  ListSpin.Place(S(184), S(32), S(121), S(22));
-  Place("Label3", S(184), S(72), 0, 0);
-  FitLabel("Label3");
-  TreeSpin.Place(S(184), S(88), S(121), S(22));
-
   // Help/About page.
   Place("PageControl2", 0, 0, W, H);
   RECT Help{0, 0, W, H};
   PageArea(Control("PageControl2"), Help);
-  for (const char* Page : {"TabSheet2", "TabSheet3"})
-    Place(Page, Help.left, Help.top, Help.right - Help.left, Help.bottom - Help.top);
+  PlacePages("PageControl2", Help);
   Place("Memo2", 0, 0, Help.right - Help.left, Help.bottom - Help.top);
   Place("Memo1", 0, 0, Help.right - Help.left, Help.bottom - Help.top);
 }
 
+// The pages of the page control Tabs in Area, in their holder's pixels.
+void TMainWnd::PlacePages(std::string_view Tabs, const RECT& Area) {
+  for (const qm::TControlRow& Row : qm::kControls)
+    if (Row.Kind == qm::TControlKind::Page && Tabs == Row.Parent)
+      Place(Row.Name, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top);
+}
+
 void TMainWnd::ShowPage(HWND Pages, int Index) {
   SendMessageW(Pages, TCM_SETCURSEL, static_cast<WPARAM>(Index), 0);
-  const bool Main = Pages == Control("PageControl1");
-  const std::vector<const char*> Names =
-      Main ? std::vector<const char*>{"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"}
-           : std::vector<const char*>{"TabSheet2", "TabSheet3"};
-  for (size_t I = 0; I < Names.size(); ++I)
-    ShowWindow(Control(Names[I]), static_cast<int>(I) == Index ? SW_SHOW : SW_HIDE);
+  int Page = 0;
+  for (const qm::TControlRow& Row : qm::kControls)
+    if (Row.Kind == qm::TControlKind::Page && Control(Row.Parent) == Pages)
+      ShowWindow(Control(Row.Name), Page++ == Index ? SW_SHOW : SW_HIDE);
 }
 
 void TMainWnd::SetControlText(const char* Name, std::wstring_view Text) {
@@ -510,7 +547,7 @@ void TMainWnd::SaveSettings() {
 
 // ---- The diagram on the Treeview page ----
 
-void TMainWnd::CreateDiagram() {
+void TMainWnd::CreateDiagram(const char* Name, const char* ParentName) {
   const int Id = kFirstId + static_cast<int>(names_.size());
   qm::win32::TDiagramHost Host;
   Host.Open = [this](const std::string& Path) { RunGuarded(wnd_, [&] { OpenEntryAction(Path); }); };
@@ -519,9 +556,9 @@ void TMainWnd::CreateDiagram() {
   };
   // Empty at first: Arrange gives it its size, which lays out its view and buttons.
   treeFr_ =
-      qm::win32::CreateDiagramWindow(Control("TreeTS"), Id, RECT{0, 0, 0, 0}, std::move(Host));
-  controls_.emplace("TreeFr", treeFr_);
-  names_.emplace_back("TreeFr");
+      qm::win32::CreateDiagramWindow(Control(ParentName), Id, RECT{0, 0, 0, 0}, std::move(Host));
+  controls_.emplace(Name, treeFr_);
+  names_.emplace_back(Name);
 }
 
 void TMainWnd::ApplyTreeColors() {
@@ -567,7 +604,7 @@ void TMainWnd::DrawColorPanel(const DRAWITEMSTRUCT& Item) {
   SetBkMode(Item.hDC, TRANSPARENT);
   SetTextColor(Item.hDC, GetSysColor(COLOR_WINDOWTEXT));
   HGDIOBJ Old = SelectObject(Item.hDC, font_);
-  DrawTextW(Item.hDC, kColorCaptions[Panel], -1, &Rect,
+  DrawTextW(Item.hDC, WindowText(Item.hwndItem).c_str(), -1, &Rect,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Item.hDC, Old);
 }
@@ -823,52 +860,28 @@ void TMainWnd::ListContextMenu(LPARAM ScreenPos) {
 std::vector<std::pair<int, bool>> TMainWnd::EntryMenuItems(const std::string& Path) const {
   const qm::TEntryMenuState State =
       qm::EntryMenuState(qm::EntryFacts(Scan, Path), ResultEditable(), commandRunning_);
-  return {{kOpenItem, State.Open},
-          {kShowInFolderItem, State.ShowInFolder},
-          {kCopyPathItem, State.CopyPath},
-          {kTrashItem, State.MoveToTrash},
-          {kDeleteItem, State.DeletePermanently},
-          {kRescanItem, State.Rescan}};
+  std::vector<std::pair<int, bool>> Items;
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
+    Items.emplace_back(MenuIdOf(Row.Command), qm::CommandEnabled(State, Row.Command));
+  return Items;
 }
 
 void TMainWnd::ShowEntryMenu(const std::string& Path, POINT ScreenPos) {
   const auto Items = EntryMenuItems(Path);
-  // The shared texts with the keys the list takes for them.
-  const std::wstring Texts[] = {
-      Wide(qm::kOpenItemText) + L"\tEnter",       Wide(qm::kShowInFolderItemText),
-      Wide(qm::kCopyPathItemText) + L"\tCtrl+C",  Wide(qm::kTrashItemText) + L"\tDel",
-      Wide(qm::kDeleteItemText) + L"\tShift+Del", Wide(qm::kRescanItemText)};
   HMENU Menu = CreatePopupMenu();
-  for (size_t I = 0; I < Items.size(); ++I) {
-    if (I == 3) AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
+  for (size_t I = 0; I < std::size(qm::kEntryMenuRows); ++I) {
+    const qm::TEntryMenuRow& Row = qm::kEntryMenuRows[I];
+    if (Row.SeparatorBefore) AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
+    // The keys the list takes for it, at the right of the text.
+    const std::wstring Text = Wide(Row.Text) + (Row.Keys ? L"\t" + Wide(Row.Keys) : L"");
     AppendMenuW(Menu, MF_STRING | (Items[I].second ? MF_ENABLED : MF_GRAYED),
-                static_cast<UINT_PTR>(Items[I].first), Texts[I].c_str());
+                static_cast<UINT_PTR>(Items[I].first), Text.c_str());
   }
   const int Chosen = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenPos.x, ScreenPos.y,
                                     0, wnd_, nullptr);
   DestroyMenu(Menu);
-  switch (Chosen) {
-    case kOpenItem:
-      OpenEntryAction(Path);
-      break;
-    case kShowInFolderItem:
-      ShowInFolderAction(Path);
-      break;
-    case kCopyPathItem:
-      CopyPathAction(Path);
-      break;
-    case kTrashItem:
-      TrashAction(Path);
-      break;
-    case kDeleteItem:
-      DeleteAction(Path);
-      break;
-    case kRescanItem:
-      RescanAction(Path);
-      break;
-    default:
-      break;
-  }
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
+    if (Chosen == MenuIdOf(Row.Command)) qm::RunEntryCommand(*this, Row.Command, Path);
 }
 
 void TMainWnd::OpenEntryAction(const std::string& Path) {
@@ -1210,10 +1223,11 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
       auto& Info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(Header));
       if (!(Info.item.mask & LVIF_TEXT) || Info.item.iItem < 0 || Info.item.iItem >= ListRows())
         return 0;
-      const auto Row = static_cast<size_t>(Info.item.iItem);
-      dispText_ = Wide(Info.item.iSubItem == 0   ? listRows_.PathAt(Row)
-                       : Info.item.iSubItem == 2 ? listRows_.NoteText(Row)
-                                                 : listRows_.SizeText(Row));
+      if (Info.item.iSubItem < 0 ||
+          static_cast<size_t>(Info.item.iSubItem) >= std::size(qm::kListColumns))
+        return 0;
+      dispText_ = Wide(listRows_.CellText(static_cast<size_t>(Info.item.iItem),
+                                          static_cast<size_t>(Info.item.iSubItem)));
       Info.item.pszText = dispText_.data();
       return 0;
     }

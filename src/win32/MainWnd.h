@@ -23,6 +23,7 @@
 #include "SavedScan.h"
 #include "Win32.h"
 #include "WindowSettings.h"
+#include "WindowTable.h"
 
 // After Win32.h, which brings windows.h: HDROP.
 #include <shellapi.h>
@@ -104,7 +105,7 @@ class TMainWnd {
   // Runs the message loop over every pending message once.
   static void ProcessMessages();
 
-  // Ids of the entry menu's items.
+  // Ids of the entry menu's items: the first plus the row's command.
   enum TMenuId : int {
     kOpenItem = 100,
     kShowInFolderItem,
@@ -113,6 +114,9 @@ class TMainWnd {
     kDeleteItem,
     kRescanItem
   };
+  static constexpr int MenuIdOf(qm::TEntryCommand Command) {
+    return kOpenItem + static_cast<int>(Command);
+  }
 
  private:
   struct TControl;
@@ -120,6 +124,9 @@ class TMainWnd {
   LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
 
   void CreateControls();
+  void AddListColumns(HWND List);
+  void AddSpin(const char* Name, const char* ParentName);
+  TSpinEdit& SpinNamed(std::string_view Name);
   HWND Add(const char* Name, const char* ParentName, const wchar_t* Class, const wchar_t* Text,
            DWORD Style, DWORD ExStyle, RECT Place96);
   HWND AddGroup(const char* Name, const char* ParentName, const wchar_t* Caption, RECT Place96);
@@ -134,6 +141,7 @@ class TMainWnd {
   int U(int Pixels) const;
   void FitLabel(const char* Name, int MaxWidth = 0);
   void ShowPage(HWND Pages, int Index);
+  void PlacePages(std::string_view Tabs, const RECT& Area);
   HWND LayoutControlOf(HWND Wnd) const;
   HWND NextTabStop(HWND From, bool Backwards) const;
   void FocusControl(HWND Wnd);
@@ -142,7 +150,7 @@ class TMainWnd {
   void FormCreate();
   void LoadSettings();
   void SaveSettings();
-  void CreateDiagram();
+  void CreateDiagram(const char* Name, const char* ParentName);
   void ApplyTreeColors();
   void ListSpinChange(TSpinEdit& Sender);
   void BackgroundBtnClick(int Panel);
