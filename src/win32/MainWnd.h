@@ -120,6 +120,13 @@ class TMainWnd {
 
  private:
   struct TControl;
+  // The property that leads from the window's handle to this object, for the message loop.
+  static constexpr const wchar_t* kMainProp = L"QmMainWnd";
+  // The colour panels in the order of PanelColors.
+  static constexpr const char* kColorPanels[] = {"BackgroundBtn", "Color1Btn", "Color2Btn",
+                                                 "Color3Btn", "Color4Btn"};
+  // The id of the first control; each next one takes the next id.
+  static constexpr int kFirstId = 1000;
   static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
 
