@@ -205,6 +205,24 @@ TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bo
   return State;
 }
 
+bool CommandEnabled(const TEntryMenuState& State, TEntryCommand Command) {
+  switch (Command) {
+    case TEntryCommand::Open:
+      return State.Open;
+    case TEntryCommand::ShowInFolder:
+      return State.ShowInFolder;
+    case TEntryCommand::CopyPath:
+      return State.CopyPath;
+    case TEntryCommand::MoveToTrash:
+      return State.MoveToTrash;
+    case TEntryCommand::DeletePermanently:
+      return State.DeletePermanently;
+    case TEntryCommand::Rescan:
+      return State.Rescan;
+  }
+  return false;
+}
+
 std::string GroupedCount(int64_t N) {
   const bool Negative = N < 0;
   // Through the unsigned value, so that the smallest int64_t has a magnitude too.

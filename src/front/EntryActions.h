@@ -12,6 +12,7 @@
 
 #include "DoSearchU.h"
 #include "ResultEdit.h"
+#include "WindowTable.h"
 
 namespace qm {
 
@@ -44,22 +45,17 @@ struct TEntryMenuState {
   bool Rescan = false;
 };
 
-// The entry menu's items in their order, as every window names them; a separator comes before
-// Move to trash and before Rescan. The confirmations' buttons say kTrashConfirmText and
+// The entry menu's rows, their texts, keys and separators, are kEntryMenuRows
+// (front/WindowTable.h). The confirmations' buttons say kTrashConfirmText and
 // kDeleteConfirmText; Cancel is their default button.
-inline constexpr const char* kOpenItemText = "Open";
-inline constexpr const char* kShowInFolderItemText = "Show in folder";
-inline constexpr const char* kCopyPathItemText = "Copy path";
-inline constexpr const char* kTrashItemText = "Move to trash";
-inline constexpr const char* kDeleteItemText = "Delete permanently\u2026";
-inline constexpr const char* kRescanItemText = "Rescan this directory";
 inline constexpr const char* kTrashConfirmText = "Move to trash";
 inline constexpr const char* kDeleteConfirmText = "Delete";
 
 // Busy: a scan or another action is running. Actions that change files need an editable result
 // and never apply to the scanned directory itself.
 TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bool Busy);
-
+// Whether State enables the menu's row for Command.
+bool CommandEnabled(const TEntryMenuState& State, TEntryCommand Command);
 // "3,456": thousands grouped with commas, as every count in the program's texts.
 std::string GroupedCount(int64_t N);
 

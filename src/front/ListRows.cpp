@@ -45,4 +45,16 @@ std::string TListRows::NoteText(size_t Row) const {
                                                                        : std::string();
 }
 
+std::string TListRows::CellText(size_t Row, size_t Column) const {
+  switch (kListColumns[Column].Cell) {
+    case TListCell::Path:
+      return PathAt(Row);
+    case TListCell::Size:
+      return SizeText(Row);
+    case TListCell::Note:
+      return NoteText(Row);
+  }
+  return {};
+}
+
 }  // namespace qm

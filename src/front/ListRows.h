@@ -1,9 +1,8 @@
 // The rows of the largest-entries list apart from any toolkit: which entries, in which order,
-// and the texts of their two columns. Texts are made only for the rows a view asks for, so a
-// million rows fill at once (a virtual list view asks by row).
+// and the texts of their columns (kListColumns, front/WindowTable.h). Texts are made only for the
+// rows a view asks for, so a million rows fill at once (a virtual list view asks by row).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,11 +10,9 @@
 
 #include "DoSearchU.h"
 #include "ResultEdit.h"
+#include "WindowTable.h"
 
 namespace qm {
-
-// Note says of a hard link whose file's size another link carries that it is counted there.
-inline constexpr std::array<const char*, 3> kListColumnTitles = {"Name", "Size", "Note"};
 
 class TListRows {
  public:
@@ -37,6 +34,8 @@ class TListRows {
   std::string SizeText(size_t Row) const;
   // The Note column: kExtraLinkText for a link counted elsewhere, else empty.
   std::string NoteText(size_t Row) const;
+  // The text of Row in the column kListColumns[Column] (UTF-8; a path its raw bytes).
+  std::string CellText(size_t Row, size_t Column) const;
 
  private:
   const TAllfilesArr* source_ = nullptr;

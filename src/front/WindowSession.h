@@ -18,6 +18,7 @@
 #include "SavedScan.h"
 #include "ScanCommand.h"
 #include "WindowSettings.h"
+#include "WindowTable.h"
 
 namespace qm {
 
@@ -79,9 +80,6 @@ class TWindowView {
   virtual void ShowInFolderAction(const std::string& Path) = 0;
   virtual void CopyPathAction(const std::string& Path) = 0;
 };
-
-// The entry menu's items, in their order.
-enum class TEntryCommand { Open, ShowInFolder, CopyPath, MoveToTrash, DeletePermanently, Rescan };
 
 class TWindowSession {
  public:

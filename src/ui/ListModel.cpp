@@ -1,5 +1,6 @@
 #include "ListModel.h"
 
+#include <iterator>
 #include <utility>
 
 #include "PathText.h"
@@ -35,21 +36,21 @@ int TListModel::rowCount(const QModelIndex& Parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : static_cast<int>(qm::kListColumnTitles.size());
+  return Parent.isValid() ? 0 : static_cast<int>(std::size(qm::kListColumns));
 }
 
 QVariant TListModel::data(const QModelIndex& Index, int Role) const {
   if (Role != Qt::DisplayRole || !Index.isValid() || Index.row() >= rowCount()) return {};
-  const auto Row = static_cast<size_t>(Index.row());
-  if (Index.column() == 0) return TextFromBytes(rows_.PathAt(Row));
-  if (Index.column() == 2) return QString::fromStdString(rows_.NoteText(Row));
-  return QString::fromStdString(rows_.SizeText(Row));
+  if (Index.column() >= columnCount()) return {};
+  // Every cell as bytes like a path: UTF-8 texts read the same.
+  return TextFromBytes(
+      rows_.CellText(static_cast<size_t>(Index.row()), static_cast<size_t>(Index.column())));
 }
 
 QVariant TListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
   if (Section < 0 || Section >= columnCount()) return {};
-  return QString::fromLatin1(qm::kListColumnTitles[static_cast<size_t>(Section)]);
+  return QString::fromUtf8(qm::kListColumns[static_cast<size_t>(Section)].Title);
 }
 
 Qt::ItemFlags TListModel::flags(const QModelIndex& Index) const {

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "WindowArgs.h"
 #include "WindowFont.h"
 #include "WindowSettings.h"
+#include "WindowTable.h"
 
 TMainF* MainF = nullptr;
 
@@ -171,9 +173,8 @@ void TMainF::SetUpControls() {
   ListView->setModel(ListModel);
   ListView->header()->setStretchLastSection(false);
   ListView->header()->setSectionsClickable(false);
-  ListView->header()->resizeSection(0, 500);
-  ListView->header()->resizeSection(1, 80);
-  ListView->header()->resizeSection(2, 180);
+  for (size_t I = 0; I < std::size(qm::kListColumns); ++I)
+    ListView->header()->resizeSection(static_cast<int>(I), qm::kListColumns[I].Width);
   ListView->setSortingEnabled(false);
 
   const std::array<TColorPanel*, 5> Panels = ColorPanels();
@@ -437,45 +438,47 @@ void TMainF::ListViewDblClick(QObject* /*Sender*/) {
 void TMainF::BuildEntryMenu() {
   EntryMenu = new QMenu(this);
   EntryMenu->setObjectName(QStringLiteral("EntryMenu"));
-  const auto Add = [this](QAction*& Action, const char* Name, const QString& Text,
-                          const QKeySequence& Keys, void (TMainF::*Handler)(const std::string&)) {
-    Action = EntryMenu->addAction(Text);
-    Action->setObjectName(QString::fromLatin1(Name));
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows) {
+    if (Row.SeparatorBefore) EntryMenu->addSeparator();
+    QAction* Action = EntryMenu->addAction(QString::fromUtf8(Row.Text));
+    Action->setObjectName(QString::fromLatin1(Row.Name));
     // The keys are the list's own (ListViewKeyPress); the menu only names them.
-    if (!Keys.isEmpty()) {
-      Action->setShortcut(Keys);
+    if (Row.Keys) {
+      Action->setShortcut(QKeySequence::fromString(QString::fromLatin1(Row.Keys)));
       Action->setShortcutContext(Qt::WidgetShortcut);
       Action->setShortcutVisibleInContextMenu(true);
     }
-    connect(Action, &QAction::triggered, this, Guarded([this, Handler](bool) {
+    connect(Action, &QAction::triggered, this, Guarded([this, Command = Row.Command](bool) {
               const std::string Path = menuPath_;
-              (this->*Handler)(Path);
+              Session.EntryCommand(Command, Path);
             }));
-  };
-  Add(OpenAct, "OpenAct", QString::fromUtf8(qm::kOpenItemText), QKeySequence(Qt::Key_Enter),
-      &TMainF::OpenEntryAction);
-  Add(ShowInFolderAct, "ShowInFolderAct", QString::fromUtf8(qm::kShowInFolderItemText), {},
-      &TMainF::ShowInFolderAction);
-  Add(CopyPathAct, "CopyPathAct", QString::fromUtf8(qm::kCopyPathItemText),
-      QKeySequence(QKeySequence::Copy), &TMainF::CopyPathAction);
-  EntryMenu->addSeparator();
-  Add(TrashAct, "TrashAct", QString::fromUtf8(qm::kTrashItemText), QKeySequence(Qt::Key_Delete),
-      &TMainF::TrashAction);
-  Add(DeleteAct, "DeleteAct", QString::fromUtf8(qm::kDeleteItemText),
-      QKeySequence(Qt::SHIFT | Qt::Key_Delete), &TMainF::DeleteAction);
-  EntryMenu->addSeparator();
-  Add(RescanAct, "RescanAct", QString::fromUtf8(qm::kRescanItemText), {}, &TMainF::RescanAction);
+    EntryAct(Row.Command) = Action;
+  }
+}
+
+QAction*& TMainF::EntryAct(qm::TEntryCommand Command) {
+  switch (Command) {
+    case qm::TEntryCommand::Open:
+      return OpenAct;
+    case qm::TEntryCommand::ShowInFolder:
+      return ShowInFolderAct;
+    case qm::TEntryCommand::CopyPath:
+      return CopyPathAct;
+    case qm::TEntryCommand::MoveToTrash:
+      return TrashAct;
+    case qm::TEntryCommand::DeletePermanently:
+      return DeleteAct;
+    case qm::TEntryCommand::Rescan:
+      break;
+  }
+  return RescanAct;
 }
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
   const qm::TEntryMenuState State = Session.MenuState(Path);
   menuPath_ = Path;
-  OpenAct->setEnabled(State.Open);
-  ShowInFolderAct->setEnabled(State.ShowInFolder);
-  CopyPathAct->setEnabled(State.CopyPath);
-  TrashAct->setEnabled(State.MoveToTrash);
-  DeleteAct->setEnabled(State.DeletePermanently);
-  RescanAct->setEnabled(State.Rescan);
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
+    EntryAct(Row.Command)->setEnabled(qm::CommandEnabled(State, Row.Command));
   EntryMenu->popup(GlobalPos);
 }
 

@@ -123,6 +123,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void SetCurrentDirText(const QString& Text);
   std::array<TColorPanel*, 5> ColorPanels() const;
   void BuildEntryMenu();
+  // The member that holds the menu's action for Command.
+  QAction*& EntryAct(qm::TEntryCommand Command);
   // The path of the list's current row, or empty.
   std::string CurrentListPath() const;
   void ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos);

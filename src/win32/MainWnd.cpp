@@ -8,6 +8,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "ControlText.h"
@@ -25,21 +27,12 @@
 #include "SettingsStore.h"
 #include "SpinText.h"
 #include "WindowArgs.h"
+#include "WindowTable.h"
 #include "win/DesktopWin.h"
 
 namespace {
 
 constexpr const wchar_t* kMainClass = L"Quarrymap2Main";
-constexpr const wchar_t* kMainProp = L"QmMainWnd";
-constexpr const char* kColorPanels[] = {"BackgroundBtn", "Color1Btn", "Color2Btn", "Color3Btn",
-                                        "Color4Btn"};
-constexpr const wchar_t* kColorCaptions[] = {L"Background", L"Color 1", L"Color 2", L"Color 3",
-                                             L"Color 4"};
-constexpr int kFirstId = 1000;
-
-RECT R(int Left, int Top, int Width, int Height) {
-  return RECT{Left, Top, Width, Height};  // left, top, width, height at 96 DPI
-}
 
 TEntryOpener& CurrentOpener() {
   static TEntryOpener Opener;
@@ -95,336 +88,9 @@ TMainWnd::~TMainWnd() {
   if (helpFont_) DeleteObject(helpFont_);
 }
 
-int TMainWnd::S(int Pixels96) const {
-  return MulDiv(Pixels96, static_cast<int>(dpi_), 96);
-}
-
 HWND TMainWnd::Control(std::string_view Name) const {
   const auto Found = controls_.find(Name);
   return Found == controls_.end() ? nullptr : Found->second;
-}
-
-HWND TMainWnd::Add(const char* Name, const char* ParentName, const wchar_t* Class,
-                   const wchar_t* Text, DWORD Style, DWORD ExStyle, RECT Place96) {
-  HWND Parent = ParentName ? Control(ParentName) : wnd_;
-  const int Id = kFirstId + static_cast<int>(names_.size());
-  HWND Wnd = CreateWindowExW(ExStyle, Class, Text, WS_CHILD | WS_CLIPSIBLINGS | Style,
-                             S(Place96.left), S(Place96.top), S(Place96.right), S(Place96.bottom),
-                             Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
-                             GetModuleHandleW(nullptr), nullptr);
-  controls_.emplace(Name, Wnd);
-  names_.emplace_back(Name);
-  return Wnd;
-}
-
-// A group box holding controls: a container at the group's place, its frame and caption drawn
-// by a group box control that fills it. The container carries the caption as its text too.
-HWND TMainWnd::AddGroup(const char* Name, const char* ParentName, const wchar_t* Caption,
-                        RECT Place96) {
-  // Not clipping its children: the frame fills it and draws no inside of its own.
-  HWND Group = Add(Name, ParentName, kPanelClass, Caption, 0, WS_EX_CONTROLPARENT, Place96);
-  const std::string Frame = std::string(Name) + ".Frame";
-  Add(Frame.c_str(), Name, L"BUTTON", Caption, WS_VISIBLE | BS_GROUPBOX, 0,
-      R(0, 0, Place96.right, Place96.bottom));
-  return Group;
-}
-
-void TMainWnd::CreateControls() {
-  constexpr DWORD Visible = WS_VISIBLE;
-  constexpr DWORD Page = WS_CLIPCHILDREN;
-  constexpr DWORD PageEx = WS_EX_CONTROLPARENT;
-  HWND Tabs = Add("PageControl1", nullptr, WC_TABCONTROLW, nullptr,
-                  Visible | WS_TABSTOP | WS_CLIPCHILDREN, 0, R(0, 0, 780, 540));
-  const wchar_t* PageNames[] = {L"Search", L"List", L"Treeview", L"Settings", L"Help/About"};
-  const char* Pages[] = {"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"};
-  for (int I = 0; I < 5; ++I) {
-    TCITEMW Item{};
-    Item.mask = TCIF_TEXT;
-    Item.pszText = const_cast<wchar_t*>(PageNames[I]);
-    SendMessageW(Tabs, TCM_INSERTITEMW, static_cast<WPARAM>(I), reinterpret_cast<LPARAM>(&Item));
-    Add(Pages[I], nullptr, kPanelClass, PageNames[I], Page, PageEx, R(4, 24, 772, 512));
-  }
-
-  // Search page, in tab order.
-  Add("Label1", "SearchTS", L"STATIC", L"Choose a drive or directory to get quarrymap from.",
-      Visible | SS_NOPREFIX, 0, R(16, 32, 0, 0));
-  HWND Box = Add("DirectoryCB", "SearchTS", WC_COMBOBOXW, nullptr,
-                 Visible | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0,
-                 R(16, 48, 289, 21));
-  SendMessageW(Box, CB_SETMINVISIBLE, 8, 0);
-  Add("StartBtn", "SearchTS", L"BUTTON", L"Get quarrymap!", Visible | WS_TABSTOP | BS_PUSHBUTTON, 0,
-      R(16, 88, 113, 41));
-  Add("OpenScanBtn", "SearchTS", L"BUTTON", L"Open scan...", Visible | WS_TABSTOP | BS_PUSHBUTTON,
-      0, R(136, 88, 89, 41));
-  Add("SaveScanBtn", "SearchTS", L"BUTTON", L"Save scan...",
-      Visible | WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0, R(232, 88, 89, 41));
-  AddGroup("GroupBox1", "SearchTS", L"File system summary", R(16, 136, 185, 209));
-  ShowWindow(Control("GroupBox1"), SW_SHOW);
-  Add("FsInfoMemo", "GroupBox1", L"EDIT", nullptr,
-      Visible | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, R(2, 15, 181, 192));
-  AddGroup("SearchGB", "SearchTS", L"Scanning, please wait", R(0, 439, 772, 73));
-  Add("CurrentDirL", "SearchGB", L"STATIC", L"CurrentDirL", Visible | SS_NOPREFIX | SS_PATHELLIPSIS,
-      0, R(8, 24, 0, 0));
-  Add("CancelScanBtn", "SearchGB", L"BUTTON", L"Cancel", Visible | WS_TABSTOP | BS_PUSHBUTTON, 0,
-      R(685, 16, 75, 25));
-  Add("SearchGauge", "SearchGB", kGaugeClass, nullptr, Visible | WS_BORDER, 0, R(2, 48, 768, 23));
-  AddGroup("DirErrorsGB", "SearchTS", L"Skipped directories", R(216, 136, 545, 209));
-  Add("DirErrorsMemo", "DirErrorsGB", L"EDIT", nullptr,
-      Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
-      R(2, 15, 541, 192));
-
-  // List page: the list comes first in tab order, then the check box above it.
-  HWND List = Add("ListView", "ListTS", WC_LISTVIEWW, nullptr,
-                  Visible | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
-                      LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
-                  WS_EX_CLIENTEDGE, R(0, 33, 772, 479));
-  ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  for (int I = 0; I < static_cast<int>(qm::kListColumnTitles.size()); ++I) {
-    std::wstring Title = Wide(qm::kListColumnTitles[static_cast<size_t>(I)]);
-    LVCOLUMNW Column{};
-    Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    Column.pszText = Title.data();
-    Column.cx = S(I == 0 ? 500 : I == 1 ? 80 : 180);
-    Column.iSubItem = I;
-    SendMessageW(List, LVM_INSERTCOLUMNW, static_cast<WPARAM>(I),
-                 reinterpret_cast<LPARAM>(&Column));
-  }
-  Add("Panel1", "ListTS", kPanelClass, nullptr, Visible | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-      R(0, 0, 772, 33));
-  Add("DupecheckCB", "Panel1", L"BUTTON", L"Show only possible duplicates",
-      Visible | WS_TABSTOP | BS_AUTOCHECKBOX, 0, R(8, 8, 193, 17));
-
-  // Treeview page: the diagram fills it.
-  CreateDiagram();
-
-  // Settings page.
-  AddGroup("GroupBox2", "SettingsTS", L"Colors in Treeview", R(16, 16, 153, 193));
-  ShowWindow(Control("GroupBox2"), SW_SHOW);
-  for (int I = 0; I < 5; ++I)
-    Add(kColorPanels[I], "GroupBox2", L"BUTTON", kColorCaptions[I], Visible | BS_OWNERDRAW, 0,
-        R(16, 24 + 32 * I, 121, 25));
-  const auto AddSpin = [this](TSpinEdit& Spin, const std::string& Name) {
-    Spin.Create(Control("SettingsTS"), kFirstId + static_cast<int>(names_.size()));
-    for (const auto& [Suffix, Wnd] : {std::pair{"", Spin.Edit()}, {".Arrows", Spin.Arrows()}}) {
-      controls_.emplace(Name + Suffix, Wnd);
-      names_.push_back(Name + Suffix);
-    }
-  };
-  Add("Label2", "SettingsTS", L"STATIC", L"Max. files in List", Visible | SS_NOPREFIX, 0,
-      R(184, 16, 0, 0));
-  AddSpin(ListSpin, "ListSpin");
-  Add("Label3", "SettingsTS", L"STATIC", L"Max. files in Treeview", Visible | SS_NOPREFIX, 0,
-      R(184, 72, 0, 0));
-  AddSpin(TreeSpin, "TreeSpin");
-
-  // Help/About page: its own pages, English first.
-  HWND HelpTabs = Add("PageControl2", "TabSheet1", WC_TABCONTROLW, nullptr,
-                      Visible | WS_TABSTOP | WS_CLIPCHILDREN, 0, R(0, 0, 772, 512));
-  const wchar_t* HelpNames[] = {L"English", L"Svenska (Swedish)"};
-  const char* HelpPages[] = {"TabSheet2", "TabSheet3"};
-  const char* HelpMemos[] = {"Memo2", "Memo1"};
-  for (int I = 0; I < 2; ++I) {
-    TCITEMW Item{};
-    Item.mask = TCIF_TEXT;
-    Item.pszText = const_cast<wchar_t*>(HelpNames[I]);
-    SendMessageW(HelpTabs, TCM_INSERTITEMW, static_cast<WPARAM>(I),
-                 reinterpret_cast<LPARAM>(&Item));
-    Add(HelpPages[I], "TabSheet1", kPanelClass, HelpNames[I], Page, PageEx, R(4, 24, 764, 484));
-    Add(HelpMemos[I], HelpPages[I], L"EDIT", nullptr,
-        Visible | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
-        R(0, 0, 764, 484));
-  }
-  SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
-  SetControlText("Memo1", WithCrLf(Wide(qm::SwedishHelpText())));
-  ShowPage(HelpTabs, 0);
-  ShowPage(Tabs, 0);
-  // The pages lie on their page control: drawn above it, though it comes first in tab order.
-  // So do the controls of a group on its frame.
-  for (HWND Below : {Tabs, HelpTabs, Control("GroupBox1.Frame"), Control("SearchGB.Frame"),
-                     Control("DirErrorsGB.Frame"), Control("GroupBox2.Frame")})
-    SetWindowPos(Below, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-// The control of the layout that holds Wnd (the directory box for its edit field), or null.
-HWND TMainWnd::LayoutControlOf(HWND Wnd) const {
-  for (; Wnd && Wnd != wnd_; Wnd = GetParent(Wnd)) {
-    for (const std::string& Name : names_)
-      if (Control(Name) == Wnd) return Wnd;
-  }
-  return nullptr;
-}
-
-// The next control in tab order (the layout's order, not the drawing order) that can take the
-// focus now: a tab stop that is shown, on the page shown, and enabled.
-HWND TMainWnd::NextTabStop(HWND From, bool Backwards) const {
-  std::vector<HWND> Stops;
-  for (const std::string& Name : names_) {
-    HWND Wnd = Control(Name);
-    if ((GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(Wnd) &&
-        IsWindowEnabled(Wnd))
-      Stops.push_back(Wnd);
-  }
-  if (Stops.empty()) return nullptr;
-  if (Backwards) std::reverse(Stops.begin(), Stops.end());
-  const auto At = std::find(Stops.begin(), Stops.end(), LayoutControlOf(From));
-  if (At == Stops.end() || At + 1 == Stops.end()) return Stops.front();
-  return *(At + 1);
-}
-
-void TMainWnd::FocusControl(HWND Wnd) {
-  if (!Wnd) return;
-  SetFocus(Wnd);
-  // Tab into a text box selects its text, as the dialog rules do.
-  wchar_t Class[16] = {};
-  GetClassNameW(Wnd, Class, 16);
-  if (lstrcmpiW(Class, L"Edit") == 0) SendMessageW(Wnd, EM_SETSEL, 0, -1);
-  if (lstrcmpiW(Class, WC_COMBOBOXW) == 0) SendMessageW(Wnd, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-}
-
-void TMainWnd::CreateFonts() {
-  if (font_) DeleteObject(font_);
-  if (helpFont_) DeleteObject(helpFont_);
-  // The system's dialog font in the size the layout was made for (11 pixels at 96 DPI): the
-  // layout's own font is no longer shipped with Windows.
-  NONCLIENTMETRICSW Metrics{};
-  Metrics.cbSize = sizeof(Metrics);
-  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, dpi_);
-  LOGFONTW Font = Metrics.lfMessageFont;
-  Font.lfHeight = -S(11);
-  Font.lfWidth = 0;
-  font_ = CreateFontIndirectW(&Font);
-  LOGFONTW Help{};
-  Help.lfHeight = -S(16);
-  Help.lfCharSet = ANSI_CHARSET;
-  Help.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  Help.lfQuality = DEFAULT_QUALITY;
-  wcscpy_s(Help.lfFaceName, L"Courier New");
-  helpFont_ = CreateFontIndirectW(&Help);
-}
-
-void TMainWnd::ApplyFonts() {
-  for (const auto& [Name, Wnd] : controls_) {
-    const bool Help = Name == "Memo1" || Name == "Memo2";
-    SendMessageW(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Help ? helpFont_ : font_), TRUE);
-  }
-  // The selection field keeps the layout's height whatever the font.
-  SendMessageW(Control("DirectoryCB"), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), S(21) - 6);
-  HWND List = Control("ListView");
-  SendMessageW(List, LVM_SETCOLUMNWIDTH, 0, S(500));
-  SendMessageW(List, LVM_SETCOLUMNWIDTH, 1, S(80));
-  for (const char* Label : {"Label1", "Label2", "Label3"}) FitLabel(Label);
-}
-
-void TMainWnd::FitLabel(const char* Name, int MaxWidth) {
-  HWND Label = Control(Name);
-  const std::wstring Text = WindowText(Label);
-  HDC Dc = GetDC(Label);
-  HGDIOBJ Old = SelectObject(Dc, font_);
-  RECT Size{0, 0, 0, 0};
-  DrawTextW(Dc, Text.c_str(), -1, &Size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(Dc, Old);
-  ReleaseDC(Label, Dc);
-  int Width = Size.right;
-  if (MaxWidth > 0) Width = std::min(Width, MaxWidth);
-  SetWindowPos(Label, nullptr, 0, 0, std::max(Width, 0), Size.bottom,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void TMainWnd::Place(const char* Name, int Left, int Top, int Width, int Height) {
-  MoveWindow(Control(Name), Left, Top, std::max(Width, 0), std::max(Height, 0), TRUE);
-}
-
-void TMainWnd::Place(const char* Name, const qm::TBounds& Bounds) {
-  Place(Name, S(Bounds.Left), S(Bounds.Top), S(Bounds.Width), S(Bounds.Height));
-}
-
-int TMainWnd::U(int Pixels) const {
-  return MulDiv(Pixels, 96, static_cast<int>(dpi_));
-}
-
-// The place of the pages inside a page control of Size: the layout's 28 pixels less than its
-// height (the tabs and the frame), unless the system's tabs need more.
-void TMainWnd::PageArea(HWND Pages, RECT& Size) const {
-  const LONG Height = Size.bottom - Size.top;
-  SendMessageW(Pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&Size));
-  Size.top = std::max(Size.top, Size.bottom - (Height - S(28)));
-}
-
-// Positions every control from the window's size and DPI: the anchored ones follow the page,
-// the others keep their place from the top-left corner.
-void TMainWnd::Arrange() {
-  if (!Control("TreeSpin.Arrows")) return;  // still being created
-  RECT Client;
-  GetClientRect(wnd_, &Client);
-  Place("PageControl1", 0, 0, Client.right, Client.bottom);
-  RECT Pages{0, 0, Client.right, Client.bottom};
-  PageArea(Control("PageControl1"), Pages);
-  const int W = Pages.right - Pages.left;
-  const int H = Pages.bottom - Pages.top;
-  for (const char* Page : {"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"})
-    Place(Page, Pages.left, Pages.top, W, H);
-
-  // Search page.
-  Place("DirectoryCB", S(16), S(48), S(289), S(21) + S(8) * S(16));
-  for (const auto& [Name, X, Width] :
-       {std::tuple{"StartBtn", 16, 113}, {"OpenScanBtn", 136, 89}, {"SaveScanBtn", 232, 89}})
-    Place(Name, S(X), S(88), S(Width), S(41));
-  Place("Label1", S(16), S(32), 0, 0);
-  FitLabel("Label1");
-  Place("GroupBox1", S(16), S(136), S(185), S(209));
-  Place("GroupBox1.Frame", 0, 0, S(185), S(209));
-  Place("FsInfoMemo", S(2), S(15), S(181), S(192));
-  // The anchored ones by the shared rules, in layout units of the page's size.
-  const int PageW = U(W);
-  const int PageH = U(H);
-  const qm::TBounds Progress = qm::ProgressGroupBounds(PageW, PageH);
-  Place("SearchGB", qm::TBounds{Progress.Left, Progress.Top, PageW, Progress.Height});
-  Place("SearchGB.Frame", qm::TBounds{0, 0, PageW, Progress.Height});
-  Place("SearchGauge", qm::GaugeBounds(PageW, Progress.Height));
-  Place("CancelScanBtn", qm::CancelButtonBounds(PageW));
-  SetCurrentDirText(WindowText(Control("CurrentDirL")));
-  const qm::TBounds Skipped = qm::SkippedGroupBounds(PageW, PageH);
-  Place("DirErrorsGB", Skipped);
-  Place("DirErrorsGB.Frame", qm::TBounds{0, 0, Skipped.Width, Skipped.Height});
-  Place("DirErrorsMemo", qm::SkippedTextBounds(Skipped.Width, Skipped.Height));
-
-  // List page.
-  Place("Panel1", qm::ListPanelBounds(PageW));
-  Place("DupecheckCB", S(8), S(8), S(193), S(17));
-  Place("ListView", qm::ListViewBounds(PageW, PageH));
-
-  // Treeview page.
-  Place("TreeFr", 0, 0, W, H);
-
-  // Settings page.
-  Place("GroupBox2", S(16), S(16), S(153), S(193));
-  Place("GroupBox2.Frame", 0, 0, S(153), S(193));
-  for (int I = 0; I < 5; ++I) Place(kColorPanels[I], S(16), S(24 + 32 * I), S(121), S(25));
-  Place("Label2", S(184), S(16), 0, 0);
-  FitLabel("Label2");
-  ListSpin.Place(S(184), S(32), S(121), S(22));
-  Place("Label3", S(184), S(72), 0, 0);
-  FitLabel("Label3");
-  TreeSpin.Place(S(184), S(88), S(121), S(22));
-
-  // Help/About page.
-  Place("PageControl2", 0, 0, W, H);
-  RECT Help{0, 0, W, H};
-  PageArea(Control("PageControl2"), Help);
-  for (const char* Page : {"TabSheet2", "TabSheet3"})
-    Place(Page, Help.left, Help.top, Help.right - Help.left, Help.bottom - Help.top);
-  Place("Memo2", 0, 0, Help.right - Help.left, Help.bottom - Help.top);
-  Place("Memo1", 0, 0, Help.right - Help.left, Help.bottom - Help.top);
-}
-
-void TMainWnd::ShowPage(HWND Pages, int Index) {
-  SendMessageW(Pages, TCM_SETCURSEL, static_cast<WPARAM>(Index), 0);
-  const bool Main = Pages == Control("PageControl1");
-  const std::vector<const char*> Names =
-      Main ? std::vector<const char*>{"SearchTS", "ListTS", "TreeTS", "SettingsTS", "TabSheet1"}
-           : std::vector<const char*>{"TabSheet2", "TabSheet3"};
-  for (size_t I = 0; I < Names.size(); ++I)
-    ShowWindow(Control(Names[I]), static_cast<int>(I) == Index ? SW_SHOW : SW_HIDE);
 }
 
 void TMainWnd::SetControlText(const char* Name, std::wstring_view Text) {
@@ -514,7 +180,7 @@ void TMainWnd::SaveSettings() {
 
 // ---- The diagram on the Treeview page ----
 
-void TMainWnd::CreateDiagram() {
+void TMainWnd::CreateDiagram(const char* Name, const char* ParentName) {
   const int Id = kFirstId + static_cast<int>(names_.size());
   qm::win32::TDiagramHost Host;
   Host.Open = [this](const std::string& Path) { RunGuarded(wnd_, [&] { OpenEntryAction(Path); }); };
@@ -523,9 +189,9 @@ void TMainWnd::CreateDiagram() {
   };
   // Empty at first: Arrange gives it its size, which lays out its view and buttons.
   treeFr_ =
-      qm::win32::CreateDiagramWindow(Control("TreeTS"), Id, RECT{0, 0, 0, 0}, std::move(Host));
-  controls_.emplace("TreeFr", treeFr_);
-  names_.emplace_back("TreeFr");
+      qm::win32::CreateDiagramWindow(Control(ParentName), Id, RECT{0, 0, 0, 0}, std::move(Host));
+  controls_.emplace(Name, treeFr_);
+  names_.emplace_back(Name);
 }
 
 void TMainWnd::ApplyTreeColors() {
@@ -571,41 +237,9 @@ void TMainWnd::DrawColorPanel(const DRAWITEMSTRUCT& Item) {
   SetBkMode(Item.hDC, TRANSPARENT);
   SetTextColor(Item.hDC, GetSysColor(COLOR_WINDOWTEXT));
   HGDIOBJ Old = SelectObject(Item.hDC, font_);
-  DrawTextW(Item.hDC, kColorCaptions[Panel], -1, &Rect,
+  DrawTextW(Item.hDC, WindowText(Item.hwndItem).c_str(), -1, &Rect,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Item.hDC, Old);
-}
-
-// ---- Enter in the directory box ----
-
-void TMainWnd::DirectoryCBEnter() {
-  defaultStart_ = true;
-  SendMessageW(Control("StartBtn"), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-}
-
-void TMainWnd::DirectoryCBExit() {
-  defaultStart_ = false;
-  SendMessageW(Control("StartBtn"), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-}
-
-// The button Enter clicks: Start while the directory box has the focus (Enter without Shift, Ctrl
-// or Alt), else a push button that has the focus itself. Nothing otherwise.
-LRESULT TMainWnd::DefaultButtonId() const {
-  HWND Start = Control("StartBtn");
-  if (defaultStart_) {
-    const bool Modified =
-        GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
-    if (Modified || !IsWindowVisible(Start) || !IsWindowEnabled(Start)) return 0;
-    return MAKELONG(GetDlgCtrlID(Start), DC_HASDEFID);
-  }
-  HWND Focus = GetFocus();
-  wchar_t Class[16] = {};
-  if (Focus && GetClassNameW(Focus, Class, 16) && lstrcmpiW(Class, L"Button") == 0) {
-    const LONG_PTR Type = GetWindowLongPtrW(Focus, GWL_STYLE) & BS_TYPEMASK;
-    if (Type == BS_PUSHBUTTON || Type == BS_DEFPUSHBUTTON)
-      return MAKELONG(GetDlgCtrlID(Focus), DC_HASDEFID);
-  }
-  return 0;
 }
 
 // ---- The session's view ----
@@ -790,52 +424,28 @@ void TMainWnd::ListContextMenu(LPARAM ScreenPos) {
 
 std::vector<std::pair<int, bool>> TMainWnd::EntryMenuItems(const std::string& Path) const {
   const qm::TEntryMenuState State = Session.MenuState(Path);
-  return {{kOpenItem, State.Open},
-          {kShowInFolderItem, State.ShowInFolder},
-          {kCopyPathItem, State.CopyPath},
-          {kTrashItem, State.MoveToTrash},
-          {kDeleteItem, State.DeletePermanently},
-          {kRescanItem, State.Rescan}};
+  std::vector<std::pair<int, bool>> Items;
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
+    Items.emplace_back(MenuIdOf(Row.Command), qm::CommandEnabled(State, Row.Command));
+  return Items;
 }
 
 void TMainWnd::ShowEntryMenu(const std::string& Path, POINT ScreenPos) {
   const auto Items = EntryMenuItems(Path);
-  // The shared texts with the keys the list takes for them.
-  const std::wstring Texts[] = {
-      Wide(qm::kOpenItemText) + L"\tEnter",       Wide(qm::kShowInFolderItemText),
-      Wide(qm::kCopyPathItemText) + L"\tCtrl+C",  Wide(qm::kTrashItemText) + L"\tDel",
-      Wide(qm::kDeleteItemText) + L"\tShift+Del", Wide(qm::kRescanItemText)};
   HMENU Menu = CreatePopupMenu();
-  for (size_t I = 0; I < Items.size(); ++I) {
-    if (I == 3) AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
+  for (size_t I = 0; I < std::size(qm::kEntryMenuRows); ++I) {
+    const qm::TEntryMenuRow& Row = qm::kEntryMenuRows[I];
+    if (Row.SeparatorBefore) AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
+    // The keys the list takes for it, at the right of the text.
+    const std::wstring Text = Wide(Row.Text) + (Row.Keys ? L"\t" + Wide(Row.Keys) : L"");
     AppendMenuW(Menu, MF_STRING | (Items[I].second ? MF_ENABLED : MF_GRAYED),
-                static_cast<UINT_PTR>(Items[I].first), Texts[I].c_str());
+                static_cast<UINT_PTR>(Items[I].first), Text.c_str());
   }
   const int Chosen = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenPos.x, ScreenPos.y,
                                     0, wnd_, nullptr);
   DestroyMenu(Menu);
-  switch (Chosen) {
-    case kOpenItem:
-      OpenEntryAction(Path);
-      break;
-    case kShowInFolderItem:
-      ShowInFolderAction(Path);
-      break;
-    case kCopyPathItem:
-      CopyPathAction(Path);
-      break;
-    case kTrashItem:
-      TrashAction(Path);
-      break;
-    case kDeleteItem:
-      DeleteAction(Path);
-      break;
-    case kRescanItem:
-      RescanAction(Path);
-      break;
-    default:
-      break;
-  }
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
+    if (Chosen == MenuIdOf(Row.Command)) Session.EntryCommand(Row.Command, Path);
 }
 
 void TMainWnd::OpenEntryAction(const std::string& Path) {
@@ -894,199 +504,4 @@ void TMainWnd::DropFiles(HDROP Drop) {
   // Released first: the shell's copy of the names is not kept through a scan.
   DragFinish(Drop);
   if (!Path.empty()) Session.OpenFromArgument(Path);
-}
-
-// ---- Messages ----
-
-namespace {
-
-// Whether the control that gets a Tab key takes it as input; a read-only text box does not,
-// although a multi-line one asks for all keys.
-bool WantsTab(MSG& Msg) {
-  const auto Code =
-      SendMessageW(Msg.hwnd, WM_GETDLGCODE, Msg.wParam, reinterpret_cast<LPARAM>(&Msg));
-  if (Code & DLGC_WANTTAB) return true;
-  return (Code & DLGC_WANTALLKEYS) && !(GetWindowLongPtrW(Msg.hwnd, GWL_STYLE) & ES_READONLY);
-}
-
-}  // namespace
-
-void TMainWnd::DispatchAppMessage(MSG& Msg) {
-  HWND Top = Msg.hwnd ? GetAncestor(Msg.hwnd, GA_ROOT) : nullptr;
-  auto* Self = Top ? static_cast<TMainWnd*>(GetPropW(Top, kMainProp)) : nullptr;
-  if (Self && Msg.message == WM_KEYDOWN && Msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0 && !WantsTab(Msg)) {
-    Self->FocusControl(Self->NextTabStop(GetFocus(), GetKeyState(VK_SHIFT) < 0));
-    return;
-  }
-  if (Self && IsDialogMessageW(Top, &Msg)) return;
-  TranslateMessage(&Msg);
-  DispatchMessageW(&Msg);
-}
-
-void TMainWnd::ProcessMessages() {
-  MSG Msg;
-  while (PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (Msg.message == WM_QUIT) {
-      // For the loop that runs the program, once the command has returned.
-      PostQuitMessage(static_cast<int>(Msg.wParam));
-      return;
-    }
-    DispatchAppMessage(Msg);
-  }
-}
-
-LRESULT CALLBACK TMainWnd::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_NCCREATE) {
-    auto* Self = static_cast<TMainWnd*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
-    Self->wnd_ = Wnd;
-    SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
-    SetPropW(Wnd, kMainProp, reinterpret_cast<HANDLE>(Self));
-  }
-  auto* Self = reinterpret_cast<TMainWnd*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
-  if (!Self) return DefWindowProcW(Wnd, Msg, WParam, LParam);
-  if (Msg == WM_NCDESTROY) {
-    RemovePropW(Wnd, kMainProp);
-    SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
-    Self->wnd_ = nullptr;
-    return DefWindowProcW(Wnd, Msg, WParam, LParam);
-  }
-  LRESULT Result = 0;
-  RunGuarded(Wnd, [&] { Result = Self->Handle(Msg, WParam, LParam); });
-  return Result;
-}
-
-LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_SIZE:
-      Arrange();
-      return 0;
-    case WM_SETFOCUS:
-      // The control that had the focus gets it back; the first time, the page tabs.
-      FocusControl(lastFocus_ && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
-                       ? lastFocus_
-                       : NextTabStop(nullptr, false));
-      return 0;
-    case WM_ACTIVATE:
-      if (LOWORD(WParam) == WA_INACTIVE) lastFocus_ = LayoutControlOf(GetFocus());
-      break;
-    case WM_DPICHANGED: {
-      dpi_ = HIWORD(WParam);
-      CreateFonts();
-      ApplyFonts();
-      const auto* Suggested = reinterpret_cast<const RECT*>(LParam);
-      SetWindowPos(wnd_, nullptr, Suggested->left, Suggested->top,
-                   Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      Arrange();
-      return 0;
-    }
-    case WM_SETCURSOR:
-      if (Session.Busy()) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return TRUE;
-      }
-      break;
-    case DM_GETDEFID:
-      return DefaultButtonId();
-    case WM_COMMAND:
-      Command(LOWORD(WParam), HIWORD(WParam), reinterpret_cast<HWND>(LParam));
-      return 0;
-    case WM_NOTIFY:
-      return Notify(*reinterpret_cast<const NMHDR*>(LParam));
-    case WM_DRAWITEM:
-      DrawColorPanel(*reinterpret_cast<const DRAWITEMSTRUCT*>(LParam));
-      return TRUE;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-      // The help texts are read on white; everything else in the page's colour.
-      const auto From = reinterpret_cast<HWND>(LParam);
-      const bool Help = From == Control("Memo1") || From == Control("Memo2");
-      const int Colour = Help ? COLOR_WINDOW : COLOR_BTNFACE;
-      SetBkColor(reinterpret_cast<HDC>(WParam), GetSysColor(Colour));
-      SetTextColor(reinterpret_cast<HDC>(WParam), GetSysColor(COLOR_WINDOWTEXT));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(Colour));
-    }
-    case WM_DROPFILES:
-      DropFiles(reinterpret_cast<HDROP>(WParam));
-      return 0;
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(WParam) == Control("ListView")) {
-        ListContextMenu(LParam);
-        return 0;
-      }
-      break;
-    case WM_CLOSE:
-      if (Session.CloseRequested()) DestroyWindow(wnd_);
-      return 0;
-    case WM_DESTROY:
-      Session.SearchedDrive.reset();
-      if (QuitOnDestroy) PostQuitMessage(0);
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcW(wnd_, Msg, WParam, LParam);
-}
-
-void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
-  if (ListSpin.Command(MAKEWPARAM(Id, Code)) || TreeSpin.Command(MAKEWPARAM(Id, Code))) return;
-  if (Id == IDOK && From == nullptr) {
-    // Enter where no button is the default: in the list it opens the selected entry.
-    if (GetFocus() == Control("ListView")) ListViewDblClick();
-    return;
-  }
-  if (From == Control("DirectoryCB")) {
-    if (Code == CBN_SETFOCUS) DirectoryCBEnter();
-    if (Code == CBN_KILLFOCUS) DirectoryCBExit();
-    return;
-  }
-  if (Code != BN_CLICKED) return;
-  if (From == Control("StartBtn")) {
-    RunStartCommand();
-  } else if (From == Control("CancelScanBtn")) {
-    Session.CancelScan();
-  } else if (From == Control("OpenScanBtn")) {
-    Session.OpenScanCommand();
-  } else if (From == Control("SaveScanBtn")) {
-    Session.SaveScanCommand();
-  } else if (From == Control("DupecheckCB")) {
-    FillList();
-  } else {
-    for (int I = 0; I < 5; ++I)
-      if (From == Control(kColorPanels[I])) BackgroundBtnClick(I);
-  }
-}
-
-LRESULT TMainWnd::Notify(const NMHDR& Header) {
-  LRESULT Result = 0;
-  if (ListSpin.Notify(Header, Result) || TreeSpin.Notify(Header, Result)) return Result;
-  if (Header.hwndFrom == Control("PageControl1") || Header.hwndFrom == Control("PageControl2")) {
-    if (Header.code == TCN_SELCHANGE)
-      ShowPage(Header.hwndFrom,
-               static_cast<int>(SendMessageW(Header.hwndFrom, TCM_GETCURSEL, 0, 0)));
-    return 0;
-  }
-  if (Header.hwndFrom != Control("ListView")) return 0;
-  switch (Header.code) {
-    case LVN_GETDISPINFOW: {
-      auto& Info = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(Header));
-      if (!(Info.item.mask & LVIF_TEXT) || Info.item.iItem < 0 || Info.item.iItem >= ListRows())
-        return 0;
-      const auto Row = static_cast<size_t>(Info.item.iItem);
-      dispText_ = Wide(Info.item.iSubItem == 0   ? listRows_.PathAt(Row)
-                       : Info.item.iSubItem == 2 ? listRows_.NoteText(Row)
-                                                 : listRows_.SizeText(Row));
-      Info.item.pszText = dispText_.data();
-      return 0;
-    }
-    case NM_DBLCLK:
-      ListViewDblClick();
-      return 0;
-    case LVN_KEYDOWN:
-      ListKey(reinterpret_cast<const NMLVKEYDOWN&>(Header).wVKey);
-      return 0;
-    default:
-      return 0;
-  }
 }

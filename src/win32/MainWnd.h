@@ -24,6 +24,7 @@
 #include "Win32.h"
 #include "WindowSession.h"
 #include "WindowSettings.h"
+#include "WindowTable.h"
 
 // After Win32.h, which brings windows.h: HDROP.
 #include <shellapi.h>
@@ -90,7 +91,7 @@ class TMainWnd : public qm::TWindowView {
   // Runs the message loop over every pending message once.
   static void ProcessMessages();
 
-  // Ids of the entry menu's items.
+  // Ids of the entry menu's items: the first plus the row's command.
   enum TMenuId : int {
     kOpenItem = 100,
     kShowInFolderItem,
@@ -99,6 +100,9 @@ class TMainWnd : public qm::TWindowView {
     kDeleteItem,
     kRescanItem
   };
+  static constexpr int MenuIdOf(qm::TEntryCommand Command) {
+    return kOpenItem + static_cast<int>(Command);
+  }
 
  private:
   // The session's view.
@@ -126,10 +130,20 @@ class TMainWnd : public qm::TWindowView {
   void Close() override;
 
   struct TControl;
+  // The property that leads from the window's handle to this object, for the message loop.
+  static constexpr const wchar_t* kMainProp = L"QmMainWnd";
+  // The colour panels in the order of PanelColors.
+  static constexpr const char* kColorPanels[] = {"BackgroundBtn", "Color1Btn", "Color2Btn",
+                                                 "Color3Btn", "Color4Btn"};
+  // The id of the first control; each next one takes the next id.
+  static constexpr int kFirstId = 1000;
   static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   LRESULT Handle(UINT Msg, WPARAM WParam, LPARAM LParam);
 
   void CreateControls();
+  void AddListColumns(HWND List);
+  void AddSpin(const char* Name, const char* ParentName);
+  TSpinEdit& SpinNamed(std::string_view Name);
   HWND Add(const char* Name, const char* ParentName, const wchar_t* Class, const wchar_t* Text,
            DWORD Style, DWORD ExStyle, RECT Place96);
   HWND AddGroup(const char* Name, const char* ParentName, const wchar_t* Caption, RECT Place96);
@@ -144,6 +158,7 @@ class TMainWnd : public qm::TWindowView {
   int U(int Pixels) const;
   void FitLabel(const char* Name, int MaxWidth = 0);
   void ShowPage(HWND Pages, int Index);
+  void PlacePages(std::string_view Tabs, const RECT& Area);
   HWND LayoutControlOf(HWND Wnd) const;
   HWND NextTabStop(HWND From, bool Backwards) const;
   void FocusControl(HWND Wnd);
@@ -152,7 +167,7 @@ class TMainWnd : public qm::TWindowView {
   void FormCreate();
   void LoadSettings();
   void SaveSettings();
-  void CreateDiagram();
+  void CreateDiagram(const char* Name, const char* ParentName);
   void ApplyTreeColors();
   void ListSpinChange(TSpinEdit& Sender);
   void BackgroundBtnClick(int Panel);

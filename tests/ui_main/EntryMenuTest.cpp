@@ -41,6 +41,7 @@
 #include "TreeFrU.h"
 #include "TreeModel.h"
 #include "TreeSnapshot.h"
+#include "WindowTable.h"
 
 namespace {
 
@@ -220,6 +221,31 @@ TEST_F(EntryMenuTest, MenusOfRowsAndBlocksOfferWhatTheEntryAllows) {
   QTest::keyClick(F.ListView, Qt::Key_Delete);
   EXPECT_FALSE(Asked);
   EXPECT_TRUE(fs::exists(Root() + "big.iso"));
+}
+
+// The menu as it opens is the window's table of rows: each row's text, the keys it names and
+// its object name, with the separators where the table puts them.
+TEST_F(EntryMenuTest, TheMenusRowsAndSeparatorsAreTheTablesInOrder) {
+  MakeSampleTree();
+  TMainF& F = ScanAndList();
+  RightClickRow(RowOf(Root() + "docs/"));
+  ASSERT_TRUE(F.EntryMenu->isVisible());
+  std::vector<std::string> Shown, Expected;
+  for (QAction* A : F.EntryMenu->actions())
+    Shown.push_back(A->isSeparator() ? "-"
+                                     : (A->objectName() + QLatin1Char(' ') + A->text() +
+                                        QLatin1Char('\t') + A->shortcut().toString())
+                                           .toStdString());
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows) {
+    if (Row.SeparatorBefore) Expected.push_back("-");
+    Expected.push_back(std::string(Row.Name) + ' ' + Row.Text + '\t' + (Row.Keys ? Row.Keys : ""));
+  }
+  EXPECT_EQ(Shown, Expected);
+  // The separators the table puts before the changing actions and before Rescan.
+  ASSERT_EQ(Shown.size(), 8u);
+  EXPECT_EQ(Shown[3], "-");
+  EXPECT_EQ(Shown[6], "-");
+  QTest::keyClick(F.EntryMenu, Qt::Key_Escape);
 }
 
 TEST_F(EntryMenuTest, DeleteKeyAsksThenTrashesAndTheViewKeepsItsPlace) {

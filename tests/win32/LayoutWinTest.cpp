@@ -1,10 +1,12 @@
-// Every control of the window with its kind, parent, caption, position and size at 96 DPI (the
-// table the Qt window's tests use too), the tab order, the default button and Enter rules, and
+// Every control of the window with its kind, parent, caption, position and size at 96 DPI as the
+// window's table has them (front/WindowTable.h, which the Qt window is checked against too), the
+// list's columns, the tab order, the default button and Enter rules, and
 // the anchors when the window is resized.
 #include "WindowFixture.h"
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,35 +14,36 @@
 #include "ControlText.h"
 #include "Controls.h"
 #include "DoSearchU.h"
-#include "LayoutCases.h"
+#include "WindowTable.h"
 
 namespace {
 
-// The window class each kind of control of the shared table is here, and for buttons their
+// The window class each kind of control of the window's table is here, and for buttons their
 // type; the page controls' pages, the group boxes and the panels are the program's own panel.
 struct TKindClass {
-  std::string_view Kind;
+  qm::TControlKind Kind;
   const wchar_t* Class;
   LONG ButtonType;  // -1: not a button
 };
+using K = qm::TControlKind;
 constexpr TKindClass kKindClasses[] = {
-    {"tabs", WC_TABCONTROLW, -1},
-    {"page", kPanelClass, -1},
-    {"label", L"Static", -1},
-    {"combo", WC_COMBOBOXW, -1},
-    {"button", L"Button", BS_PUSHBUTTON},
-    {"group", kPanelClass, -1},
-    {"memo", L"Edit", -1},
-    {"gauge", kGaugeClass, -1},
-    {"panel", kPanelClass, -1},
-    {"check", L"Button", BS_AUTOCHECKBOX},
-    {"list", WC_LISTVIEWW, -1},
-    {"diagram", L"QuarrymapDiagram", -1},
-    {"colour", L"Button", BS_OWNERDRAW},
-    {"spin", L"Edit", -1},
+    {K::Tabs, WC_TABCONTROLW, -1},
+    {K::Page, kPanelClass, -1},
+    {K::Label, L"Static", -1},
+    {K::Combo, WC_COMBOBOXW, -1},
+    {K::Button, L"Button", BS_PUSHBUTTON},
+    {K::Group, kPanelClass, -1},
+    {K::Memo, L"Edit", -1},
+    {K::Gauge, kGaugeClass, -1},
+    {K::Panel, kPanelClass, -1},
+    {K::Check, L"Button", BS_AUTOCHECKBOX},
+    {K::List, WC_LISTVIEWW, -1},
+    {K::Diagram, L"QuarrymapDiagram", -1},
+    {K::Colour, L"Button", BS_OWNERDRAW},
+    {K::Spin, L"Edit", -1},
 };
 
-const TKindClass* ClassOfKind(std::string_view Kind) {
+const TKindClass* ClassOfKind(qm::TControlKind Kind) {
   for (const TKindClass& Entry : kKindClasses)
     if (Entry.Kind == Kind) return &Entry;
   return nullptr;
@@ -74,12 +77,12 @@ TEST_F(Win32WindowTest, EveryControlHasItsKindParentCaptionAndPlace) {
   GetClientRect(F.Handle(), &Client);
   EXPECT_EQ(Client.right, 780);
   EXPECT_EQ(Client.bottom, 540);
-  for (const TLayoutCase& Row : kLayoutCases) {
+  for (const qm::TControlRow& Row : qm::kControls) {
     SCOPED_TRACE(Row.Name);
     HWND Wnd = C(Row.Name);
     ASSERT_NE(Wnd, nullptr);
     const TKindClass* Kind = ClassOfKind(Row.Kind);
-    ASSERT_NE(Kind, nullptr) << Row.Kind;
+    ASSERT_NE(Kind, nullptr) << static_cast<int>(Row.Kind);
     wchar_t Class[64] = {};
     GetClassNameW(Wnd, Class, 64);
     EXPECT_EQ(_wcsicmp(Class, Kind->Class), 0) << Narrow(Class);
@@ -88,7 +91,7 @@ TEST_F(Win32WindowTest, EveryControlHasItsKindParentCaptionAndPlace) {
     }
     // Pages lie over their page control, beside it in the same parent.
     HWND Parent = Row.Parent ? C(Row.Parent) : F.Handle();
-    if (std::string_view(Row.Kind) == "page") Parent = GetParent(Parent);
+    if (Row.Kind == qm::TControlKind::Page) Parent = GetParent(Parent);
     EXPECT_EQ(GetParent(Wnd), Parent);
     if (Row.Text) {
       EXPECT_EQ(Text(Wnd), W(Row.Text));
@@ -146,18 +149,21 @@ TEST_F(Win32WindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   EXPECT_TRUE(Style & LVS_NOSORTHEADER);
   EXPECT_FALSE(Style & LVS_EDITLABELS);
   EXPECT_TRUE(ListView_GetExtendedListViewStyle(List) & LVS_EX_FULLROWSELECT);
-  EXPECT_EQ(ListView_GetColumnWidth(List, 0), 500);
-  EXPECT_EQ(ListView_GetColumnWidth(List, 1), 80);
-  EXPECT_EQ(ListView_GetColumnWidth(List, 2), 180);
-  for (int Column = 0; Column < 3; ++Column) {
-    wchar_t Name[16] = {};
+  // The list's columns are the table's, in its order, with its titles and widths.
+  HWND Header = ListView_GetHeader(List);
+  ASSERT_EQ(Header_GetItemCount(Header), static_cast<int>(std::size(qm::kListColumns)));
+  for (int Column = 0; Column < Header_GetItemCount(Header); ++Column) {
+    const qm::TListColumn& Want = qm::kListColumns[static_cast<size_t>(Column)];
+    wchar_t Name[64] = {};
     LVCOLUMNW Col{};
     Col.mask = LVCF_TEXT;
     Col.pszText = Name;
-    Col.cchTextMax = 16;
+    Col.cchTextMax = 64;
     SendMessageW(List, LVM_GETCOLUMNW, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&Col));
-    EXPECT_EQ(std::wstring(Name), Column == 0 ? L"Name" : Column == 1 ? L"Size" : L"Note");
+    EXPECT_EQ(std::wstring(Name), W(Want.Title));
+    EXPECT_EQ(ListView_GetColumnWidth(List, Column), Want.Width) << Want.Title;
   }
+  EXPECT_EQ(ListView_GetColumnWidth(List, 0), 500);
   for (const char* Memo : {"FsInfoMemo", "DirErrorsMemo", "Memo1", "Memo2"})
     EXPECT_TRUE(GetWindowLongPtrW(C(Memo), GWL_STYLE) & ES_READONLY) << Memo;
   EXPECT_TRUE(GetWindowLongPtrW(C("DirErrorsMemo"), GWL_STYLE) & WS_VSCROLL);

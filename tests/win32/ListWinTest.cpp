@@ -19,6 +19,7 @@
 #include "Dialogs.h"
 #include "ListFilterCases.h"
 #include "ScanFile.h"
+#include "WindowTable.h"
 #include "win/WinTempTree.h"
 
 class ListWinTest : public Win32WindowTest {
@@ -356,7 +357,48 @@ void CALLBACK PressMenuKeys(HWND, UINT, UINT_PTR Timer, DWORD) {
   }
 }
 
+// The items of the next popup menu as it shows them, each with its command id (a separator as
+// "-"), read once it is open; Escape then closes it.
+std::vector<std::pair<std::wstring, UINT>> ShownMenu;
+void CALLBACK ReadMenuAndClose(HWND, UINT, UINT_PTR Timer, DWORD) {
+  HWND Menu = FindWindowW(L"#32768", nullptr);
+  if (Menu == nullptr || !IsWindowVisible(Menu)) return;
+  KillTimer(nullptr, Timer);
+  auto* Popup = reinterpret_cast<HMENU>(SendMessageW(Menu, MN_GETHMENU, 0, 0));
+  for (int I = 0; I < GetMenuItemCount(Popup); ++I) {
+    wchar_t Text[128] = {};
+    MENUITEMINFOW Info{};
+    Info.cbSize = sizeof(Info);
+    Info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID;
+    Info.dwTypeData = Text;
+    Info.cch = 128;
+    GetMenuItemInfoW(Popup, static_cast<UINT>(I), TRUE, &Info);
+    ShownMenu.emplace_back((Info.fType & MFT_SEPARATOR) ? L"-" : Text, Info.wID);
+  }
+  PostMessageW(Menu, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageW(Menu, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u));
+}
+
 }  // namespace
+
+// The menu as it opens is the window's table of rows: each row's text with the keys it names,
+// its command id, and the separators where the table puts them.
+TEST_F(ListWinTest, TheEntryMenusRowsAndSeparatorsAreTheTablesInOrder) {
+  TMainWnd& F = ScanAndShowList();
+  ShownMenu.clear();
+  SetTimer(nullptr, 0, 50, ReadMenuAndClose);
+  F.ShowEntryMenu(Tree.Root() + "a\\", POINT{100, 100});
+  std::vector<std::pair<std::wstring, UINT>> Expected;
+  for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows) {
+    if (Row.SeparatorBefore) Expected.emplace_back(L"-", 0);
+    Expected.emplace_back(W(Row.Text) + (Row.Keys ? L"\t" + W(Row.Keys) : std::wstring()),
+                          TMainWnd::kOpenItem + static_cast<UINT>(Row.Command));
+  }
+  EXPECT_EQ(ShownMenu, Expected);
+  ASSERT_EQ(ShownMenu.size(), 8u);
+  EXPECT_EQ(ShownMenu[3].first, L"-") << "a separator before the actions that change files";
+  EXPECT_EQ(ShownMenu[6].first, L"-") << "a separator before Rescan this directory";
+}
 
 TEST_F(ListWinTest, TheMenuKeyOpensTheEntryMenuOnTheSelectedRow) {
   TMainWnd& F = ScanAndShowList();
