@@ -108,6 +108,7 @@ void TResultBuilder::EnterDir(const TEntryFacts& Dir) {
 }
 
 void TResultBuilder::LeaveDir() {
+  if (Open_.empty()) Refuse("a directory ends that did not begin");
   const TOpenDir Dir = Open_.back();
   Open_.pop_back();
   Names_.DropFrom(Dir.NamesFrom);
