@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ScanFile.h"
 #include "ScanFileTypes.h"
 #include "ScanPath.h"
 #include "WrapMath.h"
