@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "ScanFile.h"
 #include "ScanFileTypes.h"
 #include "ScanPath.h"
 #include "WrapMath.h"
@@ -108,6 +107,7 @@ void TResultBuilder::EnterDir(const TEntryFacts& Dir) {
 }
 
 void TResultBuilder::LeaveDir() {
+  if (Open_.empty()) Refuse("a directory ends that did not begin");
   const TOpenDir Dir = Open_.back();
   Open_.pop_back();
   Names_.DropFrom(Dir.NamesFrom);

@@ -50,9 +50,6 @@ void CheckScanFileWritable(const std::string& FileName);
 void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfilesArr& Errors,
                      std::string_view ProgName, std::string_view ProgVer, int64_t Timestamp);
 
-// Appends Name as a JSON string, quotes included.
-void AppendJsonString(std::string& Out, std::string_view Name);
-
 // Reads a saved scan of major version 1 (any minor version). Our own file gives exactly the
 // result that was written. Another program's: a file's size is its dsize (its asize when there
 // is none), its data size its asize; a directory's size is its own dsize plus everything inside,

@@ -61,4 +61,8 @@ constexpr size_t kMaxScanPathBytes = 65536;
 constexpr std::string_view kOwnField = "quarrymap2";
 constexpr std::string_view kErrorField = "qm_error";
 
+// Appends Name as a JSON string, quotes included: as the files write a name and as error texts
+// show one, every byte visible.
+void AppendJsonString(std::string& Out, std::string_view Name);
+
 }  // namespace qm

@@ -196,25 +196,6 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
 
 }  // namespace
 
-void AppendJsonString(std::string& Out, std::string_view Name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  Out += '"';
-  for (const char C : Name) {
-    const auto U = static_cast<unsigned char>(C);
-    if (C == '"' || C == '\\') {
-      Out += '\\';
-      Out += C;
-    } else if (U < 0x20 || U == 0x7F) {  // ncdu refuses a raw DEL as much as a raw control
-      Out += "\\u00";
-      Out += kHex[U >> 4];
-      Out += kHex[U & 15];
-    } else {
-      Out += C;
-    }
-  }
-  Out += '"';
-}
-
 TScanFileCompression CompressionForName(std::string_view FileName) {
   if (FileName.ends_with(".gz")) return TScanFileCompression::Gzip;
   if (FileName.ends_with(".zst")) return TScanFileCompression::Zstd;

@@ -1,5 +1,6 @@
 // A result built entry by entry, as an import format builds it, is the scan's result of the same
 // tree: entries, order of ties, sums, counters, skipped directories and hard links.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "FakeLister.h"
 #include "HardLinks.h"
 #include "ResultBuilder.h"
+#include "ScanFileTypes.h"
 #include "ScanHelpers.h"
 #include "ScanPath.h"
 #include "TempTree.h"
@@ -133,6 +135,63 @@ TEST(ResultBuilderTest, BuiltByHandKeepsSkippedDirectories) {
   const TScanResult Scanned = ScanResultOf("/r/", Volume(4096, "ext4"), SkippingLister());
   ASSERT_EQ(Scanned.Errors.size(), 4u);
   ExpectSameResult(BuiltAsWalked(Scanned), Scanned);
+}
+
+// What no walk gives is refused as the builder is called, with no place: the format adds it.
+TEST(ResultBuilderTest, RefusesWhatNoWalkGives) {
+  const auto Named = [](std::string_view Name) {
+    TEntryFacts F;
+    F.Name = Name;
+    return F;
+  };
+  const struct {
+    const char* What;
+    std::function<void(TResultBuilder&)> Calls;
+    const char* Reason;
+  } Cases[] = {
+      {"a file before the scanned directory", [&](TResultBuilder& B) { B.AddFile(Named("f")); },
+       "an entry outside the scanned directory"},
+      {"a name twice",
+       [&](TResultBuilder& B) {
+         B.EnterDir(Named("/r"));
+         B.AddFile(Named("f"));
+         B.EnterDir(Named("f"));
+       },
+       "a second entry named \"f\" in the same directory"},
+      {"a name with a separator",
+       [&](TResultBuilder& B) {
+         B.EnterDir(Named("/r"));
+         B.AddFile(Named("a/b"));
+       },
+       "the entry name \"a/b\" is not a valid file name"},
+      {"an end without a beginning", [&](TResultBuilder& B) { B.LeaveDir(); },
+       "a directory ends that did not begin"},
+      {"a file after the scanned directory",
+       [&](TResultBuilder& B) {
+         B.EnterDir(Named("/r"));
+         B.LeaveDir();
+         B.AddFile(Named("f"));
+       },
+       "an entry outside the scanned directory"},
+      {"a finish with a directory open",
+       [&](TResultBuilder& B) {
+         B.EnterDir(Named("/r"));
+         TScanResult R;
+         B.Finish(R);
+       },
+       "the scanned directory is not complete"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TResultBuilder Builder;
+    try {
+      C.Calls(Builder);
+      ADD_FAILURE() << "accepted";
+    } catch (const EScanFileError& E) {
+      EXPECT_EQ(E.Kind(), TScanFileErrorKind::Entry);
+      EXPECT_EQ(std::string(E.what()), C.Reason);
+    }
+  }
 }
 
 }  // namespace
