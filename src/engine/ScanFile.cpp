@@ -48,7 +48,7 @@ std::string_view NameOf(std::string_view Path, bool IsRoot) {
   std::string_view P = Path;
   if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
   if (IsRoot) return IsDir(P) ? Path : P;
-  return P.substr(LastDelimiterPos(P) + 1);
+  return EntryName(P);
 }
 
 // More is further fields, each with its leading comma.
@@ -847,7 +847,7 @@ class TReader {
     const auto NameAt = [&Result](uint32_t Index) {
       std::string_view P = Result.Entries[Index].Path;
       if (EndsWithPathDelim(P)) P.remove_suffix(1);
-      return P.substr(LastDelimiterPos(P) + 1);
+      return EntryName(P);
     };
     if (Names_.Has(Key, Name, Open.back().NamesFrom, NameAt)) {
       std::string Shown;
