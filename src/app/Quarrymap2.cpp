@@ -16,11 +16,8 @@
 
 #include "ErrorBox.h"
 #include "MainU.h"
+#include "ProgramNames.h"
 #include "WindowArgs.h"
-
-#ifndef QM_VERSION
-#error "QM_VERSION must be defined by the build"
-#endif
 
 namespace {
 
@@ -74,7 +71,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (Args.Action == TAction::Version) {
-    std::cout << qm::WindowVersionText(QM_VERSION);
+    std::cout << qm::WindowVersionText(qm::kProgramVersion);
     return 0;
   }
   if (Args.Action == TAction::Error) {
@@ -82,7 +79,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (qm::DisplayMissing(Args.QtPlatform, EnvValue)) {
-    std::cerr << qm::kNoDisplayText << '\n';
+    std::cerr << qm::NoDisplayText() << '\n';
     return 1;
   }
 

@@ -20,6 +20,7 @@
 #include "HardLinks.h"
 #include "ListFilter.h"
 #include "Platform.h"
+#include "ProgramNames.h"
 #include "ProgressLine.h"
 #include "ResultEdit.h"
 #include "ScanCommand.h"
@@ -27,43 +28,51 @@
 #include "ScanFile.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
-#include "SizeOrder.h"
+#include "SpinText.h"
 #include "TerminalText.h"
-
-#ifndef QM_VERSION
-#error "QM_VERSION must be defined by the build"
-#endif
+#include "WindowArgs.h"
+#include "WindowSettings.h"
 
 namespace {
 
-constexpr std::string_view kProgram = "quarrymap2-scan";
-constexpr int64_t kDefaultLimit = 1000;
-constexpr int64_t kMaxLimit = 999999999;
+const std::string kProgram(qm::kScanProgram);
+// The list's length as the window's List box takes it: its default and its range.
+constexpr int64_t kDefaultLimit = qm::kDefaultListFiles;
+constexpr int64_t kMinLimit = qm::kSpinMinValue;
+constexpr int64_t kMaxLimit = qm::kSpinMaxValue;
+const std::string kLimitRange = std::to_string(kMinLimit) + " to " + std::to_string(kMaxLimit);
 
-constexpr std::string_view kUsage =
-    "Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n"
-    "       quarrymap2-scan [--list N] [--duplicates] [--export FILE] --import FILE\n"
-    "       quarrymap2-scan [--list N] --compare OLD NEW\n"
-    "Scans the directory tree below PATH and prints the volume summary, the directories\n"
-    "that had to be skipped and the largest entries, largest first, with the space each\n"
-    "takes on the volume.\n"
-    "\n"
-    "  --list N       list at most N entries (0 to 999999999, default 1000; 0 lists one)\n"
-    "  --duplicates   list only possible duplicates: entries next to an entry of the same\n"
-    "                 size, data size and file name in size order\n"
-    "  --export FILE  also write the whole scan to FILE in ncdu's JSON export format\n"
-    "                 (browse it with ncdu -f FILE); - writes it to standard output\n"
-    "                 instead of the summary and the list; a name ending in .gz or .zst\n"
-    "                 is compressed with gzip or zstd\n"
-    "  --import FILE  print the same from a saved scan instead of scanning: an export of\n"
-    "                 this program, ncdu or gdu, plain or compressed with gzip or zstd\n"
-    "  --compare OLD NEW\n"
-    "                 print what changed from OLD to NEW, each a saved scan or a directory\n"
-    "                 to scan now: the size change, the new size, new, gone or changed, and\n"
-    "                 the path, largest change first, then the total change; directories\n"
-    "                 skipped on either side are listed and left out, with all they hold\n"
-    "  --help         show this help and exit\n"
-    "  --version      show the version and exit\n";
+// The help: the usage forms, then the options.
+std::string UsageText() {
+  std::string Text;
+  for (const char* Form : {" [--list N] [--duplicates] [--export FILE] PATH\n",
+                           " [--list N] [--duplicates] [--export FILE] --import FILE\n",
+                           " [--list N] --compare OLD NEW\n"})
+    Text += (Text.empty() ? "Usage: " : "       ") + kProgram + Form;
+  Text +=
+      "Scans the directory tree below PATH and prints the volume summary, the directories\n"
+      "that had to be skipped and the largest entries, largest first, with the space each\n"
+      "takes on the volume.\n"
+      "\n";
+  Text += "  --list N       list at most N entries (" + kLimitRange + ", default " +
+          std::to_string(kDefaultLimit) + "; 0 lists one)\n";
+  return Text +
+         "  --duplicates   list only possible duplicates: entries next to an entry of the same\n"
+         "                 size, data size and file name in size order\n"
+         "  --export FILE  also write the whole scan to FILE in ncdu's JSON export format\n"
+         "                 (browse it with ncdu -f FILE); - writes it to standard output\n"
+         "                 instead of the summary and the list; a name ending in .gz or .zst\n"
+         "                 is compressed with gzip or zstd\n"
+         "  --import FILE  print the same from a saved scan instead of scanning: an export of\n"
+         "                 this program, ncdu or gdu, plain or compressed with gzip or zstd\n"
+         "  --compare OLD NEW\n"
+         "                 print what changed from OLD to NEW, each a saved scan or a directory\n"
+         "                 to scan now: the size change, the new size, new, gone or changed, and\n"
+         "                 the path, largest change first, then the total change; directories\n"
+         "                 skipped on either side are listed and left out, with all they hold\n"
+         "  --help         show this help and exit\n"
+         "  --version      show the version and exit\n";
+}
 
 struct Options {
   int64_t Limit = kDefaultLimit;
@@ -82,7 +91,8 @@ int UsageError(std::string_view Message) {
 bool ParseLimit(std::string_view Text, int64_t& Limit) {
   const char* End = Text.data() + Text.size();
   const auto [Ptr, Ec] = std::from_chars(Text.data(), End, Limit);
-  return !Text.empty() && Ec == std::errc() && Ptr == End && Limit >= 0 && Limit <= kMaxLimit;
+  return !Text.empty() && Ec == std::errc() && Ptr == End && Limit >= kMinLimit &&
+         Limit <= kMaxLimit;
 }
 
 // The value of the option Name given as "Name VALUE" (I moves to the value; empty when there is
@@ -104,10 +114,10 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
     if (!OptionsEnded && Arg == "--") {
       OptionsEnded = true;
     } else if (!OptionsEnded && (Arg == "--help" || Arg == "-h")) {
-      std::cout << kUsage;
+      std::cout << UsageText();
       return 0;
     } else if (!OptionsEnded && Arg == "--version") {
-      std::cout << kProgram << ' ' << QM_VERSION << '\n';
+      std::cout << kProgram << ' ' << qm::kProgramVersion << '\n';
       return 0;
     } else if (!OptionsEnded && Arg == "--duplicates") {
       Opt.DuplicatesOnly = true;
@@ -120,7 +130,7 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
         Value = Arg.substr(7);
       }
       if (!ParseLimit(Value, Opt.Limit))
-        return UsageError("--list needs a number from 0 to 999999999");
+        return UsageError("--list needs a number from " + kLimitRange);
     } else if (std::optional<std::string> File =
                    OptionValue(OptionsEnded, "--export", Argc, Argv, I)) {
       if (File->empty()) return UsageError("--export needs a file name");
@@ -206,11 +216,11 @@ bool CheckExport(const std::string& Name) {
 bool Export(const std::string& Name, const qm::TScanResult& Result) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Name == "-") {
-    qm::WriteScanFile(std::cout, Result, kProgram, QM_VERSION, Now);
+    qm::WriteScanFile(std::cout, Result, kProgram, qm::kProgramVersion, Now);
     return true;  // standard output's failures are reported by Finish
   }
   try {
-    qm::WriteScanFile(Name, Result, kProgram, QM_VERSION, Now);
+    qm::WriteScanFile(Name, Result, kProgram, qm::kProgramVersion, Now);
   } catch (const qm::EScanFileError& E) {
     return CannotWrite(E);
   }
@@ -256,7 +266,7 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
   std::optional<qm::ProgressLine> Line;
   TScanProgressEvent OnProgress;
   if (ErrTerminal) {
-    Line.emplace(fileno(stderr), Info.TotalBytes - Info.FreeBytes);
+    Line.emplace(fileno(stderr), qm::UsedBytesOf(Info));
     OnProgress = [&Line](TSearchedDrive& Sender) { Line->Show(Sender); };
   }
   if (Exact) {
@@ -264,28 +274,17 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
         qm::ScanForEdits(Drive, Path, qm::kScanProgressInterval, OnProgress, Info);
     return Result ? std::move(*Result) : qm::TScanResult{};
   }
-  qm::TScanResult Result;
-  // Ordered here rather than by Search: a tree with hard links keeps its walk order, which tells
-  // the list which links are counted elsewhere.
+  // Ordered by TakeScanResult rather than by Search: a tree with hard links keeps its walk order,
+  // which tells the list which links are counted elsewhere.
   Drive.KeepScanOrder = true;
-  Result.Entries = Drive.Search(Path, qm::kScanProgressInterval, OnProgress, Info);
-  if (Drive.Links.empty()) {
-    qm::OrderAsScanned(Result.Entries);
-  } else {
-    Result.Links = std::move(Drive.Links);
-    qm::OrderAsWalked(Result);
-  }
-  Result.Errors = std::move(Drive.Errors);
-  Result.FileCount = Drive.FileCount;
-  Result.DirCount = Drive.DirCount;
-  Result.TotalSize = Drive.TotalSize;
-  Result.FsInfo = Info;
-  return Result;
+  Drive.Items = Drive.Search(Path, qm::kScanProgressInterval, OnProgress, Info);
+  return qm::TakeScanResult(Drive, Info, false);
 }
 
-// A side of a comparison: a directory is scanned now, anything else read as a saved scan.
+// A side of a comparison: a directory is scanned now, anything else read as a saved scan, as the
+// window takes the path it is given.
 qm::TScanResult LoadSide(const std::string& Given, bool ErrTerminal) {
-  if (qm::DirectoryExists(qm::ScanRootPath(Given))) {
+  if (qm::TargetOfPath(qm::ScanRootPath(Given)) == qm::TPathTarget::Directory) {
     const std::optional<std::string> Path = CheckScanRoot(Given, ErrTerminal);
     if (!Path) throw EQmError(qm::kIncorrectPathText);
     TFsInfoRec Info;
@@ -365,8 +364,8 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
     }
   } catch (const std::exception& E) {
     std::cout.flush();
-    std::cerr << (Opt.ImportFile ? std::string(kProgram) + ": " : std::string())
-              << qm::ToUnixLines(E.what()) << '\n';
+    std::cerr << (Opt.ImportFile ? kProgram + ": " : std::string()) << qm::ToUnixLines(E.what())
+              << '\n';
     return 1;
   }
 

@@ -59,6 +59,12 @@ using TLinkArr = std::vector<TLinkRec>;
 class TSearchedDrive;
 using TScanProgressEvent = std::function<void(TSearchedDrive& Sender)>;  // may be empty
 
+namespace qm {
+// The milliseconds between two progress calls of a scan or of a saved scan's read, for every
+// front end: often enough for the window's events, seldom enough to cost nothing.
+inline constexpr uint32_t kScanProgressInterval = 200;
+}  // namespace qm
+
 class TSearchedDrive {
  public:
   int64_t FileCount = 0;

@@ -1,12 +1,12 @@
 #include "ListFilter.h"
 
 #include "Platform.h"
+#include "ScanPath.h"
 
 namespace qm {
 
 std::string_view EntryFileName(std::string_view Path) {
-  const size_t Delim = LastDelimiterPos(Path);
-  return Delim == std::string_view::npos ? Path : Path.substr(Delim + 1);
+  return EndsWithPathDelim(Path) ? std::string_view() : EntryName(Path);
 }
 
 namespace {

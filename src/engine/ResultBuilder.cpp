@@ -46,7 +46,7 @@ uint64_t TResultBuilder::CheckNameIsNew(std::string_view Name) const {
   const auto NameAt = [this](uint32_t Index) {
     std::string_view P = Result_.Entries[Index].Path;
     if (EndsWithPathDelim(P)) P.remove_suffix(1);
-    return P.substr(LastDelimiterPos(P) + 1);
+    return EntryName(P);
   };
   if (Names_.Has(Key, Name, Open_.back().NamesFrom, NameAt))
     Refuse("a second entry named " + Shown(Name) + " in the same directory");

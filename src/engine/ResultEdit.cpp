@@ -276,14 +276,22 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
                                         const TFsInfoRec& FsInfo) {
   TFileIdentity RootId;
   if (!WalkInScanOrder(Drive, Path, Interval, OnProgress, FsInfo, &RootId)) return std::nullopt;
-  TScanResult Result;
+  TScanResult Result = TakeScanResult(Drive, FsInfo, true);
   Result.RootId = RootId;
+  return Result;
+}
+
+TScanResult TakeScanResult(TSearchedDrive& Drive, const TFsInfoRec& FsInfo, bool KeepScanPos) {
+  TScanResult Result;
   Result.FsInfo = FsInfo;
   // The walk's own array is moved, not copied: only the ordering briefly holds a second one.
   Result.Entries = std::move(Drive.Items);
   Result.Errors = std::move(Drive.Errors);
   Result.Links = std::move(Drive.Links);
-  OrderAsWalked(Result);
+  if (KeepScanPos || !Result.Links.empty())
+    OrderAsWalked(Result);
+  else
+    OrderAsScanned(Result.Entries);
   Result.FileCount = Drive.FileCount;
   Result.DirCount = Drive.DirCount;
   Result.TotalSize = Drive.TotalSize;

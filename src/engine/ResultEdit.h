@@ -43,6 +43,12 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
                                         uint32_t Interval, const TScanProgressEvent& OnProgress,
                                         const TFsInfoRec& FsInfo);
 
+// The result of Drive's last Search, made with KeepScanOrder, moved out of Drive and ordered as a
+// scan orders it, with FsInfo as its volume facts. ScanPos is filled when KeepScanPos asks for it
+// (the walk's order, for edits and exports) and for a tree with files with several links, whose
+// order tells which links are counted elsewhere; otherwise the order costs no second array.
+TScanResult TakeScanResult(TSearchedDrive& Drive, const TFsInfoRec& FsInfo, bool KeepScanPos);
+
 // Orders Entries, given in the order a walk completed them (everything inside a directory
 // before the directory, the scanned directory last), as a scan orders its result, and fills
 // ScanPos. For results that are not scanned now, such as a saved scan read back.
@@ -63,6 +69,7 @@ void RemoveEntry(TScanResult& Result, std::string_view Path);
 // meets. False, with Result as it was, when the scan was cancelled. Throws EQmError when DirPath
 // is not a directory entry of the result.
 bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,
-                   uint32_t Interval = 200, const TScanProgressEvent& OnProgress = {});
+                   uint32_t Interval = kScanProgressInterval,
+                   const TScanProgressEvent& OnProgress = {});
 
 }  // namespace qm

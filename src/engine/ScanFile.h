@@ -67,7 +67,7 @@ TSavedScan ReadScanFile(const std::string& FileName);
 // (the platform's when empty) have passed; the read stops once it returns false.
 struct TScanFileProgress {
   std::function<bool(double Share)> OnProgress;
-  uint32_t Interval = 200;
+  uint32_t Interval = kScanProgressInterval;
   std::function<uint32_t()> TickCount;
 };
 // The same with progress; nothing when OnProgress stopped the read.

@@ -28,7 +28,7 @@ std::string_view NameOf(std::string_view Path, bool IsRoot) {
   std::string_view P = Path;
   if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
   if (IsRoot) return IsDir(P) ? Path : P;
-  return P.substr(LastDelimiterPos(P) + 1);
+  return EntryName(P);
 }
 
 // More is further fields, each with its leading comma.

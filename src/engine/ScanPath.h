@@ -22,13 +22,26 @@ inline bool IsRefusedScanRoot(std::string_view Root) {
   return IsCurrentDriveRoot(Root);
 }
 
+// Path without its one trailing separator, if it has one (a directory entry's).
+inline std::string_view DropTrailingDelim(std::string_view Path) {
+  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
+  return Path;
+}
+
 // The directory holding the entry Path: one trailing separator dropped, then everything up to
 // and including the last separator; empty when there is none. A prefix of Path.
 inline std::string_view ParentPath(std::string_view Path) {
-  std::string_view Trimmed = Path;
-  if (EndsWithPathDelim(Trimmed)) Trimmed.remove_suffix(1);
-  const size_t Pos = LastDelimiterPos(Trimmed);
+  const size_t Pos = LastDelimiterPos(DropTrailingDelim(Path));
   return Pos == std::string_view::npos ? std::string_view() : Path.substr(0, Pos + 1);
+}
+
+// The entry's own name: the last component of Path, one trailing separator dropped; the whole
+// Path when that is empty (a root directory such as "/").
+inline std::string_view EntryName(std::string_view Path) {
+  const std::string_view Trimmed = DropTrailingDelim(Path);
+  const size_t Pos = LastDelimiterPos(Trimmed);
+  const std::string_view Name = Pos == std::string_view::npos ? Trimmed : Trimmed.substr(Pos + 1);
+  return Name.empty() ? Path : Name;
 }
 
 }  // namespace qm

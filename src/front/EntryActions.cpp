@@ -316,7 +316,8 @@ TActionOutcome RescanDirectory(TScanResult& Result, TSearchedDrive& Drive,
       Dir = std::string(ParentPath(Dir));
       continue;
     }
-    if (!RescanSubtree(Result, Dir, Drive, 200, OnProgress)) return Out;  // cancelled
+    if (!RescanSubtree(Result, Dir, Drive, kScanProgressInterval, OnProgress))
+      return Out;  // cancelled
     Out.ResultChanged = true;
     if (Dir == Root || !CouldNotEnter(Result, Dir)) return Out;
     Dir = std::string(ParentPath(Dir));

@@ -1,11 +1,13 @@
 #include "HelpTexts.h"
 
+#include "ProgramNames.h"
+
 namespace qm {
 
 // One paragraph per line: the memo wraps them at its width.
 
 std::string EnglishHelpText() {
-  return R"(Quarrymap 2.1
+  return std::string(kReleaseName) + R"(
 
 Quarrymap shows what actually takes the space on your disk, so that you know where cleaning up pays off.
 
@@ -50,7 +52,7 @@ Happy hard drive cleaning!)";
 }
 
 std::string SwedishHelpText() {
-  return R"(Quarrymap 2.1
+  return std::string(kReleaseName) + R"(
 
 Quarrymap visar vad som faktiskt tar upp platsen på din disk, så att du vet var det lönar sig att städa.
 

@@ -5,16 +5,11 @@
 
 #include "EntryActions.h"
 #include "Platform.h"
+#include "ProgramNames.h"
+#include "ScanCommand.h"  // ResultCountsText
 #include "ScanReport.h"
 
 namespace qm {
-
-namespace {
-
-// The window program's name, as its saved scans name the program that made them.
-constexpr std::string_view kWindowProgram = "quarrymap2";
-
-}  // namespace
 
 TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved) {
   return TScanOrigin{std::move(FileName), Saved.ProgName,       Saved.ProgVer,
@@ -22,7 +17,7 @@ TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved) {
 }
 
 void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
-  WriteScanFile(FileName, Result, kWindowProgram, QM_VERSION,
+  WriteScanFile(FileName, Result, kWindowProgram, kProgramVersion,
                 static_cast<int64_t>(std::time(nullptr)));
 }
 
@@ -47,8 +42,7 @@ std::string SavedScanSummaryText(const TScanOrigin& Origin, const TScanResult& R
   const std::string When = Origin.Timestamp != 0 ? LocalTimeText(Origin.Timestamp) : "";
   if (!When.empty()) Text += "Made on: " + When + "\r\n";
   if (Origin.HasVolumeFacts) Text += FsSummaryText(Result.FsInfo);
-  return Text + ScanSummaryText(Result.FileCount, Result.DirCount, Result.TotalSize,
-                                Result.Entries.empty());
+  return Text + ResultCountsText(Result);
 }
 
 bool SavedScanEditable(const TScanOrigin& Origin, const TScanResult& Result,

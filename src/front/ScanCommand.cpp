@@ -70,7 +70,7 @@ std::string GaugePercentText(int32_t Percent) {
 }
 
 std::string CaptionText(std::string_view ScannedPath, bool Saved) {
-  std::string Caption = std::string("Quarrymap 2 - ").append(ScannedPath);
+  std::string Caption = std::string(kProductName).append(" - ").append(ScannedPath);
   if (Saved) Caption += " (saved)";
   return Caption;
 }

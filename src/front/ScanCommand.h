@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "DoSearchU.h"
+#include "ProgramNames.h"  // kProductName, which starts the caption
 #include "ResultEdit.h"
 #include "SavedScan.h"
 
 namespace qm {
-
-// How many entries the scanner counts between two progress calls.
-inline constexpr uint32_t kScanProgressInterval = 200;
 
 inline constexpr std::string_view kCurrentDirLabel = "Current directory: ";
 inline constexpr const char* kUpdatingListText = "Updating List...";
@@ -85,7 +83,7 @@ class TScanCommandView {
   virtual void ProbeVolume(const std::string& Root, TFsInfoRec& Info) = 0;
   // The volume's used space, for the progress calls' gauge (GaugeValue).
   virtual void SetUsedBytes(int64_t UsedBytes) = 0;
-  // Every kScanProgressInterval entries: the label (CurrentDirText), the gauge, the events.
+  // Every kScanProgressInterval ms: the label (CurrentDirText), the gauge, the events.
   virtual void ScanProgress(TSearchedDrive& Drive) = 0;
   // The scan's result replaces the one shown (the list may keep pointing into the previous one
   // until FillList); the caption names Root; a saved scan's origin is dropped.

@@ -13,6 +13,15 @@ namespace qm {
 inline constexpr int32_t kSpinMinValue = 0;
 inline constexpr int32_t kSpinMaxValue = 999999999;
 
+// A pressed arrow steps at once; held down, it steps again after kSpinFirstRepeatMs, then every
+// kSpinRepeatMs.
+inline constexpr int32_t kSpinFirstRepeatMs = 400;
+inline constexpr int32_t kSpinRepeatMs = 100;
+// The arrows' width beside a box kSpinHeight high, the layout's; a window that scales the box
+// (by its DPI) scales the arrows with it.
+inline constexpr int32_t kSpinArrowWidth = 17;
+inline constexpr int32_t kSpinHeight = 22;
+
 // The integer conversion of the platform: leading blanks, an optional sign, then decimal
 // digits or hexadecimal ones after "$", "x", "X", "0x" or "0X", and nothing after them.
 // Hexadecimal numbers are 32-bit patterns ("$FFFFFFFF" is -1); decimal ones must fit.

@@ -12,11 +12,6 @@ namespace qm {
 
 namespace {
 
-std::string_view DropTrailingDelim(std::string_view Path) {
-  if (EndsWithPathDelim(Path)) Path.remove_suffix(1);
-  return Path;
-}
-
 // Nearest integer, halves to the even neighbour, saturated to 32 bits.
 int32_t RoundToPixel(double V) {
   const double R = std::nearbyint(V);
@@ -88,13 +83,6 @@ int64_t SpanWithin(int64_t Size, int64_t ParentSize, int64_t ParentSpan, TWide S
 }
 
 }  // namespace
-
-std::string_view ItemName(std::string_view Path) {
-  const std::string_view Trimmed = DropTrailingDelim(Path);
-  const size_t Pos = LastDelimiterPos(Trimmed);
-  const std::string_view Name = Pos == std::string_view::npos ? Trimmed : Trimmed.substr(Pos + 1);
-  return Name.empty() ? Path : Name;
-}
 
 void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model) {
   Model.MaxRow = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DoSearchU.h"
-#include "ScanPath.h"  // ParentPath
+#include "ScanPath.h"  // ParentPath, EntryName (a block's label)
 
 using TColor = uint32_t;  // red in the low byte, then green, then blue
 
@@ -36,10 +36,6 @@ inline constexpr int32_t kRowHeight = 70;
 
 // The largest extent a surface may take: Qt's widget size limit (QWIDGETSIZE_MAX).
 inline constexpr int32_t kMaxSurfaceExtent = 16777215;
-
-// The text a block is labelled with: the last component of Path, or the whole Path when that
-// is empty (the root directory).
-std::string_view ItemName(std::string_view Path);
 
 struct TTreeModel {
   std::vector<TTreeItem> Items;
@@ -76,6 +72,10 @@ TColor ItemColor(const TTreeItem& Item, TColor Color1, TColor Color2, TColor Col
 
 // Whether the item gets the dotted separator line at its left edge.
 bool HasSeparator(const std::vector<TTreeItem>& Items, size_t Index, double Scale);
+
+// A block's two labels, its name (EntryName) and its size, start this far below its top.
+inline constexpr int32_t kNameLabelTop = 5;
+inline constexpr int32_t kSizeLabelTop = 25;
 
 // Left edge of a label W pixels wide in Rect: centred when it is more than 5 pixels narrower
 // than the block, otherwise 1 pixel in from the left edge.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Platform.h"
+#include "ProgramNames.h"
 #include "TerminalText.h"
 
 namespace qm {
@@ -30,10 +31,15 @@ bool IsOneOf(std::string_view Name, const std::array<std::string_view, N>& Names
   return false;
 }
 
+std::string WindowProgram() {
+  return std::string(kWindowProgram);
+}
+
 TWindowArgs Failed(std::string Text) {
   TWindowArgs Out;
   Out.Action = TWindowArgs::TAction::Error;
-  Out.ErrorText = "quarrymap2: " + std::move(Text) + " (see quarrymap2 --help)";
+  Out.ErrorText =
+      WindowProgram() + ": " + std::move(Text) + " (see " + WindowProgram() + " --help)";
   return Out;
 }
 
@@ -93,21 +99,25 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
 }
 
 std::string WindowHelpText() {
-  return "Usage: quarrymap2 [DIRECTORY | SCAN-FILE]\n"
+  const std::string Scanner(kScanProgram);
+  return "Usage: " + WindowProgram() +
+         " [DIRECTORY | SCAN-FILE]\n"
          "Shows what takes the space on a drive or in a directory: a list of the largest\n"
          "entries and a diagram of the tree.\n"
          "\n"
          "  DIRECTORY   scan this directory at once\n"
-         "  SCAN-FILE   open a saved scan (.json, .json.gz, .json.zst) written by Quarrymap 2,\n"
-         "              quarrymap2-scan, ncdu or gdu\n"
+         "  SCAN-FILE   open a saved scan (.json, .json.gz, .json.zst) written by " +
+         std::string(kProductName) + ",\n              " + Scanner +
+         ", ncdu or gdu\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "\n"
-         "The window needs a display; quarrymap2-scan scans from a terminal.\n";
+         "The window needs a display; " +
+         Scanner + " scans from a terminal.\n";
 }
 
 std::string WindowVersionText(std::string_view Version) {
-  return "quarrymap2 " + std::string(Version) + "\n";
+  return WindowProgram() + " " + std::string(Version) + "\n";
 }
 
 std::string DisplayUnreachableText(const TEnvLookup& Env) {
@@ -118,8 +128,13 @@ std::string DisplayUnreachableText(const TEnvLookup& Env) {
     Named += (Named.empty() ? " (" : ", ") + std::string(Name) + "=" + EscapeForTerminal(*Value);
   }
   if (!Named.empty()) Named += ")";
-  return "quarrymap2: cannot connect to the display" + Named +
-         "; check that it is running, or use quarrymap2-scan";
+  return WindowProgram() + ": cannot connect to the display" + Named +
+         "; check that it is running, or use " + std::string(kScanProgram);
+}
+
+std::string NoDisplayText() {
+  return WindowProgram() + ": no display available (set DISPLAY or WAYLAND_DISPLAY, or use " +
+         std::string(kScanProgram) + ")";
 }
 
 bool DisplayMissing(std::string_view QtPlatform, const TEnvLookup& Env) {

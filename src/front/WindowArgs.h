@@ -27,8 +27,8 @@ std::string WindowHelpText();
 // "quarrymap2 VERSION", with a line feed.
 std::string WindowVersionText(std::string_view Version);
 
-inline constexpr const char* kNoDisplayText =
-    "quarrymap2: no display available (set DISPLAY or WAYLAND_DISPLAY, or use quarrymap2-scan)";
+// "quarrymap2: no display available (set DISPLAY or WAYLAND_DISPLAY, or use quarrymap2-scan)"
+std::string NoDisplayText();
 
 // The value of an environment variable, or nothing when it is not set.
 using TEnvLookup = std::function<std::optional<std::string>(const char* Name)>;

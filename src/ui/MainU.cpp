@@ -139,6 +139,7 @@ void TMainF::SetUpControls() {
   icon.addFile(QStringLiteral(":/icons/quarrymap2-16.png"), QSize(16, 16));
   icon.addFile(QStringLiteral(":/icons/quarrymap2-32.png"), QSize(32, 32));
   setWindowIcon(icon);
+  setWindowTitle(TextFromBytes(qm::kProductName));
   setFont(WindowFont());
 
   auto* pageStyle = new TPageControlStyle;

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-
 namespace {
 
 // The box's text as the number rules read it: text beyond ASCII reads as no number.
@@ -27,9 +26,9 @@ QToolButton* MakeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow) {
   b->setArrowType(arrow);
   b->setFocusPolicy(Qt::NoFocus);
   b->setAutoRepeat(true);
-  b->setAutoRepeatDelay(400);
-  b->setAutoRepeatInterval(100);
-  b->setFixedWidth(17);
+  b->setAutoRepeatDelay(qm::kSpinFirstRepeatMs);
+  b->setAutoRepeatInterval(qm::kSpinRepeatMs);
+  b->setFixedWidth(qm::kSpinArrowWidth);
   b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
   return b;
 }
@@ -48,7 +47,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
 
-  // A press steps at once; held down, the button presses again after 400 ms, then every 100 ms.
+  // A press steps at once; held down, the button presses again (kSpinFirstRepeatMs, kSpinRepeatMs).
   connect(up_, &QToolButton::pressed, this, [this] { ArrowPressed(up_, 1); });
   connect(down_, &QToolButton::pressed, this, [this] { ArrowPressed(down_, -1); });
   up_->installEventFilter(this);

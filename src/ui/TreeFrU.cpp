@@ -122,8 +122,8 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
     Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
                     ToQColor(qm::ItemColor(Item, Color1, Color2, Color3, Color4)));
     Canvas.setPen(TextPen);
-    DrawLabel(TextFromBytes(qm::ItemName(Item.Path)), R, R.Top + 5, Canvas);
-    DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + 25, Canvas);
+    DrawLabel(TextFromBytes(qm::EntryName(Item.Path)), R, R.Top + qm::kNameLabelTop, Canvas);
+    DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + qm::kSizeLabelTop, Canvas);
     if (qm::HasSeparator(TreeItems, I, S)) {
       Canvas.setPen(LinePen);
       Canvas.drawLine(R.Left, R.Top, R.Left, R.Bottom - 1);  // the end point is not drawn

@@ -179,7 +179,7 @@ void TSpinEdit::Create(HWND Parent, int Id) {
 }
 
 void TSpinEdit::Place(int Left, int Top, int Width, int Height) {
-  const int ArrowWidth = std::min(Width / 2, MulDiv(17, Height, 22));
+  const int ArrowWidth = std::min(Width / 2, MulDiv(qm::kSpinArrowWidth, Height, qm::kSpinHeight));
   MoveWindow(edit_, Left, Top, Width - ArrowWidth, Height, TRUE);
   MoveWindow(arrows_, Left + Width - ArrowWidth, Top, ArrowWidth, Height, TRUE);
 }
@@ -229,11 +229,11 @@ bool TSpinEdit::Notify(const NMHDR& Header, LRESULT& Result) {
 
 namespace {
 
-// A held arrow steps again after 400 ms, then every 100 ms, as the Linux window's arrows do; the
-// up-down control's own repeat, which comctl32 times differently, is replaced.
+// A held arrow repeats by front/SpinText.h's timing, as the Linux window's arrows do; the up-down
+// control's own repeat, which comctl32 times differently, is replaced.
 constexpr UINT_PTR kRepeatTimer = 0x5152;
-constexpr UINT kFirstRepeatMs = 400;
-constexpr UINT kRepeatMs = 100;
+constexpr UINT kFirstRepeatMs = qm::kSpinFirstRepeatMs;
+constexpr UINT kRepeatMs = qm::kSpinRepeatMs;
 
 // The arrow under a point of the control: the upper half steps up.
 int ArrowAt(HWND Arrows, LPARAM Point) {

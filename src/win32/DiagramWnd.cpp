@@ -229,8 +229,8 @@ void Paint(const TDiagram& D, HDC Target) {
     SetDCBrushColor(Dc, C);
     const RECT Block{R.Left, R.Top, R.Right, R.Bottom};
     FillRect(Dc, &Block, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-    DrawLabel(Dc, Wide(ItemName(Items[I].Path)), R, R.Top + 5);
-    DrawLabel(Dc, Wide(SizeToStr(Items[I].Size)), R, R.Top + 25);
+    DrawLabel(Dc, Wide(EntryName(Items[I].Path)), R, R.Top + kNameLabelTop);
+    DrawLabel(Dc, Wide(SizeToStr(Items[I].Size)), R, R.Top + kSizeLabelTop);
     if (HasSeparator(Items, I, S)) {
       MoveToEx(Dc, R.Left, R.Top, nullptr);
       LineTo(Dc, R.Left, R.Bottom);  // the end point is not drawn

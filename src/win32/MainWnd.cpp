@@ -64,7 +64,7 @@ TMainWnd::TMainWnd() {
     return true;
   }();
   (void)Registered;
-  CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, L"Quarrymap 2",
+  CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, Wide(qm::kProductName).c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 788, 574,
                   nullptr, nullptr, GetModuleHandleW(nullptr), this);
   dpi_ = GetDpiForWindow(wnd_);

@@ -12,11 +12,8 @@
 #include "ControlText.h"
 #include "Dialogs.h"
 #include "MainWnd.h"
+#include "ProgramNames.h"
 #include "WindowArgs.h"
-
-#ifndef QM_VERSION
-#error "QM_VERSION must be defined by the build"
-#endif
 
 namespace {
 
@@ -42,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int CmdShow) {
   const qm::TWindowArgs Args = qm::ParseWindowArgs(ArgsAfterName());
   if (Args.Action == TAction::Help) return Answer(qm::WindowHelpText(), MB_ICONINFORMATION);
   if (Args.Action == TAction::Version)
-    return Answer(qm::WindowVersionText(QM_VERSION), MB_ICONINFORMATION);
+    return Answer(qm::WindowVersionText(qm::kProgramVersion), MB_ICONINFORMATION);
   if (Args.Action == TAction::Error) return Answer(Args.ErrorText, MB_ICONERROR);
 
   // The shell's folder view (Show in folder) needs COM on this thread.

@@ -100,11 +100,11 @@ TEST(TreeModel, ParentPath) {
   for (const auto& [Path, Parent] : Cases) EXPECT_EQ(qm::ParentPath(Path), Parent) << Path;
 }
 
-TEST(TreeModel, ItemName) {
+TEST(TreeModel, EntryName) {
   const std::vector<std::pair<std::string, std::string>> Cases = {
       {"/", "/"},     {"/usr/", "usr"}, {"/c/Windows/", "Windows"}, {"/c/A/c.txt", "c.txt"},
       {"a:b", "a:b"}, {"/x/a:b", "a:b"}};
-  for (const auto& [Path, Name] : Cases) EXPECT_EQ(qm::ItemName(Path), Name) << Path;
+  for (const auto& [Path, Name] : Cases) EXPECT_EQ(qm::EntryName(Path), Name) << Path;
 }
 
 TEST(TreeModel, ParentMatchIsCaseSensitive) {
