@@ -124,6 +124,10 @@ class TNcduJsonReader {
   void ReadInfo(TInfo& Info) {
     Info.HasName = Info.ReadError = Info.Excluded = Info.HasCode = false;
     Info.HasDev = Info.HasIno = Info.HasNlink = Info.Hlnkc = false;
+    // The link facts are read per entry: a count left from the entry before would mark a file
+    // with an inode but no count as a link counted elsewhere.
+    Info.Dev = Info.Ino = 0;
+    Info.Nlink = 0;
     Info.ASize = Info.DSize = -1;
     Tok_.ReadObject([&](const std::string& Key) {
       // Most keys are one of the first three, and many others are as short: the length first.

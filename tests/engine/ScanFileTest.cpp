@@ -458,6 +458,27 @@ TEST(ScanFileTest, PeersExportsWithHardLinksCountEachFileOnce) {
   }
 }
 
+// Each entry's link facts are its own: a file with an inode but neither a count nor "hlnkc" is a
+// file of one link, whatever the entry before it had.
+TEST(ScanFileTest, LinkFactsDoNotCarryOverToTheNextEntry) {
+  const TSavedScan Saved = ReadScanBytes(
+      "[1,2,{\"progname\":\"t\"},\n[{\"name\":\"/r\",\"asize\":0,\"dsize\":0},\n"
+      "{\"name\":\"a\",\"asize\":10,\"dsize\":4096,\"ino\":7,\"hlnkc\":true,\"nlink\":2},\n"
+      "{\"name\":\"b\",\"asize\":20,\"dsize\":8192,\"ino\":8}]]\n",
+      "carry.json");
+  const TScanResult& R = Saved.Result;
+  for (size_t K = 0; K < R.Entries.size(); ++K) {
+    SCOPED_TRACE(R.Entries[K].Path);
+    EXPECT_FALSE(IsExtraLink(R, K));
+    if (R.Entries[K].Path == "/r/b") {
+      EXPECT_EQ(R.Entries[K].Size, 8192);
+    }
+  }
+  EXPECT_EQ(R.Entries.back().Size, 4096 + 8192);
+  ASSERT_EQ(R.Links.size(), 1u);
+  EXPECT_EQ(R.Links[0].LinkCount, 2u);
+}
+
 // Another program's export written again by us reads back as the same result: the directories'
 // own data sizes, the skipped directories and the scanned directory's name come through.
 TEST(ScanFileTest, OtherProgramsExportWrittenAgainReadsTheSame) {
