@@ -10,6 +10,10 @@ QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
 # GoogleTest's sources, Wine, and an X server for the window's tests.
 QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
   util-linux xvfb unzip)
+# scripts/check-names: clang-tidy and its replacement tool, and the cross compiler whose
+# compile commands it reads for the native window.
+QM_NAMES_PACKAGES=(clang-tidy clang-tools python3 python3-yaml cmake ninja-build
+  g++-mingw-w64-x86-64 googletest libz-mingw-w64-dev)
 
 qm_install() {
   local missing=() p
