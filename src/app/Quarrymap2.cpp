@@ -84,20 +84,20 @@ int main(int argc, char* argv[]) {
   }
 
   TakenHandler = qInstallMessageHandler(HoldStartupMessage);
-  QApplication app(argc, argv);
+  QApplication App(argc, argv);
   ReleaseStartupMessages();
   // Creating the window runs FormCreate; an error there has been shown before it opens.
-  auto window = std::make_unique<TMainF>();
-  app.setWindowIcon(window->windowIcon());
-  window->show();
+  auto Window = std::make_unique<TMainF>();
+  App.setWindowIcon(Window->windowIcon());
+  Window->show();
   if (!Args.Path.empty()) {
     // Once the window is on screen, so that a scan shows its progress.
     std::error_code Error;
     const std::filesystem::path Cwd = std::filesystem::current_path(Error);
     const std::string Path = Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Cwd.string());
-    QTimer::singleShot(0, window.get(), [&window, Path] {
-      RunGuarded([&] { window->Session.OpenFromArgument(Path); });
+    QTimer::singleShot(0, Window.get(), [&Window, Path] {
+      RunGuarded([&] { Window->Session.OpenFromArgument(Path); });
     });
   }
-  return app.exec();
+  return App.exec();
 }

@@ -11,10 +11,10 @@
 namespace qm {
 
 void TListRows::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
-  rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
-  extraRows_.clear();
-  source_ = &Source;
-  if (source_ != &kept_) kept_ = TAllfilesArr();
+  Rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
+  ExtraRows_.clear();
+  Source_ = &Source;
+  if (Source_ != &Kept_) Kept_ = TAllfilesArr();
 }
 
 void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
@@ -22,18 +22,18 @@ void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOn
   // Found once here, so that the rows keep their notes while the list shows a result its owner
   // has let go (KeepSource); a tree without hard links costs nothing.
   if (Result.Links.empty()) return;
-  for (size_t Row = 0; Row < rows_.size(); ++Row)
-    if (IsExtraLink(Result, rows_[Row])) extraRows_.push_back(Row);
+  for (size_t Row = 0; Row < Rows_.size(); ++Row)
+    if (IsExtraLink(Result, Rows_[Row])) ExtraRows_.push_back(Row);
 }
 
 void TListRows::KeepSource(TAllfilesArr&& Source) {
-  if (&Source == &kept_) return;
-  kept_ = std::move(Source);
-  source_ = &kept_;
+  if (&Source == &Kept_) return;
+  Kept_ = std::move(Source);
+  Source_ = &Kept_;
 }
 
 const TAllfilesRec& TListRows::EntryAt(size_t Row) const {
-  return (*source_)[rows_[Row]];
+  return (*Source_)[Rows_[Row]];
 }
 
 std::string TListRows::SizeText(size_t Row) const {
@@ -41,7 +41,7 @@ std::string TListRows::SizeText(size_t Row) const {
 }
 
 std::string TListRows::NoteText(size_t Row) const {
-  return std::binary_search(extraRows_.begin(), extraRows_.end(), Row) ? kExtraLinkText
+  return std::binary_search(ExtraRows_.begin(), ExtraRows_.end(), Row) ? kExtraLinkText
                                                                        : std::string();
 }
 

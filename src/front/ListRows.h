@@ -26,7 +26,7 @@ class TListRows {
   // list still shows the previous result.
   void KeepSource(TAllfilesArr&& Source);
 
-  size_t Count() const { return rows_.size(); }
+  size_t Count() const { return Rows_.size(); }
   const TAllfilesRec& EntryAt(size_t Row) const;
   // The raw bytes of the entry's path, which the Name column shows.
   const std::string& PathAt(size_t Row) const { return EntryAt(Row).Path; }
@@ -38,10 +38,10 @@ class TListRows {
   std::string CellText(size_t Row, size_t Column) const;
 
  private:
-  const TAllfilesArr* source_ = nullptr;
-  TAllfilesArr kept_;
-  std::vector<size_t> rows_;
-  std::vector<size_t> extraRows_;  // the rows of links counted elsewhere, ascending
+  const TAllfilesArr* Source_ = nullptr;
+  TAllfilesArr Kept_;
+  std::vector<size_t> Rows_;
+  std::vector<size_t> ExtraRows_;  // the rows of links counted elsewhere, ascending
 };
 
 }  // namespace qm

@@ -26,28 +26,28 @@ int32_t RoundToPixel(double V) {
 // stay put while the table lives.
 class TPathIndex {
  public:
-  TPathIndex(const std::vector<TTreeItem>& Model, size_t Count) : Items(Model) {
+  TPathIndex(const std::vector<TTreeItem>& Model, size_t Count) : Items_(Model) {
     size_t Capacity = 16;
     while (Capacity < 2 * Count) Capacity *= 2;
-    Slots.assign(Capacity, TSlot{0, -1});
-    Mask = Capacity - 1;
+    Slots_.assign(Capacity, TSlot{0, -1});
+    Mask_ = Capacity - 1;
   }
 
   int32_t Find(std::string_view Path) const {
     const uint32_t Hash = HashOf(Path);
-    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      const TSlot& S = Slots[I];
+    for (size_t I = Hash & Mask_;; I = (I + 1) & Mask_) {
+      const TSlot& S = Slots_[I];
       if (S.Index < 0) return -1;
-      if (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path) return S.Index;
+      if (S.Hash == Hash && Items_[static_cast<size_t>(S.Index)].Path == Path) return S.Index;
     }
   }
 
   void Put(int32_t Index) {
-    const std::string& Path = Items[static_cast<size_t>(Index)].Path;
+    const std::string& Path = Items_[static_cast<size_t>(Index)].Path;
     const uint32_t Hash = HashOf(Path);
-    for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-      TSlot& S = Slots[I];
-      if (S.Index < 0 || (S.Hash == Hash && Items[static_cast<size_t>(S.Index)].Path == Path)) {
+    for (size_t I = Hash & Mask_;; I = (I + 1) & Mask_) {
+      TSlot& S = Slots_[I];
+      if (S.Index < 0 || (S.Hash == Hash && Items_[static_cast<size_t>(S.Index)].Path == Path)) {
         S = TSlot{Hash, Index};
         return;
       }
@@ -64,9 +64,9 @@ class TPathIndex {
     const size_t H = std::hash<std::string_view>()(Path);
     return static_cast<uint32_t>(H ^ (H >> 32));
   }
-  const std::vector<TTreeItem>& Items;
-  std::vector<TSlot> Slots;
-  size_t Mask = 0;
+  const std::vector<TTreeItem>& Items_;
+  std::vector<TSlot> Slots_;
+  size_t Mask_ = 0;
 };
 
 // Wide enough for the exact sum of any number of 64-bit sizes that a model can hold.

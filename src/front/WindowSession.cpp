@@ -20,43 +20,43 @@ int32_t ListRowAfterEdit(int32_t Row, int32_t Rows) {
 // by its view.
 class TWindowSession::TScanView final : public TScanCommandView {
  public:
-  explicit TScanView(TWindowSession& Session) : S(Session), V(Session.View_) {}
+  explicit TScanView(TWindowSession& Session) : S_(Session), V_(Session.View_) {}
 
-  void ShowSummary(const std::string& CrLfText) override { V.ShowSummary(CrLfText); }
+  void ShowSummary(const std::string& CrLfText) override { V_.ShowSummary(CrLfText); }
   void BeginScan() override {
-    S.SetBusy(true);
-    V.ShowProgressGroup(true);
-    V.ShowSkippedGroup(false);
+    S_.SetBusy(true);
+    V_.ShowProgressGroup(true);
+    V_.ShowSkippedGroup(false);
   }
   void EndScan() noexcept override {
-    V.ShowProgressGroup(false);
-    S.SetBusy(false);
+    V_.ShowProgressGroup(false);
+    S_.SetBusy(false);
   }
-  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { S.FsProbe(Root, Info); }
-  void SetUsedBytes(int64_t UsedBytes) override { S.UsedBytes = UsedBytes; }
-  void ScanProgress(TSearchedDrive& /*Drive*/) override { S.ScanProgress(); }
+  void ProbeVolume(const std::string& Root, TFsInfoRec& Info) override { S_.FsProbe(Root, Info); }
+  void SetUsedBytes(int64_t UsedBytes) override { S_.UsedBytes = UsedBytes; }
+  void ScanProgress(TSearchedDrive& /*Drive*/) override { S_.ScanProgress(); }
   void TakeResult(TScanResult&& Result, const std::string& Root) override {
     // The list keeps showing the previous result until it is filled again.
-    V.KeepListSource(std::move(S.Files.Entries));
-    S.Files = std::move(Result);
-    S.SavedOrigin_.reset();
-    V.ShowCaption(CaptionText(Root, false));
-    V.EnableSave(!S.Files.Entries.empty());
+    V_.KeepListSource(std::move(S_.Files.Entries));
+    S_.Files = std::move(Result);
+    S_.SavedOrigin_.reset();
+    V_.ShowCaption(CaptionText(Root, false));
+    V_.EnableSave(!S_.Files.Entries.empty());
   }
   void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
-    if (Shown) V.ShowSkippedGroup(true);
-    V.ShowSkippedLines(Lines);
+    if (Shown) V_.ShowSkippedGroup(true);
+    V_.ShowSkippedLines(Lines);
   }
-  void ShowStage(const std::string& Text) override { V.ShowStage(Text); }
-  void FillList() override { V.FillList(); }
-  void FillDiagram() override { V.FillDiagram(); }
+  void ShowStage(const std::string& Text) override { V_.ShowStage(Text); }
+  void FillList() override { V_.FillList(); }
+  void FillDiagram() override { V_.FillDiagram(); }
   void ReadProgress(const std::string& Label, int32_t Gauge) override {
-    V.ShowProgress(Label, Gauge);
+    V_.ShowProgress(Label, Gauge);
   }
 
  private:
-  TWindowSession& S;
-  TWindowView& V;
+  TWindowSession& S_;
+  TWindowView& V_;
 };
 
 TWindowSession::TWindowSession(TWindowView& View)

@@ -23,21 +23,21 @@ void TSettingsKeeper::Load(SettingsStore& Store,
     }
   } catch (...) {
     Apply(Read);
-    unread_ = true;
+    Unread_ = true;
     throw;
   }
   Apply(Read);
 }
 
 void TSettingsKeeper::Save(SettingsStore& Store, const TWindowSettings& Values) {
-  if (unread_) Store.KeepCopyBeforeWriting();
+  if (Unread_) Store.KeepCopyBeforeWriting();
   if (!Store.OpenKey(kSettingsKey, true)) return;
   for (size_t I = 0; I < Values.Colors.size(); ++I)
     Store.WriteInteger(ColorName(I), static_cast<int32_t>(Values.Colors[I]));
   Store.WriteInteger("ListFiles", Values.ListFiles);
   Store.WriteInteger("TreeFiles", Values.TreeFiles);
   Store.CloseKey();
-  unread_ = false;
+  Unread_ = false;
 }
 
 }  // namespace qm

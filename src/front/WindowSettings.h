@@ -45,10 +45,10 @@ class TSettingsKeeper {
   // copy of what it holds: the values never read would otherwise be lost to the defaults.
   void Save(SettingsStore& Store, const TWindowSettings& Values);
   // Whether the last load stopped at a damaged value and no save has happened since.
-  bool Unread() const { return unread_; }
+  bool Unread() const { return Unread_; }
 
  private:
-  bool unread_ = false;
+  bool Unread_ = false;
 };
 
 }  // namespace qm

@@ -9,63 +9,63 @@ QColor QColorFromRgbValue(uint32_t Value) {
 }
 
 uint32_t RgbValueFromQColor(const QColor& Color) {
-  const QColor c = Color.toRgb();
-  return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-         (static_cast<uint32_t>(c.blue()) << 16);
+  const QColor C = Color.toRgb();
+  return static_cast<uint32_t>(C.red()) | (static_cast<uint32_t>(C.green()) << 8) |
+         (static_cast<uint32_t>(C.blue()) << 16);
 }
 
-TColorPanel::TColorPanel(QWidget* parent) : QFrame(parent) {
+TColorPanel::TColorPanel(QWidget* Parent) : QFrame(Parent) {
   setFocusPolicy(Qt::NoFocus);
   setFrameStyle(QFrame::NoFrame);
 }
 
 void TColorPanel::SetColor(uint32_t Value) {
-  if (Value == color_) return;
-  color_ = Value;
+  if (Value == Color_) return;
+  Color_ = Value;
   update();
 }
 
 void TColorPanel::SetCaption(const QString& Text) {
-  if (Text == caption_) return;
-  caption_ = Text;
+  if (Text == Caption_) return;
+  Caption_ = Text;
   update();
 }
 
 namespace {
 // One raised bevel ring: light top-left, dark bottom-right, one pixel wide.
-void DrawBevel(QPainter& p, const QRect& r, const QColor& light, const QColor& dark) {
-  p.setPen(light);
-  p.drawLine(r.left(), r.top(), r.right() - 1, r.top());
-  p.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
-  p.setPen(dark);
-  p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-  p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+void DrawBevel(QPainter& P, const QRect& R, const QColor& Light, const QColor& Dark) {
+  P.setPen(Light);
+  P.drawLine(R.left(), R.top(), R.right() - 1, R.top());
+  P.drawLine(R.left(), R.top(), R.left(), R.bottom() - 1);
+  P.setPen(Dark);
+  P.drawLine(R.left(), R.bottom(), R.right(), R.bottom());
+  P.drawLine(R.right(), R.top(), R.right(), R.bottom());
 }
 }  // namespace
 
 void TColorPanel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QColor fill = QColorFromRgbValue(color_);
-  QRect r = rect();
-  p.fillRect(r, fill);
-  DrawBevel(p, r, palette().color(QPalette::Light), palette().color(QPalette::Dark));
-  r.adjust(1, 1, -1, -1);
-  DrawBevel(p, r, fill.lighter(140), fill.darker(140));
+  QPainter P(this);
+  const QColor Fill = QColorFromRgbValue(Color_);
+  QRect R = rect();
+  P.fillRect(R, Fill);
+  DrawBevel(P, R, palette().color(QPalette::Light), palette().color(QPalette::Dark));
+  R.adjust(1, 1, -1, -1);
+  DrawBevel(P, R, Fill.lighter(140), Fill.darker(140));
   // The caption stays readable on any fill.
-  p.setPen(fill.lightness() < 110 ? Qt::white : Qt::black);
-  p.setFont(font());
-  p.drawText(rect(), Qt::AlignCenter, caption_);
+  P.setPen(Fill.lightness() < 110 ? Qt::white : Qt::black);
+  P.setFont(font());
+  P.drawText(rect(), Qt::AlignCenter, Caption_);
 }
 
-void TColorPanel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) pressed_ = true;
-  QFrame::mousePressEvent(event);
+void TColorPanel::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton) Pressed_ = true;
+  QFrame::mousePressEvent(Event);
 }
 
-void TColorPanel::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  if (event->button() == Qt::LeftButton) pressed_ = false;
-  QFrame::mouseReleaseEvent(event);
-  if (click) emit Clicked();
+void TColorPanel::mouseReleaseEvent(QMouseEvent* Event) {
+  const bool Click =
+      Pressed_ && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+  if (Event->button() == Qt::LeftButton) Pressed_ = false;
+  QFrame::mouseReleaseEvent(Event);
+  if (Click) emit Clicked();
 }

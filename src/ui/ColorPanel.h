@@ -16,23 +16,23 @@ class TColorPanel : public QFrame {
   Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 
  public:
-  explicit TColorPanel(QWidget* parent = nullptr);
+  explicit TColorPanel(QWidget* Parent = nullptr);
 
-  uint32_t Color() const { return color_; }
+  uint32_t Color() const { return Color_; }
   void SetColor(uint32_t Value);
-  QString Caption() const { return caption_; }
+  QString Caption() const { return Caption_; }
   void SetCaption(const QString& Text);
 
  signals:
   void Clicked();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
 
  private:
-  uint32_t color_ = 0x00808080;  // the default background grey
-  QString caption_;
-  bool pressed_ = false;
+  uint32_t Color_ = 0x00808080;  // the default background grey
+  QString Caption_;
+  bool Pressed_ = false;
 };

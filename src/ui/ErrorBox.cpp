@@ -6,8 +6,8 @@
 
 namespace {
 std::function<void(const QString&, const QString&)>& Hook() {
-  static std::function<void(const QString&, const QString&)> hook;
-  return hook;
+  static std::function<void(const QString&, const QString&)> Hook;
+  return Hook;
 }
 }  // namespace
 
@@ -24,16 +24,16 @@ QString ErrorBoxText(const std::string& Message) {
 }
 
 void ShowErrorBox(const std::string& Message) {
-  const QString title = ApplicationTitle();
-  const QString text = ErrorBoxText(Message);
+  const QString Title = ApplicationTitle();
+  const QString Text = ErrorBoxText(Message);
   if (Hook()) {
-    Hook()(title, text);
+    Hook()(Title, Text);
     return;
   }
   // Before the window is shown the box has no owner; afterwards it belongs to the active one.
-  QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
+  QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok,
                   QApplication::activeWindow());
-  box.exec();
+  Box.exec();
 }
 
 void SetErrorBoxHook(std::function<void(const QString& Title, const QString& Text)> NewHook) {

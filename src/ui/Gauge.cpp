@@ -12,33 +12,33 @@ TGauge::TGauge(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TGauge::setMinimum(int Minimum) {
-  minimum_ = Minimum;
-  maximum_ = std::max(maximum_, minimum_);
-  value_ = std::clamp(value_, minimum_, maximum_);
+  Minimum_ = Minimum;
+  Maximum_ = std::max(Maximum_, Minimum_);
+  Value_ = std::clamp(Value_, Minimum_, Maximum_);
   Redraw();
 }
 
 void TGauge::setMaximum(int Maximum) {
-  maximum_ = Maximum;
-  minimum_ = std::min(minimum_, maximum_);
-  value_ = std::clamp(value_, minimum_, maximum_);
+  Maximum_ = Maximum;
+  Minimum_ = std::min(Minimum_, Maximum_);
+  Value_ = std::clamp(Value_, Minimum_, Maximum_);
   Redraw();
 }
 
 void TGauge::setValue(int Value) {
-  const int before = Percent();
-  value_ = std::clamp(Value, minimum_, maximum_);
-  if (Percent() != before) Redraw();
+  const int Before = Percent();
+  Value_ = std::clamp(Value, Minimum_, Maximum_);
+  if (Percent() != Before) Redraw();
 }
 
 void TGauge::setTextVisible(bool Visible) {
-  if (textVisible_ == Visible) return;
-  textVisible_ = Visible;
+  if (TextVisible_ == Visible) return;
+  TextVisible_ = Visible;
   Redraw();
 }
 
 int TGauge::Percent() const {
-  return qm::GaugePercent(value_, minimum_, maximum_);
+  return qm::GaugePercent(Value_, Minimum_, Maximum_);
 }
 
 QString TGauge::text() const {
@@ -50,20 +50,20 @@ QSize TGauge::sizeHint() const {
 }
 
 void TGauge::Redraw() {
-  ++redrawRequests_;
+  ++RedrawRequests_;
   update();
 }
 
 void TGauge::paintEvent(QPaintEvent* /*Event*/) {
-  QStyleOptionProgressBar option;
-  option.initFrom(this);
-  option.minimum = minimum_;
-  option.maximum = maximum_;
-  option.progress = value_;
-  option.text = text();
-  option.textVisible = textVisible_;
-  option.textAlignment = Qt::AlignCenter;
-  option.state |= QStyle::State_Horizontal;
-  QPainter painter(this);
-  style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+  QStyleOptionProgressBar Option;
+  Option.initFrom(this);
+  Option.minimum = Minimum_;
+  Option.maximum = Maximum_;
+  Option.progress = Value_;
+  Option.text = text();
+  Option.textVisible = TextVisible_;
+  Option.textAlignment = Qt::AlignCenter;
+  Option.state |= QStyle::State_Horizontal;
+  QPainter Painter(this);
+  style()->drawControl(QStyle::CE_ProgressBar, &Option, &Painter, this);
 }

@@ -11,13 +11,13 @@ class TGauge : public QWidget {
  public:
   explicit TGauge(QWidget* Parent = nullptr);
 
-  int minimum() const { return minimum_; }
-  int maximum() const { return maximum_; }
-  int value() const { return value_; }
+  int minimum() const { return Minimum_; }
+  int maximum() const { return Maximum_; }
+  int value() const { return Value_; }
   void setMinimum(int Minimum);
   void setMaximum(int Maximum);
   void setValue(int Value);
-  bool isTextVisible() const { return textVisible_; }
+  bool isTextVisible() const { return TextVisible_; }
   void setTextVisible(bool Visible);
 
   // value x 100 / range, truncated.
@@ -25,7 +25,7 @@ class TGauge : public QWidget {
   // "%d%%" of Percent().
   QString text() const;
   // How often a redraw was asked for since the gauge was made.
-  int RedrawRequests() const { return redrawRequests_; }
+  int RedrawRequests() const { return RedrawRequests_; }
 
   QSize sizeHint() const override;
 
@@ -35,9 +35,9 @@ class TGauge : public QWidget {
  private:
   void Redraw();
 
-  int minimum_ = 0;
-  int maximum_ = 100;
-  int value_ = 0;
-  bool textVisible_ = true;
-  int redrawRequests_ = 0;
+  int Minimum_ = 0;
+  int Maximum_ = 100;
+  int Value_ = 0;
+  bool TextVisible_ = true;
+  int RedrawRequests_ = 0;
 };

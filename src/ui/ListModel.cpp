@@ -9,22 +9,22 @@ TListModel::TListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
 void TListModel::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
   beginResetModel();
-  rows_.Fill(Source, Limit, DuplicatesOnly);
+  Rows_.Fill(Source, Limit, DuplicatesOnly);
   endResetModel();
 }
 
 void TListModel::Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
   beginResetModel();
-  rows_.Fill(Result, Limit, DuplicatesOnly);
+  Rows_.Fill(Result, Limit, DuplicatesOnly);
   endResetModel();
 }
 
 void TListModel::KeepSource(TAllfilesArr&& Source) {
-  rows_.KeepSource(std::move(Source));
+  Rows_.KeepSource(std::move(Source));
 }
 
 const TAllfilesRec& TListModel::EntryAt(int Row) const {
-  return rows_.EntryAt(static_cast<size_t>(Row));
+  return Rows_.EntryAt(static_cast<size_t>(Row));
 }
 
 const std::string& TListModel::PathAt(int Row) const {
@@ -32,7 +32,7 @@ const std::string& TListModel::PathAt(int Row) const {
 }
 
 int TListModel::rowCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : static_cast<int>(rows_.Count());
+  return Parent.isValid() ? 0 : static_cast<int>(Rows_.Count());
 }
 
 int TListModel::columnCount(const QModelIndex& Parent) const {
@@ -44,7 +44,7 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const {
   if (Index.column() >= columnCount()) return {};
   // Every cell as bytes like a path: UTF-8 texts read the same.
   return TextFromBytes(
-      rows_.CellText(static_cast<size_t>(Index.row()), static_cast<size_t>(Index.column())));
+      Rows_.CellText(static_cast<size_t>(Index.row()), static_cast<size_t>(Index.column())));
 }
 
 QVariant TListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {

@@ -37,5 +37,5 @@ class TListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& Index) const override;
 
  private:
-  qm::TListRows rows_;
+  qm::TListRows Rows_;
 };

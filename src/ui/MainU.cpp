@@ -55,26 +55,26 @@ TMainF* MainF = nullptr;
 namespace {
 
 TColorDialogHook& ColorDialogHook() {
-  static TColorDialogHook hook;
-  return hook;
+  static TColorDialogHook Hook;
+  return Hook;
 }
 
 std::optional<QColor> RunColorDialog(const QColor& Initial) {
   if (ColorDialogHook()) return ColorDialogHook()(Initial);
   // Custom colours are not kept from one use to the next. Only those that differ are reset:
   // Qt writes its custom colours to its own settings file at exit once any has been set.
-  for (int i = 0; i < QColorDialog::customCount(); ++i) {
-    if (QColorDialog::customColor(i) != QColor(Qt::white))
-      QColorDialog::setCustomColor(i, QColor(Qt::white));
+  for (int I = 0; I < QColorDialog::customCount(); ++I) {
+    if (QColorDialog::customColor(I) != QColor(Qt::white))
+      QColorDialog::setCustomColor(I, QColor(Qt::white));
   }
-  QColorDialog dialog(Initial, MainF);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.selectedColor();
+  QColorDialog Dialog(Initial, MainF);
+  if (Dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return Dialog.selectedColor();
 }
 
 TFileDialogHook& FileDialogHook() {
-  static TFileDialogHook hook;
-  return hook;
+  static TFileDialogHook Hook;
+  return Hook;
 }
 
 QString RunFileDialog(TFileDialogKind Kind) {
@@ -119,7 +119,7 @@ QStringList ScanFileFilters() {
   return Filters;
 }
 
-TMainF::TMainF(QWidget* parent) : QWidget(parent) {
+TMainF::TMainF(QWidget* Parent) : QWidget(Parent) {
   MainF = this;
   setObjectName(QStringLiteral("MainF"));
   setupUi(this);
@@ -135,35 +135,35 @@ TMainF::~TMainF() {
 
 void TMainF::SetUpControls() {
   Q_INIT_RESOURCE(MainIcons);
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/icons/quarrymap2-16.png"), QSize(16, 16));
-  icon.addFile(QStringLiteral(":/icons/quarrymap2-32.png"), QSize(32, 32));
-  setWindowIcon(icon);
+  QIcon Icon;
+  Icon.addFile(QStringLiteral(":/icons/quarrymap2-16.png"), QSize(16, 16));
+  Icon.addFile(QStringLiteral(":/icons/quarrymap2-32.png"), QSize(32, 32));
+  setWindowIcon(Icon);
   setWindowTitle(TextFromBytes(qm::kProductName));
   setFont(WindowFont());
 
-  auto* pageStyle = new TPageControlStyle;
-  pageStyle->setParent(this);  // outlives the page controls, which are older children
-  for (QTabWidget* pages : {PageControl1, PageControl2}) {
-    pages->setStyle(pageStyle);
-    pages->tabBar()->setStyle(pageStyle);
-    pages->setFocusPolicy(Qt::TabFocus);
+  auto* PageStyle = new TPageControlStyle;
+  PageStyle->setParent(this);  // outlives the page controls, which are older children
+  for (QTabWidget* Pages : {PageControl1, PageControl2}) {
+    Pages->setStyle(PageStyle);
+    Pages->tabBar()->setStyle(PageStyle);
+    Pages->setFocusPolicy(Qt::TabFocus);
   }
   PageControl1->setCurrentWidget(SearchTS);
   PageControl2->setCurrentWidget(TabSheet2);
 
-  for (QPlainTextEdit* memo : {FsInfoMemo, DirErrorsMemo}) {
-    QPalette p = memo->palette();
-    p.setColor(QPalette::Base, p.color(QPalette::Window));
-    memo->setPalette(p);
+  for (QPlainTextEdit* Memo : {FsInfoMemo, DirErrorsMemo}) {
+    QPalette P = Memo->palette();
+    P.setColor(QPalette::Base, P.color(QPalette::Window));
+    Memo->setPalette(P);
   }
-  const QFont help = HelpFont();
-  Memo2->setFont(help);
-  Memo1->setFont(help);
+  const QFont Help = HelpFont();
+  Memo2->setFont(Help);
+  Memo1->setFont(Help);
   Memo2->setPlainText(QString::fromStdString(qm::EnglishHelpText()));
   Memo1->setPlainText(QString::fromStdString(qm::SwedishHelpText()));
 
-  for (QLabel* label : {Label1, Label2, Label3, CurrentDirL}) label->adjustSize();
+  for (QLabel* Label : {Label1, Label2, Label3, CurrentDirL}) Label->adjustSize();
   SearchGB->hide();
   DirErrorsGB->hide();
   SearchGauge->setTextVisible(true);
@@ -183,9 +183,9 @@ void TMainF::SetUpControls() {
   ListSpin->SetValue(qm::kDefaultListFiles);
   TreeSpin->SetValue(qm::kDefaultTreeFiles);
 
-  for (QWidget* w : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
+  for (QWidget* W : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
                                                     TabSheet1, TabSheet2, TabSheet3})
-    w->installEventFilter(this);
+    W->installEventFilter(this);
   DirectoryCB->installEventFilter(this);
   ListView->installEventFilter(this);
   ListView->viewport()->installEventFilter(this);
@@ -205,9 +205,9 @@ void TMainF::ConnectHandlers() {
           Guarded([this](bool) { CancelScanBtnClick(CancelScanBtn); }));
   connect(DupecheckCB, &QCheckBox::clicked, this,
           Guarded([this](bool) { DupecheckCBClick(DupecheckCB); }));
-  for (TColorPanel* panel : {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn}) {
-    connect(panel, &TColorPanel::Clicked, this,
-            Guarded([this, panel] { BackgroundBtnClick(panel); }));
+  for (TColorPanel* Panel : {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn}) {
+    connect(Panel, &TColorPanel::Clicked, this,
+            Guarded([this, Panel] { BackgroundBtnClick(Panel); }));
   }
   connect(DirectoryCB->lineEdit(), &QLineEdit::returnPressed, this,
           Guarded([this] { DirectoryCBReturnPressed(); }));
@@ -215,19 +215,19 @@ void TMainF::ConnectHandlers() {
 }
 
 void TMainF::AttachSpinHandlers() {
-  if (!listSpinChange_)
-    listSpinChange_ =
+  if (!ListSpinChange_)
+    ListSpinChange_ =
         connect(ListSpin, &TSpinEdit::Change, this, Guarded([this] { ListSpinChange(ListSpin); }));
-  if (!treeSpinChange_)
-    treeSpinChange_ =
+  if (!TreeSpinChange_)
+    TreeSpinChange_ =
         connect(TreeSpin, &TSpinEdit::Change, this, Guarded([this] { ListSpinChange(TreeSpin); }));
 }
 
 void TMainF::DetachSpinHandlers() {
-  disconnect(listSpinChange_);
-  disconnect(treeSpinChange_);
-  listSpinChange_ = {};
-  treeSpinChange_ = {};
+  disconnect(ListSpinChange_);
+  disconnect(TreeSpinChange_);
+  ListSpinChange_ = {};
+  TreeSpinChange_ = {};
 }
 
 // ---- Start-up and end ----
@@ -257,11 +257,11 @@ void TMainF::FormDestroy(QObject* /*Sender*/) {
 
 void TMainF::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
-  if (centred_) return;
-  centred_ = true;
-  if (const QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  if (Centred_) return;
+  Centred_ = true;
+  if (const QScreen* S = screen()) {
+    const QRect Area = S->availableGeometry();
+    move(Area.x() + (Area.width() - width()) / 2, Area.y() + (Area.height() - height()) / 2);
   }
 }
 
@@ -271,9 +271,9 @@ namespace {
 
 // The memo shows "\r\n" as a line break.
 QString ShownText(const QString& CrLfText) {
-  QString shown = CrLfText;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return shown;
+  QString Shown = CrLfText;
+  Shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return Shown;
 }
 
 }  // namespace
@@ -311,8 +311,8 @@ std::string TMainF::ChooseScanFile(qm::TScanFileDialog Kind) {
 }
 
 void TMainF::ShowSummary(const std::string& CrLfText) {
-  fsInfoText_ = TextFromBytes(CrLfText);
-  FsInfoMemo->setPlainText(ShownText(fsInfoText_));
+  FsInfoText_ = TextFromBytes(CrLfText);
+  FsInfoMemo->setPlainText(ShownText(FsInfoText_));
 }
 
 void TMainF::ShowCaption(const std::string& Caption) {
@@ -385,8 +385,8 @@ void TMainF::RunStartCommand() {
 void TMainF::SetCurrentDirText(const QString& Text) {
   CurrentDirL->setText(Text);
   CurrentDirL->adjustSize();
-  const int room = qm::CurrentDirRoom(CurrentDirL->x(), CancelScanBtn->x());
-  if (CurrentDirL->width() > room) CurrentDirL->resize(room, CurrentDirL->height());
+  const int Room = qm::CurrentDirRoom(CurrentDirL->x(), CancelScanBtn->x());
+  if (CurrentDirL->width() > Room) CurrentDirL->resize(Room, CurrentDirL->height());
 }
 
 void TMainF::StartBtnClick(QObject* /*Sender*/) {
@@ -429,9 +429,9 @@ void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
 
 // Opens the selected entry, wherever the double-click landed.
 void TMainF::ListViewDblClick(QObject* /*Sender*/) {
-  const QModelIndexList selected = ListView->selectionModel()->selectedRows();
-  if (selected.isEmpty()) return;
-  OpenEntry(ListModel->PathAt(selected.first().row()));
+  const QModelIndexList Selected = ListView->selectionModel()->selectedRows();
+  if (Selected.isEmpty()) return;
+  OpenEntry(ListModel->PathAt(Selected.first().row()));
 }
 
 // ---- Entry actions ----
@@ -450,7 +450,7 @@ void TMainF::BuildEntryMenu() {
       Action->setShortcutVisibleInContextMenu(true);
     }
     connect(Action, &QAction::triggered, this, Guarded([this, Command = Row.Command](bool) {
-              const std::string Path = menuPath_;
+              const std::string Path = MenuPath_;
               Session.EntryCommand(Command, Path);
             }));
     EntryAct(Row.Command) = Action;
@@ -477,7 +477,7 @@ QAction*& TMainF::EntryAct(qm::TEntryCommand Command) {
 
 void TMainF::ShowEntryMenu(const std::string& Path, const QPoint& GlobalPos) {
   const qm::TEntryMenuState State = Session.MenuState(Path);
-  menuPath_ = Path;
+  MenuPath_ = Path;
   for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
     EntryAct(Row.Command)->setEnabled(qm::CommandEnabled(State, Row.Command));
   EntryMenu->popup(GlobalPos);
@@ -565,8 +565,8 @@ void TMainF::DirectoryCBExit(QObject* /*Sender*/) {
 // A window that is not a dialog has no default-button handling, so Enter in the box clicks the
 // default button here, once.
 void TMainF::DirectoryCBReturnPressed() {
-  const Qt::KeyboardModifiers blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-  if (directoryEnterModifiers_ & blocking) return;
+  const Qt::KeyboardModifiers Blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  if (DirectoryEnterModifiers_ & Blocking) return;
   if (StartBtn->isDefault() && StartBtn->isEnabled() && !StartBtn->isHidden()) StartBtn->click();
 }
 
@@ -578,18 +578,18 @@ bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
         // Opening the drop-down list or switching windows does not leave the box. Coming
         // back does enter it, whatever the reason: the focus may reach the box before the
         // window is activated (a click into an inactive window without a window manager).
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
+        const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
         if (Event->type() == QEvent::FocusIn) {
           RunGuarded([this] { DirectoryCBEnter(DirectoryCB); });
-        } else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        } else if (Reason != Qt::PopupFocusReason && Reason != Qt::ActiveWindowFocusReason) {
           RunGuarded([this] { DirectoryCBExit(DirectoryCB); });
         }
         break;
       }
       case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(Event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-          directoryEnterModifiers_ = key->modifiers();
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter)
+          DirectoryEnterModifiers_ = Key->modifiers();
         break;
       }
       default:
@@ -616,7 +616,7 @@ bool TMainF::eventFilter(QObject* Watched, QEvent* Event) {
       return true;
     }
   } else if (Event->type() == QEvent::Resize) {
-    if (auto* w = qobject_cast<QWidget*>(Watched)) ArrangeChildren(w);
+    if (auto* W = qobject_cast<QWidget*>(Watched)) ArrangeChildren(W);
   }
   return QWidget::eventFilter(Watched, Event);
 }
@@ -629,27 +629,27 @@ void TMainF::resizeEvent(QResizeEvent* Event) {
 }
 
 void TMainF::ArrangeChildren(QWidget* Parent) {
-  const QSize s = Parent->size();
+  const QSize S = Parent->size();
   if (Parent == SearchTS) {
-    Place(SearchGB, qm::ProgressGroupBounds(s.width(), s.height()));
-    Place(DirErrorsGB, qm::SkippedGroupBounds(s.width(), s.height()));
+    Place(SearchGB, qm::ProgressGroupBounds(S.width(), S.height()));
+    Place(DirErrorsGB, qm::SkippedGroupBounds(S.width(), S.height()));
   } else if (Parent == SearchGB) {
-    Place(SearchGauge, qm::GaugeBounds(s.width(), s.height()));
-    const qm::TBounds Cancel = qm::CancelButtonBounds(s.width());
+    Place(SearchGauge, qm::GaugeBounds(S.width(), S.height()));
+    const qm::TBounds Cancel = qm::CancelButtonBounds(S.width());
     CancelScanBtn->move(Cancel.Left, Cancel.Top);
   } else if (Parent == DirErrorsGB) {
-    Place(DirErrorsMemo, qm::SkippedTextBounds(s.width(), s.height()));
+    Place(DirErrorsMemo, qm::SkippedTextBounds(S.width(), S.height()));
   } else if (Parent == ListTS) {
-    Place(Panel1, qm::ListPanelBounds(s.width()));
-    Place(ListView, qm::ListViewBounds(s.width(), s.height()));
+    Place(Panel1, qm::ListPanelBounds(S.width()));
+    Place(ListView, qm::ListViewBounds(S.width(), S.height()));
   } else if (Parent == TreeTS) {
-    if (TreeFr) FillParent(TreeFr, s);
+    if (TreeFr) FillParent(TreeFr, S);
   } else if (Parent == TabSheet1) {
-    FillParent(PageControl2, s);
+    FillParent(PageControl2, S);
   } else if (Parent == TabSheet2) {
-    FillParent(Memo2, s);
+    FillParent(Memo2, S);
   } else if (Parent == TabSheet3) {
-    FillParent(Memo1, s);
+    FillParent(Memo1, S);
   }
 }
 
@@ -660,7 +660,7 @@ void TMainF::LoadSettings() {
   struct Reattach {
     TMainF* Form;
     ~Reattach() { Form->AttachSpinHandlers(); }
-  } reattach{this};
+  } Reattach{this};
   Session.LoadSettings();
 }
 
@@ -698,25 +698,25 @@ void TMainF::ApplyTreeColors() {
 }
 
 void TMainF::ListSpinChange(QObject* Sender) {
-  auto* spin = qobject_cast<TSpinEdit*>(Sender);
-  if (!spin) return;
-  if (!qm::SpinTextSaves(spin->Text().toStdString())) return;
+  auto* Spin = qobject_cast<TSpinEdit*>(Sender);
+  if (!Spin) return;
+  if (!qm::SpinTextSaves(Spin->Text().toStdString())) return;
   try {
     Session.SaveSettings();
   } catch (...) {
     // A held arrow or key is one action and shows one error box; left running, the arrow's
     // repeat would go on under the modal box and open one box after another.
-    spin->CancelRepeat();
+    Spin->CancelRepeat();
     throw;
   }
 }
 
 void TMainF::BackgroundBtnClick(QObject* Sender) {
-  auto* panel = qobject_cast<TColorPanel*>(Sender);
-  if (!panel) return;
-  const std::optional<QColor> chosen = RunColorDialog(QColorFromRgbValue(panel->Color()));
-  if (!chosen) return;
-  panel->SetColor(RgbValueFromQColor(*chosen));
+  auto* Panel = qobject_cast<TColorPanel*>(Sender);
+  if (!Panel) return;
+  const std::optional<QColor> Chosen = RunColorDialog(QColorFromRgbValue(Panel->Color()));
+  if (!Chosen) return;
+  Panel->SetColor(RgbValueFromQColor(*Chosen));
   ApplyTreeColors();
   Session.SaveSettings();
 }

@@ -33,7 +33,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   Q_OBJECT
 
  public:
-  explicit TMainF(QWidget* parent = nullptr);
+  explicit TMainF(QWidget* Parent = nullptr);
   ~TMainF() override;
 
   TTreeFr* TreeFr = nullptr;
@@ -79,7 +79,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
 
   // The summary as the scan command built it, lines ending with "\r\n"; the memo shows the
   // same lines.
-  const QString& FsInfoMemoText() const { return fsInfoText_; }
+  const QString& FsInfoMemoText() const { return FsInfoText_; }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -130,12 +130,12 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void ShowListRowMenu(int Row, bool FromKeyboard, const QPoint& ViewportPos);
   bool ListViewKeyPress(const QKeyEvent& Key);
 
-  QMetaObject::Connection listSpinChange_;
-  QMetaObject::Connection treeSpinChange_;
-  Qt::KeyboardModifiers directoryEnterModifiers_;
-  bool centred_ = false;
-  QString fsInfoText_;
-  std::string menuPath_;  // the entry EntryMenu was opened for
+  QMetaObject::Connection ListSpinChange_;
+  QMetaObject::Connection TreeSpinChange_;
+  Qt::KeyboardModifiers DirectoryEnterModifiers_;
+  bool Centred_ = false;
+  QString FsInfoText_;
+  std::string MenuPath_;  // the entry EntryMenu was opened for
   std::string BoxBytes_;  // the bytes of the path last put into the directory box, not typed
 };
 

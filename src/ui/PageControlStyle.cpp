@@ -13,22 +13,22 @@ constexpr int kTabHeight = 22;
 
 QRect TPageControlStyle::subElementRect(SubElement Element, const QStyleOption* Option,
                                         const QWidget* Widget) const {
-  const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(Option);
-  if (!frame || frame->shape != QTabBar::RoundedNorth)
+  const auto* Frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(Option);
+  if (!Frame || Frame->shape != QTabBar::RoundedNorth)
     return QProxyStyle::subElementRect(Element, Option, Widget);
-  const QRect r = frame->rect;
-  const int tabH = frame->tabBarSize.height();
+  const QRect R = Frame->rect;
+  const int TabH = Frame->tabBarSize.height();
   // A larger font than the classic one makes taller tabs; then the pages start lower.
-  const int top = std::max(kPageTop, tabH + 2);
+  const int Top = std::max(kPageTop, TabH + 2);
   switch (Element) {
     case SE_TabWidgetTabBar:
-      return QRect(r.left() + 2, r.top() + top - 2 - tabH,
-                   std::min(frame->tabBarSize.width(), r.width() - 4), tabH);
+      return QRect(R.left() + 2, R.top() + Top - 2 - TabH,
+                   std::min(Frame->tabBarSize.width(), R.width() - 4), TabH);
     case SE_TabWidgetTabPane:
-      return QRect(r.left(), r.top() + top - 4, r.width(), r.height() - top + 4);
+      return QRect(R.left(), R.top() + Top - 4, R.width(), R.height() - Top + 4);
     case SE_TabWidgetTabContents:
-      return QRect(r.left() + kPageInset, r.top() + top, r.width() - 2 * kPageInset,
-                   r.height() - top - kPageInset);
+      return QRect(R.left() + kPageInset, R.top() + Top, R.width() - 2 * kPageInset,
+                   R.height() - Top - kPageInset);
     default:
       return QProxyStyle::subElementRect(Element, Option, Widget);
   }

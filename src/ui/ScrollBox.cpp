@@ -16,21 +16,21 @@ TScrollBox::TScrollBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
 }
 
 void TScrollBox::SetSurface(QWidget* NewSurface) {
-  Surface = NewSurface;
-  if (Surface != nullptr) {
-    Surface->setParent(viewport());
-    Surface->show();
+  Surface_ = NewSurface;
+  if (Surface_ != nullptr) {
+    Surface_->setParent(viewport());
+    Surface_->show();
   }
   Relayout();
 }
 
 void TScrollBox::SetHorzRange(int32_t Range) {
-  HRange = std::max(Range, 0);
+  HRange_ = std::max(Range, 0);
   Relayout();
 }
 
 void TScrollBox::SetVertRange(int32_t Range) {
-  VRange = std::max(Range, 0);
+  VRange_ = std::max(Range, 0);
   Relayout();
 }
 
@@ -55,32 +55,32 @@ void TScrollBox::scrollContentsBy(int /*Dx*/, int /*Dy*/) {
 
 // Decides the scroll bars from the whole client area (ScrollBarsFor).
 void TScrollBox::Relayout() {
-  if (InRelayout) return;
-  InRelayout = true;
+  if (InRelayout_) return;
+  InRelayout_ = true;
   const QSize Full = contentsRect().size();
   const qm::TScrollBars Bars =
       qm::ScrollBarsFor(Full.width(), Full.height(), verticalScrollBar()->sizeHint().width(),
-                        horizontalScrollBar()->sizeHint().height(), HRange, VRange);
-  VisibleW = Bars.VisibleW;
-  VisibleH = Bars.VisibleH;
+                        horizontalScrollBar()->sizeHint().height(), HRange_, VRange_);
+  VisibleW_ = Bars.VisibleW;
+  VisibleH_ = Bars.VisibleH;
 
   setHorizontalScrollBarPolicy(Bars.NeedH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Bars.NeedV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   // setRange clamps the position and keeps it otherwise.
   QScrollBar* H = horizontalScrollBar();
-  H->setRange(0, std::max(HRange - VisibleW, 0));
-  H->setPageStep(std::max(VisibleW, 1));
+  H->setRange(0, std::max(HRange_ - VisibleW_, 0));
+  H->setPageStep(std::max(VisibleW_, 1));
   H->setSingleStep(20);
   QScrollBar* V = verticalScrollBar();
-  V->setRange(0, std::max(VRange - VisibleH, 0));
-  V->setPageStep(std::max(VisibleH, 1));
+  V->setRange(0, std::max(VRange_ - VisibleH_, 0));
+  V->setPageStep(std::max(VisibleH_, 1));
   V->setSingleStep(20);
   PlaceSurface();
-  InRelayout = false;
+  InRelayout_ = false;
 }
 
 void TScrollBox::PlaceSurface() {
-  if (Surface == nullptr) return;
-  Surface->setGeometry(-horizontalScrollBar()->value(), -verticalScrollBar()->value(),
-                       std::max(HRange, VisibleW), std::max(VRange, VisibleH));
+  if (Surface_ == nullptr) return;
+  Surface_->setGeometry(-horizontalScrollBar()->value(), -verticalScrollBar()->value(),
+                        std::max(HRange_, VisibleW_), std::max(VRange_, VisibleH_));
 }

@@ -14,14 +14,14 @@ class TScrollBox : public QAbstractScrollArea {
   // the larger of range and visible size in each direction.
   void SetSurface(QWidget* Surface);
 
-  int32_t HorzRange() const { return HRange; }
-  int32_t VertRange() const { return VRange; }
+  int32_t HorzRange() const { return HRange_; }
+  int32_t VertRange() const { return VRange_; }
   void SetHorzRange(int32_t Range);
   void SetVertRange(int32_t Range);
 
   // The visible client size, scroll bars taken off.
-  int32_t ClientWidth() const { return VisibleW; }
-  int32_t ClientHeight() const { return VisibleH; }
+  int32_t ClientWidth() const { return VisibleW_; }
+  int32_t ClientHeight() const { return VisibleH_; }
 
   // Only the border: the area shrinks with its window like any other panel.
   QSize minimumSizeHint() const override;
@@ -35,10 +35,10 @@ class TScrollBox : public QAbstractScrollArea {
   void Relayout();
   void PlaceSurface();
 
-  QWidget* Surface = nullptr;
-  int32_t HRange = 0;
-  int32_t VRange = 0;
-  int32_t VisibleW = 0;
-  int32_t VisibleH = 0;
-  bool InRelayout = false;
+  QWidget* Surface_ = nullptr;
+  int32_t HRange_ = 0;
+  int32_t VRange_ = 0;
+  int32_t VisibleW_ = 0;
+  int32_t VisibleH_ = 0;
+  bool InRelayout_ = false;
 };

@@ -18,16 +18,16 @@ class TSpinEdit : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TSpinEdit(QWidget* parent = nullptr);
+  explicit TSpinEdit(QWidget* Parent = nullptr);
 
   // The text as a signed 32-bit integer, 0 when it is not one; not clamped.
   int32_t Value() const;
   // Clamps to MinValue..MaxValue and shows the result.
   void SetValue(int32_t NewValue);
-  int32_t MinValue() const { return minValue_; }
-  int32_t MaxValue() const { return maxValue_; }
-  void SetMinValue(int32_t V) { minValue_ = V; }
-  void SetMaxValue(int32_t V) { maxValue_ = V; }
+  int32_t MinValue() const { return MinValue_; }
+  int32_t MaxValue() const { return MaxValue_; }
+  void SetMinValue(int32_t V) { MinValue_ = V; }
+  void SetMaxValue(int32_t V) { MaxValue_ = V; }
 
   QString Text() const;
   void SetText(const QString& NewText);
@@ -49,20 +49,20 @@ class TSpinEdit : public QWidget {
   void Change();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void Step(int Delta);
   void ArrowPressed(QToolButton* Arrow, int Delta);
-  bool KeyPress(const QKeyEvent& event);
+  bool KeyPress(const QKeyEvent& Event);
   void ClampOnExit();
   void TextChanged(const QString& NewText);
 
-  QLineEdit* edit_;
-  QToolButton* up_;
-  QToolButton* down_;
-  QString lastText_;
-  int32_t minValue_ = qm::kSpinMinValue;
-  int32_t maxValue_ = qm::kSpinMaxValue;
-  bool repeatCancelled_ = false;
+  QLineEdit* Edit_;
+  QToolButton* Up_;
+  QToolButton* Down_;
+  QString LastText_;
+  int32_t MinValue_ = qm::kSpinMinValue;
+  int32_t MaxValue_ = qm::kSpinMaxValue;
+  bool RepeatCancelled_ = false;
 };

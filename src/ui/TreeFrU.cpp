@@ -156,20 +156,20 @@ void TTreeFr::PaintBoxMouseMove(int X, int Y) {
 }
 
 void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {
-  HoverPath = Path;
+  HoverPath_ = Path;
   SetLabel(InfoLabel, TextFromBytes(Path));
   SetLabel(SizeLabel, Size);
 }
 
 void TTreeFr::PaintBoxDblClick() {
-  if (!InfoLabel->text().isEmpty()) OpenEntry(HoverPath);
+  if (!InfoLabel->text().isEmpty()) OpenEntry(HoverPath_);
 }
 
 // The menu is for the block under the pointer; from the keyboard, for the block the labels name.
 void TTreeFr::PaintBoxContextMenu(const QPoint& Pos, bool FromKeyboard) {
   if (!FromKeyboard) PaintBoxMouseMove(Pos.x(), Pos.y());
   if (InfoLabel->text().isEmpty()) return;
-  emit EntryMenuRequested(HoverPath, PaintBox->mapToGlobal(Pos));
+  emit EntryMenuRequested(HoverPath_, PaintBox->mapToGlobal(Pos));
 }
 
 void TTreeFr::ZoomInBtnClick() {

@@ -64,6 +64,6 @@ class TTreeFr : public QFrame {
   double Scale() const;
   void SetHoverText(const std::string& Path, const QString& Size);
 
-  std::string HoverPath;  // the bytes behind InfoLabel's text
-  QPoint HoverAt_;        // where the pointer was last seen over the diagram, on the screen
+  std::string HoverPath_;  // the bytes behind InfoLabel's text
+  QPoint HoverAt_;         // where the pointer was last seen over the diagram, on the screen
 };

@@ -24,10 +24,10 @@ QFont UsableFont(const QFont& Wanted, const QFont& System,
       DrawsText(Wanted))
     return Wanted;
   if (Fits(System)) return System;
-  for (const char* family : Spares) {
-    QFont spare(System);
-    spare.setFamily(QString::fromLatin1(family));
-    if (Fits(spare)) return spare;
+  for (const char* Family : Spares) {
+    QFont Spare(System);
+    Spare.setFamily(QString::fromLatin1(Family));
+    if (Fits(Spare)) return Spare;
   }
   return System;
 }
@@ -35,17 +35,17 @@ QFont UsableFont(const QFont& Wanted, const QFont& System,
 }  // namespace
 
 QFont WindowFont() {
-  QFont classic(QStringLiteral("MS Sans Serif"));
-  classic.setPixelSize(11);
-  QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  sans.setPointSize(8);
-  return UsableFont(classic, sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
+  QFont Classic(QStringLiteral("MS Sans Serif"));
+  Classic.setPixelSize(11);
+  QFont Sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  Sans.setPointSize(8);
+  return UsableFont(Classic, Sans, {"DejaVu Sans", "Liberation Sans", "sans-serif"});
 }
 
 QFont HelpFont() {
-  QFont classic(QStringLiteral("Courier New"));
-  classic.setPixelSize(16);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(16);
-  return UsableFont(classic, mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"}, true);
+  QFont Classic(QStringLiteral("Courier New"));
+  Classic.setPixelSize(16);
+  QFont Mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  Mono.setPixelSize(16);
+  return UsableFont(Classic, Mono, {"DejaVu Sans Mono", "Liberation Mono", "monospace"}, true);
 }

@@ -162,30 +162,30 @@ int GaugeRedraws(HWND Gauge) {
 // ---- Spin edit ----
 
 void TSpinEdit::Create(HWND Parent, int Id) {
-  id_ = Id;
+  Id_ = Id;
   HINSTANCE Instance = GetModuleHandleW(nullptr);
-  edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"0",
+  Edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"0",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | ES_AUTOHSCROLL, 0,
                           0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
                           Instance, nullptr);
-  arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+  Arrows_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
                             0, 0, 0, Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id + 1)),
                             Instance, nullptr);
   // Up is +1; the control's own position is never used, the steps go through the text.
-  SendMessageW(arrows_, UDM_SETRANGE32, 0, qm::kSpinMaxValue);
-  lastText_ = L"0";
-  SetWindowSubclass(edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  SetWindowSubclass(arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SendMessageW(Arrows_, UDM_SETRANGE32, 0, qm::kSpinMaxValue);
+  LastText_ = L"0";
+  SetWindowSubclass(Edit_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetWindowSubclass(Arrows_, ArrowsProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TSpinEdit::Place(int Left, int Top, int Width, int Height) {
   const int ArrowWidth = std::min(Width / 2, MulDiv(qm::kSpinArrowWidth, Height, qm::kSpinHeight));
-  MoveWindow(edit_, Left, Top, Width - ArrowWidth, Height, TRUE);
-  MoveWindow(arrows_, Left + Width - ArrowWidth, Top, ArrowWidth, Height, TRUE);
+  MoveWindow(Edit_, Left, Top, Width - ArrowWidth, Height, TRUE);
+  MoveWindow(Arrows_, Left + Width - ArrowWidth, Top, ArrowWidth, Height, TRUE);
 }
 
 std::wstring TSpinEdit::Text() const {
-  return WindowText(edit_);
+  return WindowText(Edit_);
 }
 
 int32_t TSpinEdit::Value() const {
@@ -193,7 +193,7 @@ int32_t TSpinEdit::Value() const {
 }
 
 void TSpinEdit::SetValue(int32_t NewValue) {
-  SetWindowTextW(edit_,
+  SetWindowTextW(Edit_,
                  Wide(qm::SpinValueText(NewValue, qm::kSpinMinValue, qm::kSpinMaxValue)).c_str());
 }
 
@@ -208,20 +208,20 @@ bool TSpinEdit::TypingRefused(wchar_t Char) const {
 }
 
 bool TSpinEdit::Command(WPARAM WParam) {
-  if (LOWORD(WParam) != id_ || HIWORD(WParam) != EN_CHANGE) return false;
+  if (LOWORD(WParam) != Id_ || HIWORD(WParam) != EN_CHANGE) return false;
   // The edit reports every setting of its text; only a real change counts.
   std::wstring Now = Text();
-  if (Now == lastText_) return true;
-  lastText_ = std::move(Now);
+  if (Now == LastText_) return true;
+  LastText_ = std::move(Now);
   if (OnChange) OnChange();
   return true;
 }
 
 bool TSpinEdit::Notify(const NMHDR& Header, LRESULT& Result) {
-  if (Header.hwndFrom != arrows_ || Header.code != UDN_DELTAPOS) return false;
+  if (Header.hwndFrom != Arrows_ || Header.code != UDN_DELTAPOS) return false;
   const auto& Change = reinterpret_cast<const NMUPDOWN&>(Header);
   // The arrows take the focus to the box, as a click into it would.
-  if (GetFocus() != edit_) SetFocus(edit_);
+  if (GetFocus() != Edit_) SetFocus(Edit_);
   Step(Change.iDelta > 0 ? 1 : -1);
   Result = 1;  // the control keeps its own position
   return true;
@@ -247,17 +247,17 @@ int ArrowAt(HWND Arrows, LPARAM Point) {
 }  // namespace
 
 void TSpinEdit::EndRepeat() {
-  KillTimer(arrows_, kRepeatTimer);
-  held_ = 0;
-  repeating_ = false;
+  KillTimer(Arrows_, kRepeatTimer);
+  Held_ = 0;
+  Repeating_ = false;
 }
 
 void TSpinEdit::CancelRepeat() {
   EndRepeat();
   // The control lets go of its pressed arrow with the capture.
-  if (GetCapture() == arrows_) ReleaseCapture();
-  keyRepeatCancelled_ = true;
-  pressCancelled_ = true;
+  if (GetCapture() == Arrows_) ReleaseCapture();
+  KeyRepeatCancelled_ = true;
+  PressCancelled_ = true;
 }
 
 LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam,
@@ -267,34 +267,34 @@ LRESULT CALLBACK TSpinEdit::ArrowsProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     case WM_LBUTTONDOWN: {
       // The control presses the arrow and steps once; the repeats are ours. A step cancelled
       // there came before the control took the capture, so the press ends only now.
-      Self->pressCancelled_ = false;
+      Self->PressCancelled_ = false;
       const LRESULT Result = DefSubclassProc(Wnd, Msg, WParam, LParam);
       Self->EndRepeat();
-      if (Self->pressCancelled_) {
+      if (Self->PressCancelled_) {
         if (GetCapture() == Wnd) ReleaseCapture();
         return Result;
       }
-      Self->held_ = ArrowAt(Wnd, LParam);
-      Self->pointerOnHeld_ = Self->held_ != 0;
-      if (Self->held_ != 0 && GetCapture() == Wnd)
+      Self->Held_ = ArrowAt(Wnd, LParam);
+      Self->PointerOnHeld_ = Self->Held_ != 0;
+      if (Self->Held_ != 0 && GetCapture() == Wnd)
         SetTimer(Wnd, kRepeatTimer, kFirstRepeatMs, nullptr);
       return Result;
     }
     case WM_MOUSEMOVE:
       // Moved off the arrow, the press pauses until the pointer comes back.
-      if (Self->held_ != 0) Self->pointerOnHeld_ = ArrowAt(Wnd, LParam) == Self->held_;
+      if (Self->Held_ != 0) Self->PointerOnHeld_ = ArrowAt(Wnd, LParam) == Self->Held_;
       break;
     case WM_TIMER:
       if (WParam != kRepeatTimer) return 0;  // the control's own repeat
-      if (Self->held_ == 0 || GetCapture() != Wnd) {
+      if (Self->Held_ == 0 || GetCapture() != Wnd) {
         Self->EndRepeat();
         return 0;
       }
-      if (!Self->repeating_) {
-        Self->repeating_ = true;
+      if (!Self->Repeating_) {
+        Self->Repeating_ = true;
         SetTimer(Wnd, kRepeatTimer, kRepeatMs, nullptr);
       }
-      if (Self->pointerOnHeld_) Self->Step(Self->held_);
+      if (Self->PointerOnHeld_) Self->Step(Self->Held_);
       return 0;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
@@ -326,8 +326,8 @@ LRESULT CALLBACK TSpinEdit::EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM L
         // A held key's repeats have the previous-state bit set; after a cancelled step they
         // are dropped until the key is pressed anew.
         const bool Repeat = (LParam & (LPARAM{1} << 30)) != 0;
-        if (!Repeat) Self->keyRepeatCancelled_ = false;
-        if (Repeat && Self->keyRepeatCancelled_) return 0;
+        if (!Repeat) Self->KeyRepeatCancelled_ = false;
+        if (Repeat && Self->KeyRepeatCancelled_) return 0;
         Self->Step(WParam == VK_UP ? 1 : -1);
         return 0;
       }

@@ -35,9 +35,9 @@ class TSpinEdit {
 
   // The edit gets Id, the up-down control Id + 1.
   void Create(HWND Parent, int Id);
-  HWND Edit() const { return edit_; }
-  HWND Arrows() const { return arrows_; }
-  int Id() const { return id_; }
+  HWND Edit() const { return Edit_; }
+  HWND Arrows() const { return Arrows_; }
+  int Id() const { return Id_; }
 
   // The text as a signed 32-bit integer, 0 when it is not one; not clamped.
   int32_t Value() const;
@@ -67,15 +67,15 @@ class TSpinEdit {
   void Step(int Delta);
   bool TypingRefused(wchar_t Char) const;
 
-  HWND edit_ = nullptr;
-  HWND arrows_ = nullptr;
-  int id_ = 0;
-  std::wstring lastText_;
+  HWND Edit_ = nullptr;
+  HWND Arrows_ = nullptr;
+  int Id_ = 0;
+  std::wstring LastText_;
   // The arrow held down (+1 up, -1 down, 0 none), whether the pointer is still on it, and
   // whether the first repeat has come.
-  int held_ = 0;
-  bool pointerOnHeld_ = false;
-  bool repeating_ = false;
-  bool keyRepeatCancelled_ = false;
-  bool pressCancelled_ = false;
+  int Held_ = 0;
+  bool PointerOnHeld_ = false;
+  bool Repeating_ = false;
+  bool KeyRepeatCancelled_ = false;
+  bool PressCancelled_ = false;
 };

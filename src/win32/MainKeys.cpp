@@ -33,8 +33,8 @@ bool WantsTab(MSG& Msg) {
 
 // The control of the layout that holds Wnd (the directory box for its edit field), or null.
 HWND TMainWnd::LayoutControlOf(HWND Wnd) const {
-  for (; Wnd && Wnd != wnd_; Wnd = GetParent(Wnd)) {
-    for (const std::string& Name : names_)
+  for (; Wnd && Wnd != Wnd_; Wnd = GetParent(Wnd)) {
+    for (const std::string& Name : Names_)
       if (Control(Name) == Wnd) return Wnd;
   }
   return nullptr;
@@ -44,7 +44,7 @@ HWND TMainWnd::LayoutControlOf(HWND Wnd) const {
 // focus now: a tab stop that is shown, on the page shown, and enabled.
 HWND TMainWnd::NextTabStop(HWND From, bool Backwards) const {
   std::vector<HWND> Stops;
-  for (const std::string& Name : names_) {
+  for (const std::string& Name : Names_) {
     HWND Wnd = Control(Name);
     if ((GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(Wnd) &&
         IsWindowEnabled(Wnd))
@@ -68,12 +68,12 @@ void TMainWnd::FocusControl(HWND Wnd) {
 }
 
 void TMainWnd::DirectoryCBEnter() {
-  defaultStart_ = true;
+  DefaultStart_ = true;
   SendMessageW(Control("StartBtn"), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
 void TMainWnd::DirectoryCBExit() {
-  defaultStart_ = false;
+  DefaultStart_ = false;
   SendMessageW(Control("StartBtn"), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
 }
 
@@ -81,7 +81,7 @@ void TMainWnd::DirectoryCBExit() {
 // or Alt), else a push button that has the focus itself. Nothing otherwise.
 LRESULT TMainWnd::DefaultButtonId() const {
   HWND Start = Control("StartBtn");
-  if (defaultStart_) {
+  if (DefaultStart_) {
     const bool Modified =
         GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
     if (Modified || !IsWindowVisible(Start) || !IsWindowEnabled(Start)) return 0;

@@ -85,19 +85,19 @@ const qm::TControlRow* RowNamed(std::string_view Name) {
 }  // namespace
 
 int TMainWnd::S(int Pixels96) const {
-  return MulDiv(Pixels96, static_cast<int>(dpi_), 96);
+  return MulDiv(Pixels96, static_cast<int>(Dpi_), 96);
 }
 
 HWND TMainWnd::Add(const char* Name, const char* ParentName, const wchar_t* Class,
                    const wchar_t* Text, DWORD Style, DWORD ExStyle, RECT Place96) {
-  HWND Parent = ParentName ? Control(ParentName) : wnd_;
-  const int Id = kFirstId + static_cast<int>(names_.size());
+  HWND Parent = ParentName ? Control(ParentName) : Wnd_;
+  const int Id = kFirstId + static_cast<int>(Names_.size());
   HWND Wnd = CreateWindowExW(ExStyle, Class, Text, WS_CHILD | WS_CLIPSIBLINGS | Style,
                              S(Place96.left), S(Place96.top), S(Place96.right), S(Place96.bottom),
                              Parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id)),
                              GetModuleHandleW(nullptr), nullptr);
-  controls_.emplace(Name, Wnd);
-  names_.emplace_back(Name);
+  Controls_.emplace(Name, Wnd);
+  Names_.emplace_back(Name);
   return Wnd;
 }
 
@@ -192,39 +192,39 @@ TSpinEdit& TMainWnd::SpinNamed(std::string_view Name) {
 // A number box: its edit field under the row's name, its arrows beside it.
 void TMainWnd::AddSpin(const char* Name, const char* ParentName) {
   TSpinEdit& Spin = SpinNamed(Name);
-  Spin.Create(Control(ParentName), kFirstId + static_cast<int>(names_.size()));
+  Spin.Create(Control(ParentName), kFirstId + static_cast<int>(Names_.size()));
   const std::string Box = Name;
   for (const auto& [Suffix, Wnd] : {std::pair{"", Spin.Edit()}, {".Arrows", Spin.Arrows()}}) {
-    controls_.emplace(Box + Suffix, Wnd);
-    names_.push_back(Box + Suffix);
+    Controls_.emplace(Box + Suffix, Wnd);
+    Names_.push_back(Box + Suffix);
   }
 }
 
 void TMainWnd::CreateFonts() {
-  if (font_) DeleteObject(font_);
-  if (helpFont_) DeleteObject(helpFont_);
+  if (Font_) DeleteObject(Font_);
+  if (HelpFont_) DeleteObject(HelpFont_);
   // The system's dialog font in the size the layout was made for (11 pixels at 96 DPI): the
   // layout's own font is no longer shipped with Windows.
   NONCLIENTMETRICSW Metrics{};
   Metrics.cbSize = sizeof(Metrics);
-  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, dpi_);
+  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(Metrics), &Metrics, 0, Dpi_);
   LOGFONTW Font = Metrics.lfMessageFont;
   Font.lfHeight = -S(11);
   Font.lfWidth = 0;
-  font_ = CreateFontIndirectW(&Font);
+  Font_ = CreateFontIndirectW(&Font);
   LOGFONTW Help{};
   Help.lfHeight = -S(16);
   Help.lfCharSet = ANSI_CHARSET;
   Help.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   Help.lfQuality = DEFAULT_QUALITY;
   wcscpy_s(Help.lfFaceName, L"Courier New");
-  helpFont_ = CreateFontIndirectW(&Help);
+  HelpFont_ = CreateFontIndirectW(&Help);
 }
 
 void TMainWnd::ApplyFonts() {
-  for (const auto& [Name, Wnd] : controls_) {
+  for (const auto& [Name, Wnd] : Controls_) {
     const bool Help = Name == "Memo1" || Name == "Memo2";
-    SendMessageW(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Help ? helpFont_ : font_), TRUE);
+    SendMessageW(Wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Help ? HelpFont_ : Font_), TRUE);
   }
   // The selection field keeps the layout's height whatever the font.
   SendMessageW(Control("DirectoryCB"), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), S(21) - 6);
@@ -239,7 +239,7 @@ void TMainWnd::FitLabel(const char* Name, int MaxWidth) {
   HWND Label = Control(Name);
   const std::wstring Text = WindowText(Label);
   HDC Dc = GetDC(Label);
-  HGDIOBJ Old = SelectObject(Dc, font_);
+  HGDIOBJ Old = SelectObject(Dc, Font_);
   RECT Size{0, 0, 0, 0};
   DrawTextW(Dc, Text.c_str(), -1, &Size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Dc, Old);
@@ -259,7 +259,7 @@ void TMainWnd::Place(const char* Name, const qm::TBounds& Bounds) {
 }
 
 int TMainWnd::U(int Pixels) const {
-  return MulDiv(Pixels, 96, static_cast<int>(dpi_));
+  return MulDiv(Pixels, 96, static_cast<int>(Dpi_));
 }
 
 // The place of the pages inside a page control of Size: the layout's 28 pixels less than its
@@ -304,7 +304,7 @@ void TMainWnd::Arrange() {
   }
 
   RECT Client;
-  GetClientRect(wnd_, &Client);
+  GetClientRect(Wnd_, &Client);
   Place("PageControl1", 0, 0, Client.right, Client.bottom);
   RECT Pages{0, 0, Client.right, Client.bottom};
   PageArea(Control("PageControl1"), Pages);

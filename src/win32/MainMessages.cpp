@@ -34,7 +34,7 @@ void TMainWnd::ProcessMessages() {
 LRESULT CALLBACK TMainWnd::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCCREATE) {
     auto* Self = static_cast<TMainWnd*>(reinterpret_cast<CREATESTRUCTW*>(LParam)->lpCreateParams);
-    Self->wnd_ = Wnd;
+    Self->Wnd_ = Wnd;
     SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Self));
     SetPropW(Wnd, kMainProp, reinterpret_cast<HANDLE>(Self));
   }
@@ -43,7 +43,7 @@ LRESULT CALLBACK TMainWnd::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LPa
   if (Msg == WM_NCDESTROY) {
     RemovePropW(Wnd, kMainProp);
     SetWindowLongPtrW(Wnd, GWLP_USERDATA, 0);
-    Self->wnd_ = nullptr;
+    Self->Wnd_ = nullptr;
     return DefWindowProcW(Wnd, Msg, WParam, LParam);
   }
   LRESULT Result = 0;
@@ -58,19 +58,19 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       return 0;
     case WM_SETFOCUS:
       // The control that had the focus gets it back; the first time, the page tabs.
-      FocusControl(lastFocus_ && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
-                       ? lastFocus_
+      FocusControl(LastFocus_ && IsWindowVisible(LastFocus_) && IsWindowEnabled(LastFocus_)
+                       ? LastFocus_
                        : NextTabStop(nullptr, false));
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(WParam) == WA_INACTIVE) lastFocus_ = LayoutControlOf(GetFocus());
+      if (LOWORD(WParam) == WA_INACTIVE) LastFocus_ = LayoutControlOf(GetFocus());
       break;
     case WM_DPICHANGED: {
-      dpi_ = HIWORD(WParam);
+      Dpi_ = HIWORD(WParam);
       CreateFonts();
       ApplyFonts();
       const auto* Suggested = reinterpret_cast<const RECT*>(LParam);
-      SetWindowPos(wnd_, nullptr, Suggested->left, Suggested->top,
+      SetWindowPos(Wnd_, nullptr, Suggested->left, Suggested->top,
                    Suggested->right - Suggested->left, Suggested->bottom - Suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
       Arrange();
@@ -112,7 +112,7 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
       }
       break;
     case WM_CLOSE:
-      if (Session.CloseRequested()) DestroyWindow(wnd_);
+      if (Session.CloseRequested()) DestroyWindow(Wnd_);
       return 0;
     case WM_DESTROY:
       Session.SearchedDrive.reset();
@@ -121,7 +121,7 @@ LRESULT TMainWnd::Handle(UINT Msg, WPARAM WParam, LPARAM LParam) {
     default:
       break;
   }
-  return DefWindowProcW(wnd_, Msg, WParam, LParam);
+  return DefWindowProcW(Wnd_, Msg, WParam, LParam);
 }
 
 void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
@@ -171,9 +171,9 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
       if (Info.item.iSubItem < 0 ||
           static_cast<size_t>(Info.item.iSubItem) >= std::size(qm::kListColumns))
         return 0;
-      dispText_ = Wide(listRows_.CellText(static_cast<size_t>(Info.item.iItem),
+      DispText_ = Wide(ListRows_.CellText(static_cast<size_t>(Info.item.iItem),
                                           static_cast<size_t>(Info.item.iSubItem)));
-      Info.item.pszText = dispText_.data();
+      Info.item.pszText = DispText_.data();
       return 0;
     }
     case NM_DBLCLK:

@@ -67,30 +67,30 @@ TMainWnd::TMainWnd() {
   CreateWindowExW(WS_EX_CONTROLPARENT, kMainClass, Wide(qm::kProductName).c_str(),
                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 788, 574,
                   nullptr, nullptr, GetModuleHandleW(nullptr), this);
-  dpi_ = GetDpiForWindow(wnd_);
+  Dpi_ = GetDpiForWindow(Wnd_);
   // Client area 780 x 540 at 96 DPI, in the window's DPI.
   RECT Frame{0, 0, S(780), S(540)};
-  AdjustWindowRectExForDpi(&Frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT, dpi_);
-  SetWindowPos(wnd_, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
+  AdjustWindowRectExForDpi(&Frame, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_CONTROLPARENT, Dpi_);
+  SetWindowPos(Wnd_, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CreateFonts();
   CreateControls();
   ApplyFonts();
   Arrange();
   // A directory or a saved scan dropped anywhere on the window opens as from the command line.
-  DragAcceptFiles(wnd_, TRUE);
+  DragAcceptFiles(Wnd_, TRUE);
   RunGuarded(nullptr, [this] { FormCreate(); });
 }
 
 TMainWnd::~TMainWnd() {
-  if (wnd_) DestroyWindow(wnd_);
-  if (font_) DeleteObject(font_);
-  if (helpFont_) DeleteObject(helpFont_);
+  if (Wnd_) DestroyWindow(Wnd_);
+  if (Font_) DeleteObject(Font_);
+  if (HelpFont_) DeleteObject(HelpFont_);
 }
 
 HWND TMainWnd::Control(std::string_view Name) const {
-  const auto Found = controls_.find(Name);
-  return Found == controls_.end() ? nullptr : Found->second;
+  const auto Found = Controls_.find(Name);
+  return Found == Controls_.end() ? nullptr : Found->second;
 }
 
 void TMainWnd::SetControlText(const char* Name, std::wstring_view Text) {
@@ -98,23 +98,23 @@ void TMainWnd::SetControlText(const char* Name, std::wstring_view Text) {
 }
 
 void TMainWnd::Show(int CmdShow) {
-  if (!centred_) {
-    centred_ = true;
+  if (!Centred_) {
+    Centred_ = true;
     MONITORINFO Monitor{};
     Monitor.cbSize = sizeof(Monitor);
-    GetMonitorInfoW(MonitorFromWindow(wnd_, MONITOR_DEFAULTTOPRIMARY), &Monitor);
+    GetMonitorInfoW(MonitorFromWindow(Wnd_, MONITOR_DEFAULTTOPRIMARY), &Monitor);
     RECT Frame;
-    GetWindowRect(wnd_, &Frame);
+    GetWindowRect(Wnd_, &Frame);
     const RECT& Area = Monitor.rcWork;
-    SetWindowPos(wnd_, nullptr,
+    SetWindowPos(Wnd_, nullptr,
                  Area.left + (Area.right - Area.left - (Frame.right - Frame.left)) / 2,
                  Area.top + (Area.bottom - Area.top - (Frame.bottom - Frame.top)) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
   }
-  ShowWindow(wnd_, CmdShow);
+  ShowWindow(Wnd_, CmdShow);
   // Activated before it was visible, the window kept the focus itself: the page tabs take it.
-  if (GetFocus() == wnd_) FocusControl(NextTabStop(nullptr, false));
-  UpdateWindow(wnd_);
+  if (GetFocus() == Wnd_) FocusControl(NextTabStop(nullptr, false));
+  UpdateWindow(Wnd_);
 }
 
 // ---- Start-up and end ----
@@ -143,10 +143,10 @@ void TMainWnd::LoadSettings() {
     TMainWnd* Wnd;
     ~TReattach() {
       Wnd->ListSpin.OnChange = [W = Wnd] {
-        RunGuarded(W->wnd_, [W] { W->ListSpinChange(W->ListSpin); });
+        RunGuarded(W->Wnd_, [W] { W->ListSpinChange(W->ListSpin); });
       };
       Wnd->TreeSpin.OnChange = [W = Wnd] {
-        RunGuarded(W->wnd_, [W] { W->ListSpinChange(W->TreeSpin); });
+        RunGuarded(W->Wnd_, [W] { W->ListSpinChange(W->TreeSpin); });
       };
     }
   } Reattach{this};
@@ -181,26 +181,26 @@ void TMainWnd::SaveSettings() {
 // ---- The diagram on the Treeview page ----
 
 void TMainWnd::CreateDiagram(const char* Name, const char* ParentName) {
-  const int Id = kFirstId + static_cast<int>(names_.size());
+  const int Id = kFirstId + static_cast<int>(Names_.size());
   qm::win32::TDiagramHost Host;
-  Host.Open = [this](const std::string& Path) { RunGuarded(wnd_, [&] { OpenEntryAction(Path); }); };
+  Host.Open = [this](const std::string& Path) { RunGuarded(Wnd_, [&] { OpenEntryAction(Path); }); };
   Host.Menu = [this](const std::string& Path, POINT At) {
-    RunGuarded(wnd_, [&] { ShowEntryMenu(Path, At); });
+    RunGuarded(Wnd_, [&] { ShowEntryMenu(Path, At); });
   };
   // Empty at first: Arrange gives it its size, which lays out its view and buttons.
-  treeFr_ =
+  TreeFr_ =
       qm::win32::CreateDiagramWindow(Control(ParentName), Id, RECT{0, 0, 0, 0}, std::move(Host));
-  controls_.emplace(Name, treeFr_);
-  names_.emplace_back(Name);
+  Controls_.emplace(Name, TreeFr_);
+  Names_.emplace_back(Name);
 }
 
 void TMainWnd::ApplyTreeColors() {
   const auto& C = PanelColors;
-  qm::win32::SetDiagramColors(treeFr_, {C[0], C[1], C[2], C[3], C[4]});
+  qm::win32::SetDiagramColors(TreeFr_, {C[0], C[1], C[2], C[3], C[4]});
 }
 
 void TMainWnd::FillDiagram() {
-  qm::win32::SetDiagramResult(treeFr_, Session.Files.Entries, TreeSpin.Value());
+  qm::win32::SetDiagramResult(TreeFr_, Session.Files.Entries, TreeSpin.Value());
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
@@ -217,7 +217,7 @@ void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
 
 void TMainWnd::BackgroundBtnClick(int Panel) {
   const auto Index = static_cast<size_t>(Panel);
-  const std::optional<uint32_t> Chosen = RunColorDialog(wnd_, PanelColors[Index]);
+  const std::optional<uint32_t> Chosen = RunColorDialog(Wnd_, PanelColors[Index]);
   if (!Chosen) return;
   PanelColors[Index] = *Chosen;
   InvalidateRect(Control(kColorPanels[Panel]), nullptr, TRUE);
@@ -236,7 +236,7 @@ void TMainWnd::DrawColorPanel(const DRAWITEMSTRUCT& Item) {
   DrawEdge(Item.hDC, &Rect, EDGE_RAISED, BF_RECT);
   SetBkMode(Item.hDC, TRANSPARENT);
   SetTextColor(Item.hDC, GetSysColor(COLOR_WINDOWTEXT));
-  HGDIOBJ Old = SelectObject(Item.hDC, font_);
+  HGDIOBJ Old = SelectObject(Item.hDC, Font_);
   DrawTextW(Item.hDC, WindowText(Item.hwndItem).c_str(), -1, &Rect,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(Item.hDC, Old);
@@ -257,25 +257,25 @@ void TMainWnd::SetBusy(bool Busy) {
 }
 
 void TMainWnd::ShowError(const std::string& Message) {
-  ShowErrorBox(wnd_, Message);
+  ShowErrorBox(Wnd_, Message);
 }
 
 bool TMainWnd::Confirm(const std::string& Question, const std::string& ConfirmText) {
-  return ::Confirm(wnd_, Question, Wide(ConfirmText));
+  return ::Confirm(Wnd_, Question, Wide(ConfirmText));
 }
 
 std::string TMainWnd::ChooseScanFile(qm::TScanFileDialog Kind) {
   return RunFileDialog(
-      wnd_, Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open : TFileDialogKind::Save);
+      Wnd_, Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open : TFileDialogKind::Save);
 }
 
 void TMainWnd::ShowSummary(const std::string& CrLfText) {
-  fsInfoText_ = CrLfText;
+  FsInfoText_ = CrLfText;
   SetControlText("FsInfoMemo", Wide(CrLfText));
 }
 
 void TMainWnd::ShowCaption(const std::string& Caption) {
-  SetWindowTextW(wnd_, Wide(Caption).c_str());
+  SetWindowTextW(Wnd_, Wide(Caption).c_str());
 }
 
 void TMainWnd::EnableSave(bool Enabled) {
@@ -314,7 +314,7 @@ void TMainWnd::ShowSkippedLines(const std::vector<std::string>& Lines) {
 }
 
 void TMainWnd::KeepListSource(TAllfilesArr&& Entries) {
-  listRows_.KeepSource(std::move(Entries));
+  ListRows_.KeepSource(std::move(Entries));
 }
 
 qm::TListPlace TMainWnd::ListPlace() {
@@ -336,7 +336,7 @@ void TMainWnd::ShowSearchPath(const std::string& Path) {
 }
 
 void TMainWnd::Close() {
-  PostMessageW(wnd_, WM_CLOSE, 0, 0);
+  PostMessageW(Wnd_, WM_CLOSE, 0, 0);
 }
 
 // ---- Scan command ----
@@ -364,14 +364,14 @@ void TMainWnd::StartBtnClick() {
 void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
-  listRows_.Fill(Session.Files, ListSpin.Value(), DuplicatesOnly);
+  ListRows_.Fill(Session.Files, ListSpin.Value(), DuplicatesOnly);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  SendMessageW(List, LVM_SETITEMCOUNT, listRows_.Count(), 0);
+  SendMessageW(List, LVM_SETITEMCOUNT, ListRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
 }
 
 const std::string& TMainWnd::ListPath(int Row) const {
-  return listRows_.PathAt(static_cast<size_t>(Row));
+  return ListRows_.PathAt(static_cast<size_t>(Row));
 }
 
 int TMainWnd::SelectedRow() const {
@@ -442,7 +442,7 @@ void TMainWnd::ShowEntryMenu(const std::string& Path, POINT ScreenPos) {
                 static_cast<UINT_PTR>(Items[I].first), Text.c_str());
   }
   const int Chosen = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, ScreenPos.x, ScreenPos.y,
-                                    0, wnd_, nullptr);
+                                    0, Wnd_, nullptr);
   DestroyMenu(Menu);
   for (const qm::TEntryMenuRow& Row : qm::kEntryMenuRows)
     if (Chosen == MenuIdOf(Row.Command)) Session.EntryCommand(Row.Command, Path);
@@ -468,7 +468,7 @@ void TMainWnd::ShowInFolderAction(const std::string& Path) {
 
 void TMainWnd::CopyPathAction(const std::string& Path) {
   const std::wstring Text = Wide(Path);
-  if (!OpenClipboard(wnd_)) return;
+  if (!OpenClipboard(Wnd_)) return;
   EmptyClipboard();
   const size_t Bytes = (Text.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL Memory = GlobalAlloc(GMEM_MOVEABLE, Bytes)) {

@@ -38,15 +38,15 @@ class TMainWnd : public qm::TWindowView {
   TMainWnd(const TMainWnd&) = delete;
   TMainWnd& operator=(const TMainWnd&) = delete;
 
-  HWND Handle() const { return wnd_; }
+  HWND Handle() const { return Wnd_; }
   // Centred on its monitor's work area the first time.
   void Show(int CmdShow);
   // A control of the layout by its name ("StartBtn", "ListView", ...); null for no such name.
   HWND Control(std::string_view Name) const;
   // The names of the layout's controls, in creation order.
-  const std::vector<std::string>& ControlNames() const { return names_; }
+  const std::vector<std::string>& ControlNames() const { return Names_; }
   // The window's DPI, by which every position of the layout is scaled.
-  UINT Dpi() const { return dpi_; }
+  UINT Dpi() const { return Dpi_; }
 
   // Ends the program's message loop when the window is destroyed.
   bool QuitOnDestroy = false;
@@ -65,10 +65,10 @@ class TMainWnd : public qm::TWindowView {
   std::array<uint32_t, 5> PanelColors{};
 
   // The summary as the scan command built it, lines ending with "\r\n".
-  const std::string& FsInfoMemoText() const { return fsInfoText_; }
+  const std::string& FsInfoMemoText() const { return FsInfoText_; }
   // The entry shown in a row of the list.
   const std::string& ListPath(int Row) const;
-  int ListRows() const { return static_cast<int>(listRows_.Count()); }
+  int ListRows() const { return static_cast<int>(ListRows_.Count()); }
 
   // A WM_DROPFILES handle: one dropped path opens as an argument; the handle is released.
   void DropFiles(HDROP Drop);
@@ -188,19 +188,19 @@ class TMainWnd : public qm::TWindowView {
   void Command(WORD Id, WORD Code, HWND From);
   LRESULT Notify(const NMHDR& Header);
 
-  HWND wnd_ = nullptr;
-  UINT dpi_ = 96;
-  HFONT font_ = nullptr;
-  HFONT helpFont_ = nullptr;
-  std::map<std::string, HWND, std::less<>> controls_;
-  std::vector<std::string> names_;
-  bool centred_ = false;
-  bool defaultStart_ = false;  // Start is the default button: the directory box has the focus
-  std::string fsInfoText_;
-  qm::TListRows listRows_;
-  std::wstring dispText_;     // the text the list view asked for last
-  HWND treeFr_ = nullptr;     // the diagram on the Treeview page
-  HWND lastFocus_ = nullptr;  // the control that had the focus when the window was left
+  HWND Wnd_ = nullptr;
+  UINT Dpi_ = 96;
+  HFONT Font_ = nullptr;
+  HFONT HelpFont_ = nullptr;
+  std::map<std::string, HWND, std::less<>> Controls_;
+  std::vector<std::string> Names_;
+  bool Centred_ = false;
+  bool DefaultStart_ = false;  // Start is the default button: the directory box has the focus
+  std::string FsInfoText_;
+  qm::TListRows ListRows_;
+  std::wstring DispText_;     // the text the list view asked for last
+  HWND TreeFr_ = nullptr;     // the diagram on the Treeview page
+  HWND LastFocus_ = nullptr;  // the control that had the focus when the window was left
 };
 
 // Replaces what Open does with an entry (tests); an empty function restores the shell's.
