@@ -41,7 +41,7 @@ TMainF& Window() {
     w->resize(1000, 700);
     w->show();
     w->PageControl1->setCurrentWidget(w->ListTS);
-    w->Scan.Entries = AscendingEntries(1'000'000);
+    w->Session.Files.Entries = AscendingEntries(1'000'000);
     w->ListSpin->SetValue(999999999);
     QApplication::processEvents();
     return w;
@@ -67,17 +67,17 @@ BENCHMARK(BM_FillList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // default limits: the summary, the list and the diagram, painted.
 void BM_RedrawAfterEdit(benchmark::State& State) {
   TMainF& w = Window();
-  TAllfilesArr Kept = std::move(w.Scan.Entries);
-  w.Scan.Entries = AscendingEntries(2'000'000);
+  TAllfilesArr Kept = std::move(w.Session.Files.Entries);
+  w.Session.Files.Entries = AscendingEntries(2'000'000);
   w.ListSpin->SetValue(1000);
   for (auto _ : State) {
     w.FillList();
-    w.TreeFr->LoadTree(w.Scan.Entries, w.TreeSpin->Value());
+    w.TreeFr->LoadTree(w.Session.Files.Entries, w.TreeSpin->Value());
     w.ListView->viewport()->repaint();
     benchmark::DoNotOptimize(w.ListModel->rowCount());
   }
-  State.counters["entries"] = static_cast<double>(w.Scan.Entries.size());
-  w.Scan.Entries = std::move(Kept);
+  State.counters["entries"] = static_cast<double>(w.Session.Files.Entries.size());
+  w.Session.Files.Entries = std::move(Kept);
   w.ListSpin->SetValue(999999999);
   w.FillList();
 }
