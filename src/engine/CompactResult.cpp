@@ -13,14 +13,6 @@ namespace {
 
 constexpr uint64_t kNameSpace = uint64_t{1} << 32;
 
-// What the order of a result is decided on: the size and where the entry comes from. The sort
-// reads nothing but Size, so it compares and swaps these exactly as it would whole entries.
-struct TSizeKey {
-  int64_t Size = 0;
-  uint32_t Src = 0;
-};
-using TSizeKeyArr = std::vector<TSizeKey, LargeBlockAllocator<TSizeKey>>;
-
 }  // namespace
 
 uint32_t TNameArena::Add(std::string_view Name) {
@@ -160,21 +152,16 @@ TAllfilesArr TCompactResult::ToArray() const {
 }
 
 void TCompactResult::OrderAsScanned() {
-  TSizeKeyArr Keys(Recs_.size());
-  for (size_t K = 0; K < Keys.size(); ++K)
-    Keys[K] = TSizeKey{Recs_[K].Size, static_cast<uint32_t>(K)};
-  qm::OrderAsScanned(Keys);
-  // Each record moves once, into a new array, and its directory's index follows it.
-  std::vector<uint32_t> NewIndex(Keys.size());
-  TCompactRecArr Ordered;
-  Ordered.reserve(Keys.size());
-  for (size_t J = 0; J < Keys.size(); ++J) {
-    Ordered.push_back(Recs_[Keys[J].Src]);
-    NewIndex[Keys[J].Src] = static_cast<uint32_t>(J);
-  }
-  for (TCompactRec& Rec : Ordered)
+  // The records are in the walk's order, so each one's place in the walk is its index: kept in
+  // the record, it tells where each came from once the sort has moved them. The sort reads
+  // nothing but Size, so on the records it compares and swaps exactly as on the scanner's
+  // entries, and it moves them in place: no second array at the highest point.
+  for (size_t K = 0; K < Recs_.size(); ++K) Recs_[K].ScanPos = static_cast<uint32_t>(K);
+  qm::OrderAsScanned(Recs_);
+  std::vector<uint32_t, LargeBlockAllocator<uint32_t>> NewIndex(Recs_.size());
+  for (size_t J = 0; J < Recs_.size(); ++J) NewIndex[Recs_[J].ScanPos] = static_cast<uint32_t>(J);
+  for (TCompactRec& Rec : Recs_)
     if (Rec.Parent != kNoParent) Rec.Parent = NewIndex[Rec.Parent];
-  Recs_ = std::move(Ordered);
 }
 
 }  // namespace qm

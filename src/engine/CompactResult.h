@@ -77,7 +77,8 @@ class TCompactResult {
   TAllfilesArr ToArray() const;
 
   // Orders entries kept in the walk's completion order as a scan orders its result, ties
-  // included, without looking at a path: the sort sees only sizes.
+  // included, without looking at a path (the sort sees only sizes), and sets each one's
+  // ScanPos to its place in the walk. Holds 4 bytes per entry more while it runs.
   void OrderAsScanned();
 
   // Adds an entry. Name is its own path component as it appears in its path, a directory's
