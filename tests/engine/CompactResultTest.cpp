@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CompactScriptedTest, testing::ValuesIn(ScriptedC
                            return I.param.Name;
                          });
 
-// A real tree with odd names, links, a chain deeper than PATH_MAX allows in one path.
+// A real tree with odd names, links of both kinds, a chain deeper than PATH_MAX allows in one
+// path.
 TEST(CompactResultTest, RealTreeWithOddNamesAndADeepChain) {
   TempTree T;
   TempTree Outside;
@@ -191,6 +192,7 @@ TEST(CompactResultTest, RealTreeWithOddNamesAndADeepChain) {
   Outside.File("far", 50'000);
   T.Symlink(Outside.Root(), "link");
   T.Symlink("nowhere", "dangling");
+  T.HardLink(T.Root() + "a.txt", "deep/a-again");  // counted once: the second link is 0
   for (const TFsInfoRec& Info : {kExt4, kNtfs}) ExpectCompactMatchesScan(T.Root(), Info);
 }
 
