@@ -41,7 +41,7 @@ TMainF& Window() {
     w->resize(1000, 700);
     w->show();
     w->PageControl1->setCurrentWidget(w->ListTS);
-    w->Session.Files.Entries = AscendingEntries(1'000'000);
+    w->Session.Files.Entries = qm::TCompactResult::FromArray(AscendingEntries(1'000'000));
     w->ListSpin->SetValue(999999999);
     QApplication::processEvents();
     return w;
@@ -67,8 +67,8 @@ BENCHMARK(BM_FillList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // default limits: the summary, the list and the diagram, painted.
 void BM_RedrawAfterEdit(benchmark::State& State) {
   TMainF& w = Window();
-  TAllfilesArr Kept = std::move(w.Session.Files.Entries);
-  w.Session.Files.Entries = AscendingEntries(2'000'000);
+  qm::TCompactResult Kept = std::move(w.Session.Files.Entries);
+  w.Session.Files.Entries = qm::TCompactResult::FromArray(AscendingEntries(2'000'000));
   w.ListSpin->SetValue(1000);
   for (auto _ : State) {
     w.FillList();

@@ -229,7 +229,7 @@ bool Export(const std::string& Name, const qm::TScanResult& Result) {
 
 // Prints the summary, the skipped directories and the list of Result.
 int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
-  const TAllfilesArr& Files = Result.Entries;
+  const qm::TCompactResult& Files = Result.Entries;
   std::cout << qm::ToUnixLines(qm::ResultCountsText(Result));
   if (Files.empty()) {
     std::cout << '\n';  // the aborted-scan line has no break of its own
@@ -240,8 +240,11 @@ int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathSho
 
   const std::vector<size_t> Listed = qm::LargestEntries(Files, Opt.Limit, Opt.DuplicatesOnly);
   if (!Listed.empty()) std::cout << '\n';
+  std::string Path;
   for (size_t I : Listed) {
-    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Files[I].Path);
+    Path.clear();
+    Files.Path(I, Path);
+    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Path);
     if (qm::IsExtraLink(Result, I)) std::cout << '\t' << qm::kExtraLinkText;
     std::cout << '\n';
     if (!std::cout) break;
@@ -274,11 +277,11 @@ qm::TScanResult Scan(const std::string& Path, const TFsInfoRec& Info, bool Exact
         qm::ScanForEdits(Drive, Path, qm::kScanProgressInterval, OnProgress, Info);
     return Result ? std::move(*Result) : qm::TScanResult{};
   }
-  // Ordered by TakeScanResult rather than by Search: a tree with hard links keeps its walk order,
-  // which tells the list which links are counted elsewhere.
-  Drive.KeepScanOrder = true;
-  Drive.Items = Drive.Search(Path, qm::kScanProgressInterval, OnProgress, Info);
-  return qm::TakeScanResult(Drive, Info, false);
+  // Kept compact and ordered by TakeScanResult rather than by Search: no path is stored, and the
+  // walk's order tells the list which links are counted elsewhere.
+  qm::TCompactResult Walked;
+  Drive.SearchCompact(Path, qm::kScanProgressInterval, OnProgress, Info, Walked);
+  return qm::TakeScanResult(Drive, std::move(Walked), Info);
 }
 
 // A side of a comparison: a directory is scanned now, anything else read as a saved scan, as the

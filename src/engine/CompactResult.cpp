@@ -108,34 +108,28 @@ TCompactResult TCompactResult::FromArray(const TAllfilesArr& Entries, const TSca
   if (Entries.size() >= kNoParent)
     throw EQmError("The result holds more entries than its form can address");
   const std::vector<uint32_t> Dirs = DirsByPath(Entries);
-  const std::string& Root = Entries.back().Path;
-  R.Recs_.reserve(Entries.size());
   for (size_t K = 0; K < Entries.size(); ++K) {
     const TAllfilesRec& E = Entries[K];
     const uint32_t Pos = ScanPos && K < ScanPos->size() ? (*ScanPos)[K] : kNoScanPos;
-    const bool IsDir = EndsWithPathDelim(E.Path) || K + 1 == Entries.size();
-    if (K + 1 == Entries.size()) {
-      R.Add(E.Path, IsDir, E.Size, E.DataSize, kNoParent, Pos);
-      continue;
-    }
-    // The entry's directory is the path up to its last separator but the trailing one; its
-    // name, the rest, keeps a directory's separator byte as the path has it.
-    const std::string_view Parent = ParentPath(E.Path);
-    const uint32_t P = Parent.size() < Root.size() ? kNoParent : FindDir(Entries, Dirs, Parent);
-    if (P == kNoParent || P == K || Parent.size() >= E.Path.size())
-      throw EQmError("\"" + E.Path + "\" is not inside a directory of the result");
-    R.Add(std::string_view(E.Path).substr(Parent.size()), IsDir, E.Size, E.DataSize, P, Pos);
+    // The nearest directory above the entry that the array holds; its name, the rest of its
+    // path, keeps a directory's separator byte as the path has it. A scan's array holds every
+    // directory, so the name is one component; any other array keeps its paths all the same,
+    // an entry with no directory above it named by its whole path.
+    std::string_view Parent = ParentPath(E.Path);
+    uint32_t P = kNoParent;
+    while (!Parent.empty() && (P = FindDir(Entries, Dirs, Parent)) == kNoParent)
+      Parent = ParentPath(Parent);
+    R.Add(std::string_view(E.Path).substr(Parent.size()), EndsWithPathDelim(E.Path), E.Size,
+          E.DataSize, P, Pos);
   }
+  R.HasScanPos_ = ScanPos != nullptr && ScanPos->size() == Entries.size();
   return R;
-}
-
-TCompactResult TCompactResult::FromScanResult(const TScanResult& Result) {
-  return FromArray(Result.Entries, Result.ScanPos.empty() ? nullptr : &Result.ScanPos);
 }
 
 TCompactResult TCompactResult::FromWalk(const TAllfilesArr& Entries) {
   TCompactResult R = FromArray(Entries);
   for (size_t K = 0; K < R.Recs_.size(); ++K) R.Recs_[K].ScanPos = static_cast<uint32_t>(K);
+  R.HasScanPos_ = true;
   return R;
 }
 
@@ -160,8 +154,141 @@ void TCompactResult::OrderAsScanned() {
   qm::OrderAsScanned(Recs_);
   std::vector<uint32_t, LargeBlockAllocator<uint32_t>> NewIndex(Recs_.size());
   for (size_t J = 0; J < Recs_.size(); ++J) NewIndex[Recs_[J].ScanPos] = static_cast<uint32_t>(J);
-  for (TCompactRec& Rec : Recs_)
+  for (size_t J = 0; J < Recs_.size(); ++J) {
+    TCompactRec& Rec = Recs_[J];
     if (Rec.Parent != kNoParent) Rec.Parent = NewIndex[Rec.Parent];
+  }
+  HasScanPos_ = true;
+}
+
+size_t TCompactResult::Find(std::string_view Path) const {
+  if (empty()) return kNotFound;
+  if (Path == Name(size() - 1)) return size() - 1;  // the scanned directory
+  // Only entries whose own name ends Path can be it: compared by name first, so that a lookup
+  // builds no path and costs one pass over the records.
+  for (size_t K = 0; K < size(); ++K) {
+    const std::string_view Own = Name(K);
+    if (Own.size() > Path.size() || !Path.ends_with(Own)) continue;
+    // Climb: each directory's name must end what is left of Path, and nothing be left at the top.
+    std::string_view Left = Path.substr(0, Path.size() - Own.size());
+    size_t P = Recs_[K].Parent;
+    while (P != kNoParent) {
+      const std::string_view N = Name(P);
+      if (!Left.ends_with(N)) break;
+      Left.remove_suffix(N.size());
+      P = Recs_[P].Parent;
+    }
+    if (P == kNoParent && Left.empty()) return K;
+  }
+  return kNotFound;
+}
+
+bool TCompactResult::IsWithin(size_t Inner, size_t Outer) const {
+  for (size_t K = Inner; K != kNoParent; K = Recs_[K].Parent)
+    if (K == Outer) return true;
+  return false;
+}
+
+size_t TCompactResult::CountWithin(size_t I) const {
+  if (!IsDir(I)) return 1;
+  // 0: not known yet, 1: within, 2: outside; what a climb passes takes the answer it finds.
+  std::vector<uint8_t> State(size(), 0);
+  State[I] = 1;
+  std::vector<uint32_t> Chain;
+  size_t Count = 0;
+  for (size_t K = 0; K < size(); ++K) {
+    size_t At = K;
+    while (State[At] == 0) {
+      Chain.push_back(static_cast<uint32_t>(At));
+      if (Recs_[At].Parent == kNoParent) {
+        State[At] = 2;
+        break;
+      }
+      At = Recs_[At].Parent;
+    }
+    for (const uint32_t C : Chain) State[C] = State[At];
+    Chain.clear();
+    Count += State[K] == 1;
+  }
+  return Count;
+}
+
+std::pair<uint32_t, uint32_t> TCompactResult::WalkRun(size_t I) const {
+  const uint32_t End = Recs_[I].ScanPos + 1;
+  if (!IsDir(I)) return {End - 1, End};
+  TScanPosArr ByScan(size());
+  for (size_t K = 0; K < size(); ++K) ByScan[Recs_[K].ScanPos] = static_cast<uint32_t>(K);
+  // Going back from the directory, each entry's directory is met before the entry.
+  std::vector<bool> Inside(size());
+  Inside[I] = true;
+  uint32_t Begin = End - 1;
+  while (Begin > 0) {
+    const uint32_t K = ByScan[Begin - 1];
+    const uint32_t P = Recs_[K].Parent;
+    if (P == kNoParent || !Inside[P]) break;
+    Inside[K] = true;
+    --Begin;
+  }
+  return {Begin, End};
+}
+
+void TCompactResult::ReplaceRecords(TCompactRecArr&& Recs) {
+  Recs_ = std::move(Recs);
+  uint64_t Held = 0;
+  for (size_t K = 0; K < Recs_.size(); ++K) Held += Recs_[K].NameBits & ~kDirBit;
+  if (Names_.BytesUsed() <= 2 * Held + TNameArena::kNameBlockBytes) return;
+  TNameArena Fresh;
+  for (size_t K = 0; K < Recs_.size(); ++K) Recs_[K].NameAt = Fresh.Add(Name(K));
+  Names_ = std::move(Fresh);
+}
+
+bool TCompactResult::operator==(const TCompactResult& Other) const {
+  if (size() != Other.size() || HasScanPos_ != Other.HasScanPos_) return false;
+  for (size_t K = 0; K < size(); ++K) {
+    const TCompactRec& A = Recs_[K];
+    const TCompactRec& B = Other.Recs_[K];
+    if (A.Size != B.Size || A.DataSize != B.DataSize || A.NameBits != B.NameBits ||
+        A.Parent != B.Parent || (HasScanPos_ && A.ScanPos != B.ScanPos) || Name(K) != Other.Name(K))
+      return false;
+  }
+  return true;
+}
+
+TCompactRecArr::TCompactRecArr(const TCompactRecArr& Other) {
+  *this = Other;
+}
+
+TCompactRecArr& TCompactRecArr::operator=(const TCompactRecArr& Other) {
+  if (this == &Other) return *this;
+  clear();
+  for (size_t K = 0; K < Other.size(); ++K) push_back(Other[K]);
+  return *this;
+}
+
+TCompactResult::TCompactResult(const TCompactResult& Other) {
+  *this = Other;
+}
+
+TCompactResult& TCompactResult::operator=(const TCompactResult& Other) {
+  if (this == &Other) return *this;
+  TNameArena Names;
+  TCompactRecArr Recs(Other.Recs_);
+  for (size_t K = 0; K < Recs.size(); ++K) Recs[K].NameAt = Names.Add(Other.Name(K));
+  Recs_ = std::move(Recs);
+  Names_ = std::move(Names);
+  HasScanPos_ = Other.HasScanPos_;
+  return *this;
+}
+
+void TCompactRecArr::Grow() {
+  auto* Block = static_cast<TCompactRec*>(AllocateLargeBlock(kChunkSize * sizeof(TCompactRec)));
+  Chunks_.emplace_back(Block);
+}
+
+void TCompactRecArr::Shrink(size_t Count) {
+  if (Count >= Size_) return;
+  Size_ = Count;
+  Chunks_.resize((Count + kChunkSize - 1) / kChunkSize);
 }
 
 }  // namespace qm

@@ -1,7 +1,8 @@
 // A scan result's entries in a compact form: each entry's own name stored once in large blocks,
 // with a link to the directory that holds it, instead of a whole path per entry. A path is built
 // only when someone asks for it. Converts both ways with the array a scan returns, exactly
-// (paths, sizes, order, ties included). Standard C++ only.
+// (paths, sizes, order, ties included). The working form of every result (TScanResult::Entries).
+// Standard C++ only.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DoSearchU.h"
 #include "LargeBlockAllocator.h"
-#include "ResultEdit.h"
 
 namespace qm {
+
+// One element per entry of a result, laid out like the result's array.
+using TScanPosArr = std::vector<uint32_t, LargeBlockAllocator<uint32_t>>;
 
 // Names packed one after another into blocks of kNameBlockBytes, addressed by a 32-bit offset
 // into their chain, so that a name costs its bytes and nothing else. A name never straddles two
@@ -33,6 +37,8 @@ class TNameArena {
   }
   // The bytes of the blocks taken from the system.
   size_t BytesHeld() const { return BytesHeld_; }
+  // The bytes of the chain used so far, names removed from a result included.
+  uint64_t BytesUsed() const { return End_; }
   void Clear();
 
  private:
@@ -55,20 +61,69 @@ struct TCompactRec {
 };
 static_assert(sizeof(TCompactRec) == 32, "the record is meant to be free of padding");
 
-using TCompactRecArr = std::vector<TCompactRec, LargeBlockAllocator<TCompactRec>>;
+// The records in blocks of one large page each: the array grows without ever moving (so it
+// never holds two copies, nor a reserve beyond one block) and every page of it can be a large one.
+class TCompactRecArr {
+ public:
+  static constexpr size_t kChunkBits = 16;  // 65,536 records of 32 bytes: 2 MiB
+  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
 
+  TCompactRecArr() = default;
+  TCompactRecArr(const TCompactRecArr& Other);
+  TCompactRecArr(TCompactRecArr&&) noexcept = default;
+  TCompactRecArr& operator=(const TCompactRecArr& Other);
+  TCompactRecArr& operator=(TCompactRecArr&&) noexcept = default;
+  ~TCompactRecArr() = default;
+
+  size_t size() const { return Size_; }
+  bool empty() const { return Size_ == 0; }
+  TCompactRec& operator[](size_t I) { return Chunks_[I >> kChunkBits][I & (kChunkSize - 1)]; }
+  const TCompactRec& operator[](size_t I) const {
+    return Chunks_[I >> kChunkBits][I & (kChunkSize - 1)];
+  }
+  TCompactRec& back() { return (*this)[Size_ - 1]; }
+  const TCompactRec& back() const { return (*this)[Size_ - 1]; }
+  void push_back(const TCompactRec& Rec) {
+    if (Size_ == Chunks_.size() * kChunkSize) Grow();
+    (*this)[Size_++] = Rec;
+  }
+  // Cuts the array to its first Count records.
+  void Shrink(size_t Count);
+  void clear() { Shrink(0); }
+  size_t BytesHeld() const { return Chunks_.size() * kChunkSize * sizeof(TCompactRec); }
+
+ private:
+  struct TFree {
+    void operator()(TCompactRec* P) const noexcept {
+      FreeLargeBlock(P, kChunkSize * sizeof(TCompactRec));
+    }
+  };
+  void Grow();
+  std::vector<std::unique_ptr<TCompactRec[], TFree>> Chunks_;
+  size_t Size_ = 0;
+};
+
+// A value like the array it replaces: a copy is the copy's own (its names stored anew).
 class TCompactResult {
  public:
   static constexpr uint32_t kNoParent = UINT32_MAX;
   static constexpr uint32_t kNoScanPos = UINT32_MAX;
   static constexpr uint32_t kDirBit = uint32_t{1} << 31;
+  static constexpr size_t kNotFound = SIZE_MAX;
 
-  // The entries of an array in its order: the scanned directory last, every other entry below
-  // it. ScanPos, when given, is the walk's completion position of each (TScanResult::ScanPos).
-  // Throws EQmError when an entry's directory is not an entry of the array.
+  TCompactResult() = default;
+  TCompactResult(const TCompactResult& Other);
+  TCompactResult(TCompactResult&&) noexcept = default;
+  TCompactResult& operator=(const TCompactResult& Other);
+  TCompactResult& operator=(TCompactResult&&) noexcept = default;
+  ~TCompactResult() = default;
+
+  // The entries of an array in its order: for a scan's array the scanned directory last, every
+  // other entry below it; any other array keeps its paths too (an entry whose directories are not
+  // entries is named by the rest of its path). ScanPos, when given, is the walk's completion
+  // position of each. Throws EQmError only for more entries than the form can address.
   static TCompactResult FromArray(const TAllfilesArr& Entries,
                                   const TScanPosArr* ScanPos = nullptr);
-  static TCompactResult FromScanResult(const TScanResult& Result);
   // The same entries, given in the order a walk completed them; their completion positions
   // are their places in Entries.
   static TCompactResult FromWalk(const TAllfilesArr& Entries);
@@ -76,9 +131,10 @@ class TCompactResult {
   // Exactly the array the entries came from (or the one a scan gives, after OrderAsScanned).
   TAllfilesArr ToArray() const;
 
-  // Orders entries kept in the walk's completion order as a scan orders its result, ties
-  // included, without looking at a path (the sort sees only sizes), and sets each one's
-  // ScanPos to its place in the walk. Holds 4 bytes per entry more while it runs.
+  // Orders entries kept in the walk's completion order (each record's Parent the index of its
+  // directory in that order) as a scan orders its result, ties included, without looking at a
+  // path (the sort sees only sizes), and sets each one's ScanPos to its place in the walk. Holds
+  // 4 bytes per entry more while it runs.
   void OrderAsScanned();
 
   // Adds an entry. Name is its own path component as it appears in its path, a directory's
@@ -89,6 +145,8 @@ class TCompactResult {
   size_t size() const { return Recs_.size(); }
   bool empty() const { return Recs_.empty(); }
   const TCompactRec& operator[](size_t I) const { return Recs_[I]; }
+  TCompactRec& operator[](size_t I) { return Recs_[I]; }
+  const TCompactRec& back() const { return Recs_.back(); }
   std::string_view Name(size_t I) const {
     return Names_.At(Recs_[I].NameAt, Recs_[I].NameBits & ~kDirBit);
   }
@@ -100,13 +158,41 @@ class TCompactResult {
     Path(I, Out);
     return Out;
   }
+  // The scanned directory's path, with its separator; empty for an empty result.
+  std::string RootPath() const { return empty() ? std::string() : std::string(Name(size() - 1)); }
+  // The index of the entry with the path Path (a directory's with its separator), or kNotFound.
+  size_t Find(std::string_view Path) const;
+  // Whether Inner is Outer or lies below it.
+  bool IsWithin(size_t Inner, size_t Outer) const;
+  // How many entries are I or lie below it: one pass, each entry's directories climbed once.
+  size_t CountWithin(size_t I) const;
+  // Where the entry I and everything below it lie in the walk's completion order, [Begin, End):
+  // one run, since a walk completes everything in a directory just before the directory. Needs
+  // HasScanPos.
+  std::pair<uint32_t, uint32_t> WalkRun(size_t I) const;
 
-  // The bytes held: the records' array and the name blocks.
-  size_t BytesHeld() const { return Recs_.capacity() * sizeof(TCompactRec) + Names_.BytesHeld(); }
+  // Whether every entry knows where the walk completed it (a scan's result and a saved scan's
+  // do; an array converted without positions does not). Results without cannot be edited.
+  bool HasScanPos() const { return HasScanPos_; }
+  void DropScanPos() { HasScanPos_ = false; }
+  void SetHasScanPos(bool Has) { HasScanPos_ = Has; }
+
+  // Takes the name of the entry I from Other's arena into this one's, for a record copied over.
+  uint32_t AdoptName(const TCompactResult& Other, size_t I) { return Names_.Add(Other.Name(I)); }
+  // Gives Recs as the records, names staying where they are; then, where more than half of the
+  // names' bytes belong to entries no longer held, stores the held ones again in new blocks.
+  void ReplaceRecords(TCompactRecArr&& Recs);
+
+  // The same entries: paths, sizes and walk positions, in the same order.
+  bool operator==(const TCompactResult& Other) const;
+
+  // The bytes held: the records' blocks and the name blocks.
+  size_t BytesHeld() const { return Recs_.BytesHeld() + Names_.BytesHeld(); }
 
  private:
   TCompactRecArr Recs_;
   TNameArena Names_;
+  bool HasScanPos_ = false;
 };
 
 }  // namespace qm

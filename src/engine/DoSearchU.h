@@ -13,7 +13,8 @@
 
 namespace qm {
 class DirLister;
-}
+class TCompactResult;
+}  // namespace qm
 
 // Raised for every failure of the engine; what() is the text the user sees.
 class EQmError : public std::runtime_error {
@@ -84,6 +85,13 @@ class TSearchedDrive {
 
   TAllfilesArr Search(const std::string& Path, uint32_t Interval,
                       const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo);
+  // The same walk with its entries kept in the compact form, in the order the walk completed
+  // them (each record's Parent the index of its directory in that order, its ScanPos its own
+  // index), with Errors and Links as Search leaves them. Out is left empty when the scan was
+  // cancelled. Nothing is allocated per entry: names go into Out's blocks.
+  void SearchCompact(const std::string& Path, uint32_t Interval,
+                     const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo,
+                     qm::TCompactResult& Out);
   void Cancel();
   void AddItem(const std::string& Path, int64_t Size, int64_t DataSize);
   void AddError(const std::string& Path, int32_t Code);
@@ -97,6 +105,12 @@ class TSearchedDrive {
  private:
   // The next free element of Items, grown as AddItem grows it.
   TAllfilesRec& NextItem();
+  // Keeps the walk's entries as Search returns them (Scanner.cpp).
+  class TArraySink;
+  // The walk itself; Sink keeps what it completes (Scanner.cpp).
+  template <class TSink>
+  void Walk(const std::string& Path, uint32_t Interval, const TScanProgressEvent& OnProgress,
+            const TFsInfoRec& FsInfo, TSink& Sink);
 };
 
 std::string SizeToStr(int64_t N);

@@ -65,29 +65,18 @@ std::pair<size_t, size_t> LinksIn(const TLinkArr& Links, uint32_t Begin, uint32_
 }
 
 bool IsExtraLink(const TScanResult& Result, size_t Index) {
-  if (Result.Links.empty() || Index >= Result.ScanPos.size()) return false;
-  const TLinkRec* R = FindLink(Result.Links, Result.ScanPos[Index]);
+  if (Result.Links.empty() || !Result.Entries.HasScanPos() || Index >= Result.Entries.size())
+    return false;
+  const TLinkRec* R = FindLink(Result.Links, Result.Entries[Index].ScanPos);
   return R != nullptr && R->Extra;
 }
 
 std::pair<uint32_t, uint32_t> WalkRun(const TScanResult& Result, std::string_view Path) {
-  const TAllfilesArr& Entries = Result.Entries;
-  if (Result.ScanPos.size() != Entries.size()) return {0, 0};
-  const bool IsDir = EndsWithPathDelim(Path);
-  size_t Found = Entries.size();
-  uint32_t Count = 0;
-  for (size_t K = 0; K < Entries.size(); ++K) {
-    const std::string& P = Entries[K].Path;
-    if (P.size() == Path.size() ? P == Path
-                                : IsDir && P.size() > Path.size() && P.starts_with(Path)) {
-      ++Count;
-      if (P.size() == Path.size()) Found = K;
-    }
-  }
-  if (Found == Entries.size()) return {0, 0};
-  // Everything below a directory was completed just before it.
-  const uint32_t End = Result.ScanPos[Found] + 1;
-  return {End - Count, End};
+  const TCompactResult& Entries = Result.Entries;
+  if (!Entries.HasScanPos()) return {0, 0};
+  const size_t Found = Entries.Find(Path);
+  if (Found == TCompactResult::kNotFound) return {0, 0};
+  return Entries.WalkRun(Found);
 }
 
 bool HoldsLinkedFiles(const TScanResult& Result, std::string_view Path) {
@@ -125,7 +114,7 @@ int64_t SizeKeptByLinks(const TScanResult& Result, std::string_view Path, bool& 
   std::sort(Kept.begin(), Kept.end());
   int64_t Size = 0;
   for (size_t K = 0; K < Result.Entries.size(); ++K)
-    if (std::binary_search(Kept.begin(), Kept.end(), Result.ScanPos[K]))
+    if (std::binary_search(Kept.begin(), Kept.end(), Result.Entries[K].ScanPos))
       Size = SatAdd(Size, Result.Entries[K].Size);
   return Size;
 }

@@ -11,26 +11,55 @@ std::string_view EntryFileName(std::string_view Path) {
 
 namespace {
 
-bool SameEntry(const TAllfilesRec& A, const TAllfilesRec& B) {
-  return A.DataSize == B.DataSize && A.Size == B.Size &&
-         EntryFileName(A.Path) == EntryFileName(B.Path);
+// The two forms of a result seen alike: an entry's sizes and its file name (empty for a
+// directory).
+std::string_view FileNameAt(const TAllfilesArr& Files, size_t I) {
+  return EntryFileName(Files[I].Path);
+}
+std::string_view FileNameAt(const TCompactResult& Files, size_t I) {
+  return EntryFileName(Files.Name(I));  // a name may span components in an array's form
+}
+
+template <class TFiles>
+bool SameEntry(const TFiles& Files, size_t A, size_t B) {
+  return Files[A].DataSize == Files[B].DataSize && Files[A].Size == Files[B].Size &&
+         FileNameAt(Files, A) == FileNameAt(Files, B);
+}
+
+template <class TFiles>
+bool IsDuplicateIn(const TFiles& Files, size_t I) {
+  return (I + 1 < Files.size() && SameEntry(Files, I + 1, I)) ||
+         (I > 0 && SameEntry(Files, I - 1, I));
+}
+
+template <class TFiles>
+std::vector<size_t> LargestIn(const TFiles& Files, int64_t Limit, bool DuplicatesOnly) {
+  std::vector<size_t> Shown;
+  for (size_t I = Files.size(); I-- > 0;) {
+    if (DuplicatesOnly && !IsDuplicateIn(Files, I)) continue;
+    Shown.push_back(I);
+    if (--Limit <= 0) break;
+  }
+  return Shown;
 }
 
 }  // namespace
 
 bool IsPossibleDuplicate(const TAllfilesArr& Files, size_t I) {
-  return (I + 1 < Files.size() && SameEntry(Files[I + 1], Files[I])) ||
-         (I > 0 && SameEntry(Files[I - 1], Files[I]));
+  return IsDuplicateIn(Files, I);
+}
+
+bool IsPossibleDuplicate(const TCompactResult& Files, size_t I) {
+  return IsDuplicateIn(Files, I);
 }
 
 std::vector<size_t> LargestEntries(const TAllfilesArr& Files, int64_t Limit, bool DuplicatesOnly) {
-  std::vector<size_t> Shown;
-  for (size_t I = Files.size(); I-- > 0;) {
-    if (DuplicatesOnly && !IsPossibleDuplicate(Files, I)) continue;
-    Shown.push_back(I);
-    if (--Limit <= 0) break;
-  }
-  return Shown;
+  return LargestIn(Files, Limit, DuplicatesOnly);
+}
+
+std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit,
+                                   bool DuplicatesOnly) {
+  return LargestIn(Files, Limit, DuplicatesOnly);
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CompactResult.h"
 #include "DoSearchU.h"
 
 namespace qm {
@@ -16,9 +17,11 @@ std::string_view EntryFileName(std::string_view Path);
 
 // Whether Files[I] has a direct neighbour with the same Size, DataSize and file name.
 bool IsPossibleDuplicate(const TAllfilesArr& Files, size_t I);
+bool IsPossibleDuplicate(const TCompactResult& Files, size_t I);
 
 // Indexes into Files (ordered ascending by Size), largest first: every entry, or only the
 // possible duplicates, until Limit entries are taken. A limit of 0 or less takes one.
 std::vector<size_t> LargestEntries(const TAllfilesArr& Files, int64_t Limit, bool DuplicatesOnly);
+std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit, bool DuplicatesOnly);
 
 }  // namespace qm

@@ -1,7 +1,5 @@
 #include "ResultBuilder.h"
 
-#include <new>
-
 #include "ScanFileTypes.h"
 #include "ScanPath.h"
 #include "WrapMath.h"
@@ -22,15 +20,6 @@ std::string Shown(std::string_view Name) {
 
 }  // namespace
 
-TResultBuilder::TResultBuilder(size_t ExpectedEntries) {
-  try {
-    Result_.Entries.reserve(ExpectedEntries);
-    if (Result_.Entries.capacity() > 0)
-      Ahead_.emplace(Result_.Entries.data(), Result_.Entries.capacity() * sizeof(TAllfilesRec));
-  } catch (const std::bad_alloc&) {  // only a guess: growing as needed does as well
-  }
-}
-
 // A name below the scanned directory: one part of a path.
 void TResultBuilder::CheckName(std::string_view Name) const {
   bool Bad = Name.empty() || Name == "." || Name == "..";
@@ -44,9 +33,7 @@ uint64_t TResultBuilder::CheckNameIsNew(std::string_view Name) const {
   if (Open_.empty()) Refuse("an entry outside the scanned directory");
   const uint64_t Key = TChildNames::KeyOf(Name, Open_.size());
   const auto NameAt = [this](uint32_t Index) {
-    std::string_view P = Result_.Entries[Index].Path;
-    if (EndsWithPathDelim(P)) P.remove_suffix(1);
-    return EntryName(P);
+    return DropTrailingDelim(Result_.Entries.Name(Index));
   };
   if (Names_.Has(Key, Name, Open_.back().NamesFrom, NameAt))
     Refuse("a second entry named " + Shown(Name) + " in the same directory");
@@ -58,20 +45,13 @@ void TResultBuilder::CheckPathLength() const {
     Refuse("a path longer than " + std::to_string(kMaxScanPathBytes) + " bytes");
 }
 
-// The entry Path_ names.
-void TResultBuilder::AddEntry(int64_t Size, int64_t Data) {
-  TAllfilesArr& Entries = Result_.Entries;
-  if (Ahead_) {
-    if (Entries.size() == Entries.capacity())
-      Ahead_.reset();  // the array moves: its pages are then made on first write
-    else if (Entries.size() % 16384 == 0)
-      Ahead_->Reached(Entries.size() * sizeof(TAllfilesRec));
-  }
-  TAllfilesRec& Rec = Entries.emplace_back();
-  Rec.Path.reserve(Path_.size());
-  Rec.Path.assign(Path_);
-  Rec.Size = Size;
-  Rec.DataSize = Data;
+uint32_t TResultBuilder::AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data) {
+  TCompactResult& Entries = Result_.Entries;
+  const auto Pos = static_cast<uint32_t>(Entries.size());
+  if (Open_.empty()) return Entries.Add(Name, IsDir, Size, Data, TCompactResult::kNoParent, Pos);
+  uint32_t& Chain = Open_.back().LastChild;
+  Chain = Entries.Add(Name, IsDir, Size, Data, Chain, Pos);
+  return Chain;
 }
 
 void TResultBuilder::AddToParent(int64_t Size, int64_t Data) {
@@ -111,9 +91,17 @@ void TResultBuilder::LeaveDir() {
   const TOpenDir Dir = Open_.back();
   Open_.pop_back();
   Names_.DropFrom(Dir.NamesFrom);
-  AddEntry(Dir.Size, Dir.DataSize);
+  // Its name with its separator; the scanned directory's is its whole path.
+  const uint32_t Index =
+      AddEntry(std::string_view(Path_).substr(Dir.PathLen), true, Dir.Size, Dir.DataSize);
+  TCompactResult& Entries = Result_.Entries;
+  for (uint32_t K = Dir.LastChild; K != TCompactResult::kNoParent;) {
+    const uint32_t Next = Entries[K].Parent;
+    Entries[K].Parent = Index;
+    K = Next;
+  }
   // Its name was checked when it began; its parent has had no child added since.
-  if (!Open_.empty()) Names_.Add(Dir.NameKey, static_cast<uint32_t>(Result_.Entries.size() - 1));
+  if (!Open_.empty()) Names_.Add(Dir.NameKey, Index);
   if (Dir.Skipped) Result_.Errors.push_back(TAllfilesRec{Path_, Dir.ErrorCode, 0});
   ++Result_.DirCount;
   AddToParent(Dir.Size, Dir.DataSize);
@@ -139,9 +127,9 @@ void TResultBuilder::AddFile(const TEntryFacts& File) {
       Size = Data = 0;
     }
   }
-  AddEntry(Size, Data);
+  const uint32_t Index = AddEntry(File.Name, false, Size, Data);
   Path_.resize(Before);
-  Names_.Add(Key, static_cast<uint32_t>(Result_.Entries.size() - 1));
+  Names_.Add(Key, Index);
   AddToParent(Size, Data);
 }
 
@@ -151,24 +139,24 @@ void TResultBuilder::AddUnenteredDir(const TEntryFacts& Dir) {
   const size_t Before = Path_.size();
   Path_.append(Dir.Name).push_back(kPathDelim);
   CheckPathLength();
-  AddEntry(Dir.Size, Dir.DataSize);
+  const uint32_t Index =
+      AddEntry(std::string_view(Path_).substr(Before), true, Dir.Size, Dir.DataSize);
   Result_.Errors.push_back(TAllfilesRec{Path_, Dir.ErrorCode, 0});
   ++Result_.DirCount;
   Path_.resize(Before);
-  Names_.Add(Key, static_cast<uint32_t>(Result_.Entries.size() - 1));
+  Names_.Add(Key, Index);
   AddToParent(Dir.Size, Dir.DataSize);
 }
 
 void TResultBuilder::Finish(TScanResult& Into) {
   if (!Open_.empty() || Result_.Entries.empty()) Refuse("the scanned directory is not complete");
-  Ahead_.reset();
   Into.Entries = std::move(Result_.Entries);
   Into.Errors = std::move(Result_.Errors);
   Into.Links = std::move(Result_.Links);
   Into.DirCount = Result_.DirCount;
   Into.FileCount = static_cast<int64_t>(Into.Entries.size()) - 1;
   Into.TotalSize = Into.Entries.back().Size;
-  OrderAsWalked(Into);
+  Into.Entries.OrderAsScanned();
 }
 
 }  // namespace qm

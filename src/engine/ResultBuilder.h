@@ -5,7 +5,7 @@
 // the files with several hard links and the order as a scan keeps them, and refuses what no walk
 // gives (a name twice in one directory, a name that is no file name, nesting or paths beyond
 // ScanFileTypes.h's limits). A format only reads its text and calls it (ScanFileRead.cpp chooses
-// the format). Nothing is allocated per entry beyond the entry's path.
+// the format). Nothing is allocated per entry: names go into the result's blocks.
 #pragma once
 
 #include <algorithm>
@@ -46,9 +46,7 @@ struct TEntryFacts {
 
 class TResultBuilder {
  public:
-  // ExpectedEntries, when known, is room for the entries made at once: growing the array moves
-  // (and first touches) every entry again.
-  explicit TResultBuilder(size_t ExpectedEntries = 0);
+  TResultBuilder() = default;
 
   // The refusals below throw EScanFileError of kind Entry, without a place: the format adds it.
   void EnterDir(const TEntryFacts& Dir);
@@ -74,6 +72,9 @@ class TResultBuilder {
     int64_t ErrorCode = 0;
     bool Skipped = false;
     uint64_t Device = 0;  // the volume it is on, as the nearest directory that says it says
+    // Its entries so far, each record's Parent pointing to the one added before it until the
+    // directory itself is added and they point to it.
+    uint32_t LastChild = TCompactResult::kNoParent;
   };
 
   // The names of the children of every open directory, so that a second entry of a name is
@@ -153,14 +154,11 @@ class TResultBuilder {
   void CheckName(std::string_view Name) const;
   uint64_t CheckNameIsNew(std::string_view Name) const;
   void CheckPathLength() const;
-  void AddEntry(int64_t Size, int64_t Data);
+  // Adds the entry Name (a directory's with its separator) to the innermost open directory.
+  uint32_t AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data);
   void AddToParent(int64_t Size, int64_t Data);
 
   TScanResult Result_;
-  // The array fills at the speed of the parse; another core makes its pages meanwhile, until
-  // the array would move or is handed on. So is the heap that takes a path per entry.
-  std::optional<TPagesAhead> Ahead_;
-  HeapAhead Heap_;
   std::vector<TOpenDir> Open_;
   std::string Path_;
   TChildNames Names_;

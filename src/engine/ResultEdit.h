@@ -10,25 +10,23 @@
 #include <string_view>
 #include <vector>
 
+#include "CompactResult.h"
 #include "DoSearchU.h"
 #include "Platform.h"
 
 namespace qm {
 
 // What a scan produced, with what the edits need to keep it right.
-// One element per entry of a result; as large as the result, so laid out like its array.
-using TScanPosArr = std::vector<uint32_t, qm::LargeBlockAllocator<uint32_t>>;
-
 struct TScanResult {
-  TAllfilesArr Entries;  // ordered as a scan orders them; the scanned directory last
-  TAllfilesArr Errors;   // skipped directories (Size is the error code), in the order met
+  // Ordered as a scan orders them, the scanned directory last. Each knows where the walk
+  // completed it (its ScanPos): the order of ties follows from the completion order, so a new
+  // order is only exact when it is derived from this one.
+  TCompactResult Entries;
+  TAllfilesArr Errors;  // skipped directories (Size is the error code), in the order met
   int64_t FileCount = 0;
   int64_t DirCount = 0;
   int64_t TotalSize = 0;
   TFsInfoRec FsInfo;  // the volume facts the sizes were counted with
-  // Where the walk completed each entry, by index into Entries. The order of ties follows from
-  // the completion order, so a new order is only exact when it is derived from this one.
-  TScanPosArr ScanPos;
   // The scanned directory's identity while it was walked: files are changed only while the
   // directory at its path is still this one. Not Known when it could not be had, or changed
   // during the walk.
@@ -43,16 +41,10 @@ std::optional<TScanResult> ScanForEdits(TSearchedDrive& Drive, const std::string
                                         uint32_t Interval, const TScanProgressEvent& OnProgress,
                                         const TFsInfoRec& FsInfo);
 
-// The result of Drive's last Search, made with KeepScanOrder, moved out of Drive and ordered as a
-// scan orders it, with FsInfo as its volume facts. ScanPos is filled when KeepScanPos asks for it
-// (the walk's order, for edits and exports) and for a tree with files with several links, whose
-// order tells which links are counted elsewhere; otherwise the order costs no second array.
-TScanResult TakeScanResult(TSearchedDrive& Drive, const TFsInfoRec& FsInfo, bool KeepScanPos);
-
-// Orders Entries, given in the order a walk completed them (everything inside a directory
-// before the directory, the scanned directory last), as a scan orders its result, and fills
-// ScanPos. For results that are not scanned now, such as a saved scan read back.
-void OrderAsWalked(TScanResult& Result);
+// The result of Drive's last SearchCompact (Walked, in the walk's order), ordered as a scan orders
+// it, with Drive's skipped directories, links and counters and FsInfo as its volume facts.
+TScanResult TakeScanResult(TSearchedDrive& Drive, TCompactResult&& Walked,
+                           const TFsInfoRec& FsInfo);
 
 // Takes the entry Path (for a directory, with its separator) and everything below it out of
 // the result, with the skipped directories below it; every directory above shrinks by its size

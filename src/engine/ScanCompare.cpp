@@ -13,37 +13,41 @@ namespace qm {
 
 namespace {
 
-std::string_view RootOf(const TScanResult& R) {
-  return R.Entries.empty() ? std::string_view() : std::string_view(R.Entries.back().Path);
-}
-
 // Largest change first, of either sign; a change of the largest negative value cannot occur,
 // as sizes are never negative.
 uint64_t Magnitude(int64_t Change) {
   return Change < 0 ? 0 - static_cast<uint64_t>(Change) : static_cast<uint64_t>(Change);
 }
 
-// One result's entries by their paths below its scanned directory, and what is left out of
-// the comparison: the entries at or below a skipped directory, and of the others, the size of
-// the left-out entries they hold.
+constexpr uint32_t kNone = TCompactResult::kNoParent;
+
+// One result's entries, found by their names within their directories, and what is left out
+// of the comparison: the entries at or below a skipped directory, and of the others, the size
+// of the left-out entries they hold.
 class TSide {
  public:
-  explicit TSide(const TScanResult& R) : R_(R), Root_(RootOf(R)) {
-    ByRel_.reserve(R.Entries.size());
-    for (size_t K = 0; K < R.Entries.size(); ++K) ByRel_.emplace(Rel(K), K);
+  explicit TSide(const TScanResult& R) : R_(R), E_(R.Entries), Root_(E_.RootPath()) {
+    // Every entry but the scanned directory, by its directory and then its name.
+    for (size_t K = 0; K + 1 < Count(); ++K) ByName_.push_back(static_cast<uint32_t>(K));
+    std::sort(ByName_.begin(), ByName_.end(), [this](uint32_t A, uint32_t B) {
+      return E_[A].Parent != E_[B].Parent ? E_[A].Parent < E_[B].Parent : E_.Name(A) < E_.Name(B);
+    });
   }
 
-  std::string_view Rel(size_t K) const {
-    return std::string_view(R_.Entries[K].Path).substr(Root_.size());
+  size_t Count() const { return E_.size(); }
+  // The directory that holds entry K; none (Count()) for the scanned directory.
+  size_t Parent(size_t K) const { return E_[K].Parent == kNone ? Count() : E_[K].Parent; }
+  // The entry named Name (a directory's with its separator) in the directory Dir, or Count().
+  size_t Child(size_t Dir, std::string_view Name) const {
+    const auto It = std::lower_bound(
+        ByName_.begin(), ByName_.end(), std::pair(Dir, Name),
+        [this](uint32_t A, const std::pair<size_t, std::string_view>& B) {
+          return E_[A].Parent != B.first ? E_[A].Parent < B.first : E_.Name(A) < B.second;
+        });
+    return It != ByName_.end() && E_[*It].Parent == Dir && E_.Name(*It) == Name ? *It : Count();
   }
-  // The entry at a path below the scanned directory ("" for itself); none is Count().
-  size_t Find(std::string_view Rel) const {
-    const auto It = ByRel_.find(Rel);
-    return It == ByRel_.end() ? Count() : It->second;
-  }
-  size_t Count() const { return R_.Entries.size(); }
-  // The directory that holds entry K; none for the scanned directory.
-  size_t Parent(size_t K) const { return Rel(K).empty() ? Count() : Find(ParentPath(Rel(K))); }
+  std::string_view Name(size_t K) const { return E_.Name(K); }
+  std::string Path(size_t K) const { return E_.Path(K); }
 
   // The skipped directories' paths below the scanned directory; those outside it are ignored.
   void AddSkipped(std::unordered_set<std::string_view>& Skipped) const {
@@ -56,17 +60,20 @@ class TSide {
   // size of each topmost such entry off the directories that hold it.
   void LeaveOut(const std::unordered_set<std::string_view>& Skipped) {
     if (Skipped.empty()) return;
-    // 0: not known yet, 1: compared, 2: left out. Parents are looked up by path, so that the
-    // result's order does not matter; each entry is decided once.
+    // 0: not known yet, 1: compared, 2: left out. A skipped directory is found by its path, the
+    // rest by their directories; each entry is decided once.
     State_.assign(Count(), 0);
+    std::string Buf;
+    for (size_t K = 0; K < Count(); ++K) {
+      if (!E_.IsDir(K)) continue;
+      Buf.clear();
+      E_.Path(K, Buf);
+      if (Skipped.contains(std::string_view(Buf).substr(Root_.size()))) State_[K] = 2;
+    }
     std::vector<size_t> Chain;
     for (size_t K = 0; K < Count(); ++K) {
       size_t At = K;
       while (State_[At] == 0) {
-        if (Skipped.contains(Rel(At))) {
-          State_[At] = 2;
-          break;
-        }
         const size_t Up = Parent(At);
         if (Up == Count()) {
           State_[At] = 1;
@@ -82,7 +89,7 @@ class TSide {
       const size_t Up = Parent(K);
       if (State_[K] != 2 || Up == Count() || State_[Up] == 2) continue;
       for (size_t P = Up; P != Count(); P = Parent(P))
-        LeftOutBelow_[P] = SatAdd(LeftOutBelow_[P], R_.Entries[K].Size);
+        LeftOutBelow_[P] = SatAdd(LeftOutBelow_[P], E_[K].Size);
     }
   }
 
@@ -90,16 +97,42 @@ class TSide {
   // The entry's size without what is left out below it.
   int64_t Size(size_t K) const {
     const auto It = LeftOutBelow_.find(K);
-    return R_.Entries[K].Size - (It == LeftOutBelow_.end() ? 0 : It->second);
+    return E_[K].Size - (It == LeftOutBelow_.end() ? 0 : It->second);
   }
 
  private:
   const TScanResult& R_;
-  std::string_view Root_;
-  std::unordered_map<std::string_view, size_t> ByRel_;
+  const TCompactResult& E_;
+  std::string Root_;
+  std::vector<uint32_t> ByName_;
   std::vector<uint8_t> State_;
   std::unordered_map<size_t, int64_t> LeftOutBelow_;
 };
+
+// For each entry of New, the entry of Old at the same path below its scanned directory, or
+// Old.Count(): matched from the scanned directories down, by name within the matched directory.
+std::vector<uint32_t> MatchEntries(const TSide& Old, const TSide& New) {
+  constexpr uint32_t kUnknown = kNone - 1;
+  std::vector<uint32_t> Match(New.Count(), kUnknown);
+  const auto None = static_cast<uint32_t>(Old.Count());
+  if (New.Count() == 0) return Match;
+  Match[New.Count() - 1] = Old.Count() == 0 ? None : static_cast<uint32_t>(Old.Count() - 1);
+  std::vector<size_t> Chain;
+  for (size_t K = 0; K < New.Count(); ++K) {
+    size_t At = K;
+    while (Match[At] == kUnknown) {
+      Chain.push_back(At);
+      At = New.Parent(At);
+    }
+    for (size_t J = Chain.size(); J-- > 0;) {
+      const size_t C = Chain[J];
+      const uint32_t Dir = Match[New.Parent(C)];
+      Match[C] = Dir == None ? None : static_cast<uint32_t>(Old.Child(Dir, New.Name(C)));
+    }
+    Chain.clear();
+  }
+  return Match;
+}
 
 }  // namespace
 
@@ -117,23 +150,23 @@ TScanComparison CompareScans(const TScanResult& Old, const TScanResult& New) {
   if (NewSide.Count() > 0 && !NewSide.LeftOut(NewSide.Count() - 1))
     Out.NewTotal = NewSide.Size(NewSide.Count() - 1);
 
+  const std::vector<uint32_t> Match = MatchEntries(OldSide, NewSide);
   std::vector<bool> Matched(OldSide.Count());
   for (size_t K = 0; K + 1 < NewSide.Count(); ++K) {
     if (NewSide.LeftOut(K)) continue;
-    const std::string& Path = New.Entries[K].Path;
-    const size_t J = OldSide.Find(NewSide.Rel(K));
+    const size_t J = Match[K];
     if (J == OldSide.Count()) {
-      Out.Changes.push_back(TEntryChange{Path, 0, NewSide.Size(K), true, false});
+      Out.Changes.push_back(TEntryChange{NewSide.Path(K), 0, NewSide.Size(K), true, false});
       continue;
     }
     Matched[J] = true;
     const int64_t OldSize = OldSide.Size(J), NewSize = NewSide.Size(K);
     if (OldSize != NewSize)
-      Out.Changes.push_back(TEntryChange{Path, OldSize, NewSize, false, false});
+      Out.Changes.push_back(TEntryChange{NewSide.Path(K), OldSize, NewSize, false, false});
   }
   for (size_t K = 0; K + 1 < OldSide.Count(); ++K) {
     if (!Matched[K] && !OldSide.LeftOut(K))
-      Out.Changes.push_back(TEntryChange{Old.Entries[K].Path, OldSide.Size(K), 0, false, true});
+      Out.Changes.push_back(TEntryChange{OldSide.Path(K), OldSide.Size(K), 0, false, true});
   }
   std::sort(Out.Changes.begin(), Out.Changes.end(),
             [](const TEntryChange& A, const TEntryChange& B) {

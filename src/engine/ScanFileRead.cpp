@@ -45,7 +45,7 @@ class TPeekedSource final : public TByteSource {
   bool Given_ = false;
 };
 
-TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t ExpectedEntries = 0,
+TSavedScan ReadFrom(TByteSource& Source, const std::string& Name,
                     const std::function<void()>& AfterChunk = {}) {
   std::optional<TPeekedSource> Peeked;
   try {
@@ -62,20 +62,13 @@ TSavedScan ReadFrom(TByteSource& Source, const std::string& Name, size_t Expecte
     }
   }
   TSavedScan Saved;
-  TResultBuilder Builder(ExpectedEntries);
+  TResultBuilder Builder;
   Format->Read(TImportInput{*Peeked, Name, AfterChunk}, Builder, Saved);
   return Saved;
 }
 
 // Thrown through the reader when its progress call asks it to stop.
 struct TReadStopped {};
-
-// A guess at the entries of an uncompressed file of Bytes: a line of our own files is about
-// 50 bytes, ncdu's are longer; a guess too large costs address space, not memory.
-size_t EntriesGuess(uint64_t Bytes) {
-  constexpr uint64_t kMaxGuess = uint64_t{1} << 26;
-  return static_cast<size_t>(std::min(Bytes / 40, kMaxGuess));
-}
 
 }  // namespace
 
@@ -127,9 +120,7 @@ std::optional<TSavedScan> ReadScanFile(const std::string& FileName,
     throw EScanFileError(FileName + ":1:1: " + E.what(), TScanFileErrorKind::Content);
   }
   try {
-    return ReadFrom(*Source, FileName,
-                    Source->IsPlain() ? EntriesGuess(static_cast<uint64_t>(File.Size())) : 0,
-                    AfterChunk);
+    return ReadFrom(*Source, FileName, AfterChunk);
   } catch (const TReadStopped&) {
     return std::nullopt;
   }
@@ -143,7 +134,7 @@ TSavedScan ReadScanBytes(std::string_view Data, const std::string& Name) {
     if (E.Kind() != TScanFileErrorKind::Bytes) throw;
     throw EScanFileError(Name + ":1:1: " + E.what(), TScanFileErrorKind::Content);
   }
-  return ReadFrom(*Source, Name, Source->IsPlain() ? EntriesGuess(Data.size()) : 0);
+  return ReadFrom(*Source, Name);
 }
 
 }  // namespace qm

@@ -17,18 +17,16 @@ namespace qm {
 namespace {
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-bool IsDir(std::string_view Path) {
-  return EndsWithPathDelim(Path);
-}
 
-// The entry's own name: the last part of the path without the separator; the scanned
-// directory is named by its full path, without its last separator where the reader adds it
-// back (not for "/").
-std::string_view NameOf(std::string_view Path, bool IsRoot) {
-  std::string_view P = Path;
-  if (IsDir(P) && P.size() > 1) P.remove_suffix(1);
-  if (IsRoot) return IsDir(P) ? Path : P;
-  return EntryName(P);
+// The name an entry is written with: its own name without the separator; the scanned directory
+// is named by its full path, without its last separator where the reader adds it back (not for
+// "/").
+std::string_view WrittenName(const TCompactResult& Files, size_t K) {
+  const std::string_view Name = Files.Name(K);
+  const std::string_view Trimmed = Name.size() > 1 ? DropTrailingDelim(Name) : Name;
+  if (Files[K].Parent == TCompactResult::kNoParent)
+    return EndsWithPathDelim(Trimmed) ? Name : Trimmed;
+  return EntryName(Trimmed);
 }
 
 // More is further fields, each with its leading comma.
@@ -90,34 +88,25 @@ std::string LinkFields(const TLinkRec& L, uint64_t RootDevice) {
 }
 
 // Writes Files as nested directory arrays. The children of each directory follow the walk's
-// completion order when ScanPos gives it (the order the walk listed them), else Files' order.
-// Links (by ScanPos) adds the facts of files with several links; a link counted elsewhere is
-// written with its file's sizes, as ncdu and gdu write every link, and read back as 0.
-void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& Errors,
-               const TScanPosArr& ScanPos, const TLinkArr& Links, std::string&& Buf) {
-  // The tree comes back from the paths: every directory by path, then each entry linked into
-  // its parent's list of children.
+// completion order when the entries know it (the order the walk listed them), else Files' order.
+// Links (by walk position) adds the facts of files with several links; a link counted elsewhere
+// is written with its file's sizes, as ncdu and gdu write every link, and read back as 0.
+void WriteTree(TByteSink& Sink, const TCompactResult& Files, const TAllfilesArr& Errors,
+               const TLinkArr& Links, std::string&& Buf) {
   const auto Count = static_cast<uint32_t>(Files.size());
+  const bool Walked = Files.HasScanPos();
   std::vector<uint32_t> Order(Count);
-  if (ScanPos.size() == Count) {
-    for (uint32_t K = 0; K < Count; ++K) Order[ScanPos[K]] = K;
-  } else {
-    for (uint32_t K = 0; K < Count; ++K) Order[K] = K;
-  }
-  std::unordered_map<std::string_view, uint32_t> DirIndex;
-  for (uint32_t K = 0; K < Count; ++K) {
-    if (IsDir(Files[K].Path)) DirIndex.emplace(Files[K].Path, K);
-  }
+  for (uint32_t K = 0; K < Count; ++K) Order[Walked ? Files[K].ScanPos : K] = K;
   // Each link's sizes to write: its own, or for a link counted elsewhere those of the link that
   // carries its file (0 where that one is not known, as in gdu's exports).
-  const bool HasLinks = !Links.empty() && ScanPos.size() == Count;
+  const bool HasLinks = !Links.empty() && Walked;
   std::vector<std::pair<int64_t, int64_t>> LinkSizes(HasLinks ? Links.size() : 0);
   if (HasLinks) {
     TLinkIndex Index;
     for (size_t J = 0; J < Links.size(); ++J) {
       const int64_t First = Index.Add(Links, J);
       if (!Links[J].Extra && Links[J].Pos < Count) {
-        const TAllfilesRec& R = Files[Order[Links[J].Pos]];
+        const TCompactRec& R = Files[Order[Links[J].Pos]];
         LinkSizes[J] = {R.DataSize, R.Size};
       } else if (First >= 0) {
         LinkSizes[J] = LinkSizes[static_cast<size_t>(First)];
@@ -127,36 +116,42 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
   const uint64_t RootDevice = HasLinks ? Links.front().Device : 0;
   std::unordered_map<std::string_view, int64_t> Failed;
   for (const TAllfilesRec& E : Errors) Failed.emplace(E.Path, E.Size);
+  // Each directory's list of children, linked from the end so that each list is in order.
   std::vector<uint32_t> FirstChild(Count, kNone), NextSibling(Count, kNone);
   std::vector<int64_t> ChildSizes(Count, 0), ChildData(Count, 0);
   uint32_t Root = kNone;
   for (uint32_t J = Count; J-- > 0;) {
     const uint32_t K = Order[J];
-    const auto It = DirIndex.find(ParentPath(Files[K].Path));
-    if (It == DirIndex.end()) {
-      // The scanned directory, the one entry without a parent (the largest, so the last).
-      if (Root == kNone) Root = K;
+    const uint32_t P = Files[K].Parent;
+    if (P == TCompactResult::kNoParent) {
+      Root = K;
       continue;
     }
-    NextSibling[K] = FirstChild[It->second];
-    FirstChild[It->second] = K;
+    NextSibling[K] = FirstChild[P];
+    FirstChild[P] = K;
     // Saturating like the scan's own sums: a directory at the largest value then keeps what is
     // left of it after its entries, never a negative size of its own.
-    ChildSizes[It->second] = SatAdd(ChildSizes[It->second], Files[K].Size);
-    ChildData[It->second] = SatAdd(ChildData[It->second], Files[K].DataSize);
+    ChildSizes[P] = SatAdd(ChildSizes[P], Files[K].Size);
+    ChildData[P] = SatAdd(ChildData[P], Files[K].DataSize);
   }
   Order = {};
 
   if (Root != kNone) {
     // Depth first with an explicit stack: trees may be thousands of levels deep.
     std::vector<uint32_t> Next;  // the next child to write of each open directory
+    std::string DirPath;
     auto Enter = [&](uint32_t D) {
-      const TAllfilesRec& R = Files[D];
+      const TCompactRec& R = Files[D];
       Buf += ",\n[";
-      const auto Error = Failed.find(R.Path);
+      const int64_t* Error = nullptr;
+      if (!Failed.empty()) {
+        DirPath.clear();
+        Files.Path(D, DirPath);
+        if (const auto It = Failed.find(DirPath); It != Failed.end()) Error = &It->second;
+      }
       // A scan's directories have no data of their own; another program's may.
-      AppendInfo(Buf, NameOf(R.Path, D == Root), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
-                 Error != Failed.end() ? &Error->second : nullptr,
+      AppendInfo(Buf, WrittenName(Files, D), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
+                 Error,
                  HasLinks && D == Root ? ",\"dev\":" + std::to_string(RootDevice) : std::string());
       Next.push_back(FirstChild[D]);
     };
@@ -168,17 +163,17 @@ void WriteTree(TByteSink& Sink, const TAllfilesArr& Files, const TAllfilesArr& E
         Next.pop_back();
       } else {
         Next.back() = NextSibling[C];
-        const TAllfilesRec& R = Files[C];
-        if (IsDir(R.Path)) {
+        const TCompactRec& R = Files[C];
+        if (Files.IsDir(C)) {
           Enter(C);
         } else {
           Buf += ",\n";
-          const TLinkRec* L = HasLinks ? FindLink(Links, ScanPos[C]) : nullptr;
+          const TLinkRec* L = HasLinks ? FindLink(Links, R.ScanPos) : nullptr;
           if (L == nullptr) {
-            AppendInfo(Buf, NameOf(R.Path, false), R.DataSize, R.Size, nullptr);
+            AppendInfo(Buf, WrittenName(Files, C), R.DataSize, R.Size, nullptr);
           } else {
             const auto& [ASize, DSize] = LinkSizes[static_cast<size_t>(L - Links.data())];
-            AppendInfo(Buf, NameOf(R.Path, false), ASize, DSize, nullptr,
+            AppendInfo(Buf, WrittenName(Files, C), ASize, DSize, nullptr,
                        LinkFields(*L, RootDevice));
           }
         }
@@ -207,8 +202,16 @@ void WriteNcduExport(std::ostream& Out, const TAllfilesArr& Files, const TAllfil
   std::string Buf;
   AppendHeader(Buf, ProgName, ProgVer, Timestamp, nullptr);
   const auto Sink = OpenEncoded(Out, TScanFileCompression::None);
-  // Files' own order, the last of several children first, as the links are made from the end.
-  WriteTree(*Sink, Files, Errors, {}, {}, std::move(Buf));
+  // Files' own order, the scanned directory (the shortest path) moved to the end, where the
+  // compact form has it.
+  TAllfilesArr Ordered;
+  size_t Root = 0;
+  for (size_t K = 1; K < Files.size(); ++K)
+    if (Files[K].Path.size() < Files[Root].Path.size()) Root = K;
+  for (size_t K = 0; K < Files.size(); ++K)
+    if (K != Root) Ordered.push_back(Files[K]);
+  if (!Files.empty()) Ordered.push_back(Files[Root]);
+  WriteTree(*Sink, TCompactResult::FromArray(Ordered), Errors, {}, std::move(Buf));
 }
 
 void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_view ProgName,
@@ -216,7 +219,7 @@ void WriteScanFile(std::ostream& Out, const TScanResult& Result, std::string_vie
   const auto Sink = OpenEncoded(Out, Compression);
   std::string Buf;
   AppendHeader(Buf, ProgName, ProgVer, Timestamp, &Result.FsInfo, &Result.RootId);
-  WriteTree(*Sink, Result.Entries, Result.Errors, Result.ScanPos, Result.Links, std::move(Buf));
+  WriteTree(*Sink, Result.Entries, Result.Errors, Result.Links, std::move(Buf));
 }
 
 void WriteScanFile(const std::string& FileName, const TScanResult& Result,

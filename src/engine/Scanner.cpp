@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "CompactResult.h"
 #include "DoSearchU.h"
 #include "EntryEstimate.h"
 #include "HardLinks.h"
@@ -19,6 +20,37 @@ struct TDirFrame {
   std::unique_ptr<qm::DirListing> SearchRec;
   int64_t DirSize = 0;
   int64_t DirDataSize = 0;
+  uint32_t LastChild = qm::TCompactResult::kNoParent;  // the compact walk's chain of its entries
+};
+
+// Keeps them in the compact form: an entry is added with the chain of its directory's entries
+// in its Parent field (each points to the one added before it), and when the directory is
+// complete, and so has its index, the chain is walked once to point each at it.
+class TCompactSink {
+ public:
+  explicit TCompactSink(qm::TCompactResult& Out) : Out_(Out) {}
+  uint32_t Count() const { return static_cast<uint32_t>(Out_.size()); }
+  void File(std::string_view Name, const std::string&, TDirFrame& Frame, int64_t Size,
+            int64_t DataSize) {
+    Frame.LastChild = Out_.Add(Name, false, Size, DataSize, Frame.LastChild, Count());
+  }
+  void Directory(const std::string& DirPath, const TDirFrame& Frame, TDirFrame* Parent) {
+    // Its name with its separator, or for the scanned directory its whole path.
+    const std::string_view Name =
+        Parent != nullptr ? std::string_view(DirPath).substr(Parent->Path.size()) : DirPath;
+    const uint32_t Index =
+        Out_.Add(Name, true, Frame.DirSize, Frame.DirDataSize,
+                 Parent != nullptr ? Parent->LastChild : qm::TCompactResult::kNoParent, Count());
+    if (Parent != nullptr) Parent->LastChild = Index;
+    for (uint32_t K = Frame.LastChild; K != qm::TCompactResult::kNoParent;) {
+      const uint32_t Next = Out_[K].Parent;
+      Out_[K].Parent = Index;
+      K = Next;
+    }
+  }
+
+ private:
+  qm::TCompactResult& Out_;
 };
 
 bool IsDotEntry(std::string_view Name) {
@@ -27,12 +59,36 @@ bool IsDotEntry(std::string_view Name) {
 
 }  // namespace
 
+// Keeps the walk's entries as the array Search returns: a whole path each.
+class TSearchedDrive::TArraySink {
+ public:
+  explicit TArraySink(TSearchedDrive& Drive) : Drive_(Drive) {}
+  uint32_t Count() const { return static_cast<uint32_t>(Drive_.LastItem + 1); }
+  void File(std::string_view Name, const std::string& DirPath, TDirFrame&, int64_t Size,
+            int64_t DataSize) {
+    TAllfilesRec& Item = Drive_.NextItem();
+    // One allocation per file at most: the slot's own buffer is sized before it is filled.
+    Item.Path.reserve(DirPath.size() + Name.size());
+    Item.Path.assign(DirPath).append(Name);
+    Item.Size = Size;
+    Item.DataSize = DataSize;
+  }
+  void Directory(const std::string& DirPath, const TDirFrame& Frame, TDirFrame*) {
+    Drive_.AddItem(DirPath, Frame.DirSize, Frame.DirDataSize);
+  }
+
+ private:
+  TSearchedDrive& Drive_;
+};
+
 void TSearchedDrive::Cancel() {
   Cancelled = true;
 }
 
-TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
-                                    const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo) {
+template <class TSink>
+void TSearchedDrive::Walk(const std::string& Path, uint32_t Interval,
+                          const TScanProgressEvent& OnProgress, const TFsInfoRec& FsInfo,
+                          TSink& Sink) {
   FileCount = 0;
   DirCount = 0;
   TotalSize = 0;
@@ -71,6 +127,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       Frame.Path = CurrentDir;
       Frame.DirSize = Estimate.Directory();
       Frame.DirDataSize = 0;
+      Frame.LastChild = qm::TCompactResult::kNoParent;
       TotalSize = qm::SatAdd(TotalSize, Frame.DirSize);
       ++DirCount;
       Frame.SearchRec = Session->Open(CurrentDir);
@@ -85,7 +142,7 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       if (Code != qm::kNoMoreFiles) AddError(CurrentDir, Code);
       TDirFrame& Frame = Stack[static_cast<size_t>(I)];
       Frame.SearchRec.reset();
-      AddItem(CurrentDir, Frame.DirSize, Frame.DirDataSize);
+      Sink.Directory(CurrentDir, Frame, I > 0 ? &Stack[static_cast<size_t>(I) - 1] : nullptr);
       --I;
       if (I >= 0) {
         TDirFrame& Parent = Stack[static_cast<size_t>(I)];
@@ -105,8 +162,8 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
         if (Size < 0) throw EQmError("Assertion failure (DoSearchU, line 221)");
         if (Entry.LinkCount > 1) {
           // Counted once, by the first link met, as du counts: the others take no more space.
-          Links.push_back(TLinkRec{static_cast<uint32_t>(LastItem + 1), Entry.LinkCount,
-                                   Entry.Device, Entry.Inode, false});
+          Links.push_back(
+              TLinkRec{Sink.Count(), Entry.LinkCount, Entry.Device, Entry.Inode, false});
           if (Seen.Add(Links, Links.size() - 1) >= 0) {
             Links.back().Extra = true;
             Size = 0;
@@ -114,13 +171,8 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
           }
         }
         TotalSize = qm::SatAdd(TotalSize, Size);
-        TAllfilesRec& Item = NextItem();
-        // One allocation per file at most: the slot's own buffer is sized before it is filled.
-        Item.Path.reserve(CurrentDir.size() + Entry.Name.size());
-        Item.Path.assign(CurrentDir).append(Entry.Name);
-        Item.Size = Size;
-        Item.DataSize = L;
         TDirFrame& Frame = Stack[static_cast<size_t>(I)];
+        Sink.File(Entry.Name, CurrentDir, Frame, Size, L);
         Frame.DirSize = qm::SatAdd(Frame.DirSize, Size);
         Frame.DirDataSize = qm::SatAdd(Frame.DirDataSize, L);
       }
@@ -131,7 +183,12 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
       LastTick = Tick();
     }
   }
+}
 
+TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
+                                    const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo) {
+  TArraySink Sink(*this);
+  Walk(Path, Interval, OnProgress, FsInfo, Sink);
   if (Cancelled) return {};
 
   // Hand the entries over without copying a single path: Items is cut to its filled part,
@@ -145,4 +202,17 @@ TAllfilesArr TSearchedDrive::Search(const std::string& Path, uint32_t Interval,
   Items.clear();
   LastItem = -1;
   return Result;
+}
+
+void TSearchedDrive::SearchCompact(const std::string& Path, uint32_t Interval,
+                                   const TScanProgressEvent& OnProgress, TFsInfoRec FsInfo,
+                                   qm::TCompactResult& Out) {
+  Out = qm::TCompactResult();
+  TCompactSink Sink(Out);
+  Walk(Path, Interval, OnProgress, FsInfo, Sink);
+  if (Cancelled) {
+    Out = qm::TCompactResult();
+    return;
+  }
+  Out.SetHasScanPos(true);
 }

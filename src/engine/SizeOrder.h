@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,10 @@ namespace qm {
 // so the depth is at most 64 whatever the number of entries. The order of equal sizes that
 // follows from it is part of the program's behaviour (it decides what a limited list shows), so
 // the passes below must not be "improved".
-template <class T>
-void SortBySize(T* Items, int32_t Lo, int32_t Hi, int64_t MinV, int64_t MaxV) {
+// Items is anything indexed by position: a pointer to the first element, or an array whose
+// elements stay where they are (the compact result's blocks).
+template <class TItems>
+void SortBySize(TItems&& Items, int32_t Lo, int32_t Hi, int64_t MinV, int64_t MaxV) {
   if (Lo >= Hi || MinV >= MaxV) return;
   // floor((MinV + MaxV) / 2) without overflowing near the top of the 64-bit range.
   const uint64_t Span = static_cast<uint64_t>(MaxV) - static_cast<uint64_t>(MinV);
@@ -39,7 +42,8 @@ void SortBySize(T* Items, int32_t Lo, int32_t Hi, int64_t MinV, int64_t MaxV) {
 }
 
 // Orders what a walk completed (everything inside a directory before the directory, the scanned
-// directory last) the way a scan result is ordered. Entries whose Size is the largest value go
+// directory last) the way a scan result is ordered; Vec is indexed by position and has size()
+// and back(). Entries whose Size is the largest value go
 // to the end in the order they were completed: saturated sums can make a directory as large as
 // an entry inside it, and then only the completion order still puts each directory after what
 // it holds.
@@ -47,10 +51,10 @@ template <class Vec>
 void OrderAsScanned(Vec& Items) {
   if (Items.empty()) return;
   if (Items.back().Size != kMaxSize) {
-    SortBySize(Items.data(), 0, static_cast<int32_t>(Items.size()) - 1, 0, Items.back().Size);
+    SortBySize(Items, 0, static_cast<int32_t>(Items.size()) - 1, 0, Items.back().Size);
     return;
   }
-  std::vector<typename Vec::value_type> Top;
+  std::vector<std::remove_cvref_t<decltype(Items[0])>> Top;
   size_t Kept = 0;
   for (size_t K = 0; K < Items.size(); ++K) {
     if (Items[K].Size == kMaxSize) {
@@ -60,8 +64,8 @@ void OrderAsScanned(Vec& Items) {
       ++Kept;
     }
   }
-  std::move(Top.begin(), Top.end(), Items.begin() + static_cast<std::ptrdiff_t>(Kept));
-  SortBySize(Items.data(), 0, static_cast<int32_t>(Kept) - 1, 0, kMaxSize - 1);
+  for (size_t J = 0; J < Top.size(); ++J) Items[Kept + J] = std::move(Top[J]);
+  SortBySize(Items, 0, static_cast<int32_t>(Kept) - 1, 0, kMaxSize - 1);
 }
 
 }  // namespace qm

@@ -14,9 +14,9 @@ namespace qm {
 
 namespace {
 
-const std::string& RootOf(const TScanResult& Result) {
+std::string RootOf(const TScanResult& Result) {
   if (Result.Entries.empty()) throw EQmError("There is no scan result to act on");
-  return Result.Entries.back().Path;
+  return Result.Entries.RootPath();
 }
 
 // "(1.2 G, 3,456 entries)"
@@ -152,9 +152,8 @@ TActionOutcome Follow(TScanResult& Result, TSearchedDrive& Drive, const TEntryFa
 }
 
 bool HasEntry(const TScanResult& Result, std::string_view Path) {
-  for (const TAllfilesRec& E : Result.Entries)
-    if (E.Path == Path) return true;
-  return Path.empty();  // above the root: nothing more to look for
+  // Above the root (empty) there is nothing more to look for.
+  return Path.empty() || Result.Entries.Find(Path) != TCompactResult::kNotFound;
 }
 
 // What the disk must still hold for the entry to go: what its confirmation described.
@@ -172,28 +171,20 @@ TEntryFacts ChangeableEntry(const TScanResult& Result, const std::string& Path) 
 
 TEntryFacts EntryFacts(const TScanResult& Result, std::string_view Path) {
   TEntryFacts Facts;
-  bool Found = false;
+  const size_t Index = Result.Entries.Find(Path);
+  if (Index == TCompactResult::kNotFound)
+    throw EQmError(std::string(Path) + " is not an entry of the scan result");
   Facts.IsDir = EndsWithPathDelim(Path);
-  for (const TAllfilesRec& E : Result.Entries) {
-    if (E.Path.size() == Path.size()
-            ? E.Path == Path
-            : Facts.IsDir && E.Path.size() > Path.size() && E.Path.starts_with(Path)) {
-      ++Facts.EntryCount;
-      if (E.Path.size() == Path.size()) {
-        Found = true;
-        Facts.Size = E.Size;
-      }
-    }
-  }
-  if (!Found) throw EQmError(std::string(Path) + " is not an entry of the scan result");
+  Facts.Size = Result.Entries[Index].Size;
+  Facts.EntryCount = static_cast<int64_t>(Result.Entries.CountWithin(Index));
   Facts.Path = std::string(Path);
-  Facts.IsRoot = Path == Result.Entries.back().Path;
+  Facts.IsRoot = Index + 1 == Result.Entries.size();
   Facts.KeptByLinks = SizeKeptByLinks(Result, Path, Facts.OtherLinks);
   return Facts;
 }
 
 bool Editable(const TScanResult& Result) {
-  return !Result.Entries.empty() && Result.ScanPos.size() == Result.Entries.size();
+  return !Result.Entries.empty() && Result.Entries.HasScanPos();
 }
 
 TEntryMenuState EntryMenuState(const TEntryFacts& Entry, bool ResultEditable, bool Busy) {
@@ -333,7 +324,7 @@ TFileActionPlan PlanFileAction(TFileAction Action, TScanResult& Result, TSearche
     case TFileAction::MoveToTrash:
       if (!State.MoveToTrash) break;
       Plan.Question =
-          TrashQuestion(Entry, !TrashDirInsideScan(Result.Entries.back().Path, Path).empty());
+          TrashQuestion(Entry, !TrashDirInsideScan(Result.Entries.RootPath(), Path).empty());
       Plan.Question += LinksNote(Entry);
       Plan.ConfirmText = kTrashConfirmText;
       Plan.Edit = [&Result, &Drive, Path](const TScanProgressEvent& Progress) {

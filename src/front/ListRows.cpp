@@ -10,11 +10,11 @@
 
 namespace qm {
 
-void TListRows::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
+void TListRows::Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly) {
   Rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
   ExtraRows_.clear();
   Source_ = &Source;
-  if (Source_ != &Kept_) Kept_ = TAllfilesArr();
+  if (Source_ != &Kept_) Kept_ = TCompactResult();
 }
 
 void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
@@ -26,13 +26,13 @@ void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOn
     if (IsExtraLink(Result, Rows_[Row])) ExtraRows_.push_back(Row);
 }
 
-void TListRows::KeepSource(TAllfilesArr&& Source) {
+void TListRows::KeepSource(TCompactResult&& Source) {
   if (&Source == &Kept_) return;
   Kept_ = std::move(Source);
   Source_ = &Kept_;
 }
 
-const TAllfilesRec& TListRows::EntryAt(size_t Row) const {
+const TCompactRec& TListRows::EntryAt(size_t Row) const {
   return (*Source_)[Rows_[Row]];
 }
 

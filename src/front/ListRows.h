@@ -19,17 +19,17 @@ class TListRows {
   // Shows the entries of Source that the list takes (LargestEntries with Limit and
   // DuplicatesOnly), largest first. Source must stay unchanged until the next Fill or
   // KeepSource.
-  void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
+  void Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly);
   // The same from a whole result, whose table of hard links gives the Note column.
   void Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
-  // Takes over the array the rows point into, so that the owner may replace its own while the
+  // Takes over the entries the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
-  void KeepSource(TAllfilesArr&& Source);
+  void KeepSource(TCompactResult&& Source);
 
   size_t Count() const { return Rows_.size(); }
-  const TAllfilesRec& EntryAt(size_t Row) const;
-  // The raw bytes of the entry's path, which the Name column shows.
-  const std::string& PathAt(size_t Row) const { return EntryAt(Row).Path; }
+  const TCompactRec& EntryAt(size_t Row) const;
+  // The raw bytes of the entry's path, which the Name column shows, built when asked for.
+  std::string PathAt(size_t Row) const { return Source_->Path(Rows_[Row]); }
   // The Size column: the space the entry takes, as SizeToStr writes it.
   std::string SizeText(size_t Row) const;
   // The Note column: kExtraLinkText for a link counted elsewhere, else empty.
@@ -38,8 +38,8 @@ class TListRows {
   std::string CellText(size_t Row, size_t Column) const;
 
  private:
-  const TAllfilesArr* Source_ = nullptr;
-  TAllfilesArr Kept_;
+  const TCompactResult* Source_ = nullptr;
+  TCompactResult Kept_;
   std::vector<size_t> Rows_;
   std::vector<size_t> ExtraRows_;  // the rows of links counted elsewhere, ascending
 };

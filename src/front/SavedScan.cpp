@@ -51,7 +51,7 @@ bool SavedScanEditable(const TScanOrigin& Origin, const TScanResult& Result,
   // host name is easily copied from another file: the directory at the path must also be the
   // very one that was scanned, by its identity, and each entry is then checked as for a scan.
   return !Origin.Host.empty() && Origin.Host == ThisHost && Editable(Result) &&
-         Result.RootId.Known && DirectoryIdentity(Result.Entries.back().Path) == Result.RootId;
+         Result.RootId.Known && DirectoryIdentity(Result.Entries.RootPath()) == Result.RootId;
 }
 
 }  // namespace qm

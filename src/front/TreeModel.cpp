@@ -82,9 +82,17 @@ int64_t SpanWithin(int64_t Size, int64_t ParentSize, int64_t ParentSpan, TWide S
   return static_cast<int64_t>(TWide{Size} * ParentSpan / Whole);
 }
 
-}  // namespace
+// An entry's path into a kept item's string, whose buffer serves again.
+void CopyPath(const TAllfilesArr& Files, size_t K, std::string& Out) {
+  Out = Files[K].Path;
+}
+void CopyPath(const TCompactResult& Files, size_t K, std::string& Out) {
+  Out.clear();
+  Files.Path(K, Out);
+}
 
-void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model) {
+template <class TFiles>
+void BuildFrom(const TFiles& Files, int32_t Limit, TTreeModel& Model) {
   Model.MaxRow = 0;
   const size_t N = std::min(Files.size(), static_cast<size_t>(std::max(Limit, 0)));
   // Every field of every item is written below; the strings of a previous model are
@@ -98,10 +106,10 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
   std::vector<TWide> ChildSum(N + 1, 0);  // the sizes of each parent's kept entries, exactly
 
   for (size_t I = 0; I < N; ++I) {
-    const TAllfilesRec& Rec = Files[Files.size() - 1 - I];
+    const size_t K = Files.size() - 1 - I;
     TTreeItem& Item = Model.Items[I];
-    Item.Path = Rec.Path;
-    Item.Size = Rec.Size;
+    CopyPath(Files, K, Item.Path);
+    Item.Size = Files[K].Size;
     Item.Row = 0;
     Item.Parent = -1;
     Item.Alternate = false;
@@ -142,6 +150,16 @@ void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model)
     }
     Model.TreeWidth = std::max(Model.TreeWidth, SatAdd(Item.Offset, Item.Span));
   }
+}
+
+}  // namespace
+
+void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model) {
+  BuildFrom(Files, Limit, Model);
+}
+
+void BuildTreeModel(const TCompactResult& Files, int32_t Limit, TTreeModel& Model) {
+  BuildFrom(Files, Limit, Model);
 }
 
 double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth) {

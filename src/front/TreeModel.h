@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CompactResult.h"
 #include "DoSearchU.h"
 #include "ScanPath.h"  // ParentPath, EntryName (a block's label)
 
@@ -49,6 +50,8 @@ struct TTreeModel {
 // directory whose size reached the largest value add up to more than that, they share its block
 // in proportion to their sizes; parentless entries share the largest width the same way.
 void BuildTreeModel(const TAllfilesArr& Files, int32_t Limit, TTreeModel& Model);
+// The same from the compact form, the same model: only the Limit largest entries' paths are built.
+void BuildTreeModel(const TCompactResult& Files, int32_t Limit, TTreeModel& Model);
 
 // Pixels per byte for a surface SurfaceWidth pixels wide; 0 for an empty diagram.
 double TreeScale(int64_t SurfaceWidth, int64_t TreeWidth);

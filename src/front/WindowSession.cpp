@@ -147,8 +147,7 @@ void TWindowSession::OpenSavedScan(const std::string& FileName) {
   Files = std::move(Saved->Result);
   SavedOrigin_ = OriginOf(FileName, *Saved);
   UsedBytes = 0;
-  View_.ShowCaption(
-      CaptionText(Files.Entries.empty() ? std::string() : Files.Entries.back().Path, true));
+  View_.ShowCaption(CaptionText(Files.Entries.RootPath(), true));
   ShowFiles();
   CloseIfPending();
 }

@@ -62,7 +62,7 @@ class TWindowView {
   virtual void ShowSkippedGroup(bool Shown) = 0;
   virtual void ShowSkippedLines(const std::vector<std::string>& Lines) = 0;
   // The list keeps showing Entries, the result that was replaced, until FillList.
-  virtual void KeepListSource(TAllfilesArr&& Entries) = 0;
+  virtual void KeepListSource(TCompactResult&& Entries) = 0;
   // The list and the diagram from the session's Files, with the window's own limits.
   virtual void FillList() = 0;
   virtual void FillDiagram() = 0;

@@ -7,28 +7,18 @@
 
 TListModel::TListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
-void TListModel::Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly) {
-  beginResetModel();
-  Rows_.Fill(Source, Limit, DuplicatesOnly);
-  endResetModel();
-}
-
 void TListModel::Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
   beginResetModel();
   Rows_.Fill(Result, Limit, DuplicatesOnly);
   endResetModel();
 }
 
-void TListModel::KeepSource(TAllfilesArr&& Source) {
+void TListModel::KeepSource(qm::TCompactResult&& Source) {
   Rows_.KeepSource(std::move(Source));
 }
 
-const TAllfilesRec& TListModel::EntryAt(int Row) const {
-  return Rows_.EntryAt(static_cast<size_t>(Row));
-}
-
-const std::string& TListModel::PathAt(int Row) const {
-  return EntryAt(Row).Path;
+std::string TListModel::PathAt(int Row) const {
+  return Rows_.PathAt(static_cast<size_t>(Row));
 }
 
 int TListModel::rowCount(const QModelIndex& Parent) const {

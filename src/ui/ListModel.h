@@ -16,18 +16,15 @@ class TListModel : public QAbstractTableModel {
  public:
   explicit TListModel(QObject* Parent = nullptr);
 
-  // Shows the entries of Source the list takes (qm::TListRows::Fill). Source must stay unchanged
-  // until the next Fill or KeepSource.
-  void Fill(const TAllfilesArr& Source, int64_t Limit, bool DuplicatesOnly);
-  // The same from a whole result, with the notes of its hard links.
+  // Shows the entries of Result the list takes (qm::TListRows::Fill), with the notes of its hard
+  // links. Result must stay unchanged until the next Fill or KeepSource.
   void Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
-  // Takes over the array the rows point into, so that the owner may replace its own while the
+  // Takes over the entries the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
-  void KeepSource(TAllfilesArr&& Source);
+  void KeepSource(qm::TCompactResult&& Source);
 
-  // The raw bytes of the entry shown in Row.
-  const std::string& PathAt(int Row) const;
-  const TAllfilesRec& EntryAt(int Row) const;
+  // The raw bytes of the path of the entry shown in Row.
+  std::string PathAt(int Row) const;
 
   int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& Parent = QModelIndex()) const override;

@@ -346,7 +346,7 @@ void TMainF::ShowSkippedGroup(bool Shown) {
   DirErrorsGB->setVisible(Shown);
 }
 
-void TMainF::KeepListSource(TAllfilesArr&& Entries) {
+void TMainF::KeepListSource(qm::TCompactResult&& Entries) {
   ListModel->KeepSource(std::move(Entries));
 }
 

@@ -104,7 +104,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void ProcessEvents() override;
   void ShowSkippedGroup(bool Shown) override;
   void ShowSkippedLines(const std::vector<std::string>& Lines) override;
-  void KeepListSource(TAllfilesArr&& Entries) override;
+  void KeepListSource(qm::TCompactResult&& Entries) override;
   void FillDiagram() override;
   qm::TListPlace ListPlace() override;
   void RestoreListPlace(const qm::TListPlace& Place) override;

@@ -69,9 +69,17 @@ void TTreeFr::resizeEvent(QResizeEvent* Event) {
 void TTreeFr::FrameResize() {}
 
 void TTreeFr::LoadTree(const TAllfilesArr& Files, int32_t Limit) {
+  ShowModel([&](qm::TTreeModel& Model) { BuildTreeModel(Files, Limit, Model); });
+}
+
+void TTreeFr::LoadTree(const qm::TCompactResult& Files, int32_t Limit) {
+  ShowModel([&](qm::TTreeModel& Model) { BuildTreeModel(Files, Limit, Model); });
+}
+
+void TTreeFr::ShowModel(const std::function<void(qm::TTreeModel&)>& Build) {
   qm::TTreeModel Model;
   Model.Items = std::move(TreeItems);  // its strings serve again as buffers
-  BuildTreeModel(Files, Limit, Model);
+  Build(Model);
   TreeItems = std::move(Model.Items);
   TreeWidth = Model.TreeWidth;
   MaxRow = Model.MaxRow;

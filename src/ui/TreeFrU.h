@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class TTreeFr : public QFrame {
   TColor Color4 = 0;
 
   void LoadTree(const TAllfilesArr& Files, int32_t Limit);
+  // The same from the compact form of a result.
+  void LoadTree(const qm::TCompactResult& Files, int32_t Limit);
   void GetItemRect(int32_t Index, TRect& Rect);
 
   void PaintBoxPaint(const QRect& Dirty);
@@ -61,6 +64,8 @@ class TTreeFr : public QFrame {
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  // Builds the model with Build (the diagram's strings serve again as its buffers) and shows it.
+  void ShowModel(const std::function<void(qm::TTreeModel&)>& Build);
   double Scale() const;
   void SetHoverText(const std::string& Path, const QString& Size);
 

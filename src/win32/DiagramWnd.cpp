@@ -500,6 +500,22 @@ HWND Child(HWND Parent, const wchar_t* Class, const wchar_t* Text, DWORD Style, 
                          GetModuleHandleW(nullptr), nullptr);
 }
 
+// The model D now holds, laid out and shown.
+void ShowNewModel(TDiagram& D) {
+  D.VertRange = VertRangeFor(D.Model.MaxRow);
+  Relayout(D);
+  // Measured only now, after a vertical scroll bar that the new height brings: the whole
+  // diagram fits the view again, whatever the zoom was.
+  D.HorzRange = D.Logical(D.VisibleW);
+  Relayout(D);
+  // The labels name what is under the pointer now, not an entry the result may have lost.
+  if (D.LabelsShown) {
+    POINT At = D.HoverAt;
+    ScreenToClient(D.View, &At);
+    HoverAtClientPoint(D, At);
+  }
+}
+
 }  // namespace
 
 bool RegisterDiagramClasses() {
@@ -557,18 +573,13 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
   TDiagram& D = *StateOf(Diagram);
   BuildTreeModel(Files, Limit, D.Model);
-  D.VertRange = VertRangeFor(D.Model.MaxRow);
-  Relayout(D);
-  // Measured only now, after a vertical scroll bar that the new height brings: the whole
-  // diagram fits the view again, whatever the zoom was.
-  D.HorzRange = D.Logical(D.VisibleW);
-  Relayout(D);
-  // The labels name what is under the pointer now, not an entry the result may have lost.
-  if (D.LabelsShown) {
-    POINT At = D.HoverAt;
-    ScreenToClient(D.View, &At);
-    HoverAtClientPoint(D, At);
-  }
+  ShowNewModel(D);
+}
+
+void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Limit) {
+  TDiagram& D = *StateOf(Diagram);
+  BuildTreeModel(Files, Limit, D.Model);
+  ShowNewModel(D);
 }
 
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors) {

@@ -45,6 +45,7 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 // scan leaves them): both scroll ranges are set anew and any zoom is undone. Labels shown name
 // the new block under the pointer's last place, or nothing.
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit);
+void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Limit);
 
 // The colours of the next paint; the diagram is repainted.
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors);

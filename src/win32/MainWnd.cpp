@@ -313,7 +313,7 @@ void TMainWnd::ShowSkippedLines(const std::vector<std::string>& Lines) {
   SetControlText("DirErrorsMemo", Wide(Text));
 }
 
-void TMainWnd::KeepListSource(TAllfilesArr&& Entries) {
+void TMainWnd::KeepListSource(qm::TCompactResult&& Entries) {
   ListRows_.KeepSource(std::move(Entries));
 }
 
@@ -370,7 +370,7 @@ void TMainWnd::FillList() {
   InvalidateRect(List, nullptr, TRUE);
 }
 
-const std::string& TMainWnd::ListPath(int Row) const {
+std::string TMainWnd::ListPath(int Row) const {
   return ListRows_.PathAt(static_cast<size_t>(Row));
 }
 

@@ -67,7 +67,7 @@ class TMainWnd : public qm::TWindowView {
   // The summary as the scan command built it, lines ending with "\r\n".
   const std::string& FsInfoMemoText() const { return FsInfoText_; }
   // The entry shown in a row of the list.
-  const std::string& ListPath(int Row) const;
+  std::string ListPath(int Row) const;
   int ListRows() const { return static_cast<int>(ListRows_.Count()); }
 
   // A WM_DROPFILES handle: one dropped path opens as an argument; the handle is released.
@@ -119,7 +119,7 @@ class TMainWnd : public qm::TWindowView {
   void ProcessEvents() override;
   void ShowSkippedGroup(bool Shown) override;
   void ShowSkippedLines(const std::vector<std::string>& Lines) override;
-  void KeepListSource(TAllfilesArr&& Entries) override;
+  void KeepListSource(qm::TCompactResult&& Entries) override;
   void FillList() override;
   void FillDiagram() override;
   qm::TListPlace ListPlace() override;

@@ -30,8 +30,8 @@ TEST(ListFilter, LimitsBelowOneListOneEntry) {
   EXPECT_EQ(LargestEntries(Files, 1, false), Idx{3});
   EXPECT_EQ(LargestEntries(Files, 2, false), (Idx{3, 2}));
   EXPECT_EQ(LargestEntries(Files, 100, false), (Idx{3, 2, 1, 0}));
-  EXPECT_TRUE(LargestEntries({}, 5, false).empty());
-  EXPECT_TRUE(LargestEntries({}, 5, true).empty());
+  EXPECT_TRUE(LargestEntries(TAllfilesArr{}, 5, false).empty());
+  EXPECT_TRUE(LargestEntries(TAllfilesArr{}, 5, true).empty());
 }
 
 TEST(ListFilter, SingleEntryHasNoNeighbourToMatch) {

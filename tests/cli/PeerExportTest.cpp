@@ -68,7 +68,7 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
   if (Info.ClusterSize != 4096 || Info.FileSystem != "ext4")
     GTEST_SKIP() << "the peers' sizes match ours by rule on ext4 with 4 K blocks only";
   const TScanResult Ours = ScanResultOf(T.Root(), Info);
-  const auto OurEntries = ByPath(Ours.Entries);
+  const auto OurEntries = ByPath(Ours.Entries.ToArray());
 
   struct Peer {
     const char* Program;
@@ -82,8 +82,8 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
     if (!Read) continue;
     const TSavedScan& Saved = *Read;
     EXPECT_EQ(Saved.ProgName, P.Program);
-    EXPECT_EQ(Saved.Result.Entries.back().Path, T.Root());
-    const auto Theirs = ByPath(Saved.Result.Entries);
+    EXPECT_EQ(Saved.Result.Entries.RootPath(), T.Root());
+    const auto Theirs = ByPath(Saved.Result.Entries.ToArray());
     ASSERT_EQ(Theirs.size(), OurEntries.size());
     for (const auto& [Path, Our] : OurEntries) {
       SCOPED_TRACE(Path);

@@ -12,6 +12,7 @@
 
 #include "CompactResult.h"
 #include "FakeLister.h"
+#include "ListFilter.h"
 #include "ScanHelpers.h"
 #include "SizeOrder.h"
 #include "TempTree.h"
@@ -45,12 +46,8 @@ void ExpectCompactMatchesScan(const std::string& Root, const TFsInfoRec& Info,
   qm::TCompactResult FromWalk = qm::TCompactResult::FromWalk(Walked);
   FromWalk.OrderAsScanned();
   EXPECT_EQ(FromWalk.ToArray(), Ordered);
-  EXPECT_EQ(ScanPositions(FromWalk),
-            std::vector<uint32_t>(Kept.ScanPos.begin(), Kept.ScanPos.end()));
-
-  const qm::TCompactResult FromResult = qm::TCompactResult::FromScanResult(Kept);
-  EXPECT_EQ(FromResult.ToArray(), Ordered);
-  EXPECT_EQ(ScanPositions(FromResult), ScanPositions(FromWalk));
+  EXPECT_EQ(ScanPositions(FromWalk), ScanPositions(Kept.Entries));
+  EXPECT_TRUE(FromWalk == Kept.Entries);
 
   const qm::TCompactResult FromArray = qm::TCompactResult::FromArray(Ordered);
   EXPECT_EQ(FromArray.ToArray(), Ordered);
@@ -155,6 +152,14 @@ std::vector<ScriptedCase> ScriptedCases() {
     C.Dirs[Dir] = FakeDir{};
     Cases.push_back(std::move(C));
   }
+  {
+    // More entries than one block of records holds, with ties across the blocks.
+    ScriptedCase C{"BeyondOneBlockOfRecords", "/r/", {}};
+    C.Dirs["/r/"] = FakeDir{{D("a"), D("b"), F("top", 3)}};
+    C.Dirs["/r/a/"] = TiedDir(40000, 0, "x");
+    C.Dirs["/r/b/"] = TiedDir(40000, 0, "y");
+    Cases.push_back(std::move(C));
+  }
   Cases.push_back({"MissingRoot", "/gone/", {}});
   return Cases;
 }
@@ -249,18 +254,28 @@ TEST(CompactResultTest, EmptyResult) {
   EXPECT_TRUE(C.empty());
   C.OrderAsScanned();
   EXPECT_THAT(C.ToArray(), IsEmpty());
-  EXPECT_THAT(qm::TCompactResult::FromScanResult(qm::TScanResult{}).ToArray(), IsEmpty());
+  EXPECT_THAT(qm::TScanResult{}.Entries.ToArray(), IsEmpty());
 }
 
-TEST(CompactResultTest, EntriesOutsideTheResultAreRefused) {
-  const std::vector<TAllfilesArr> Bad = {
-      {{"/s/a", 1, 1}, {"/r/", 1, 1}},                    // beside the scanned directory
-      {{"/r/x/a", 1, 1}, {"/r/", 1, 1}},                  // in a directory that is not an entry
-      {{"/r/x", 1, 1}, {"/r/x/a", 1, 1}, {"/r/", 1, 1}},  // below a file
-      {{"/", 1, 1}, {"/r/", 1, 1}},                       // above it
+// Arrays no scan gives, as a window may still be handed: every path comes back as it was and is
+// found by it, and the list takes the same entries as from the array.
+TEST(CompactResultTest, ArraysThatNoScanGivesKeepTheirPaths) {
+  const std::vector<TAllfilesArr> Odd = {
+      {{"/s/a", 1, 1}, {"/r/", 1, 1}},                      // beside the scanned directory
+      {{"/r/x/a", 1, 1}, {"/r/y/a", 1, 1}, {"/r/", 2, 2}},  // in directories that are no entries
+      {{"/r/x", 1, 1}, {"/r/x/a", 1, 1}, {"/r/", 1, 1}},    // below a file
+      {{"/", 1, 1}, {"/r/", 1, 1}},                         // above it
+      {{"/t/f0", 1, 1}, {"/t/f1", 2, 2}},                   // no directory at all
   };
-  for (const TAllfilesArr& A : Bad)
-    EXPECT_THROW(qm::TCompactResult::FromArray(A), EQmError) << A.front().Path;
+  for (const TAllfilesArr& A : Odd) {
+    SCOPED_TRACE(A.front().Path);
+    const qm::TCompactResult C = qm::TCompactResult::FromArray(A);
+    EXPECT_EQ(C.ToArray(), A);
+    for (size_t K = 0; K < A.size(); ++K) EXPECT_EQ(C.Find(A[K].Path), K);
+    EXPECT_EQ(C.Find("/r/z"), qm::TCompactResult::kNotFound);
+    for (const bool Duplicates : {false, true})
+      EXPECT_EQ(qm::LargestEntries(C, 10, Duplicates), qm::LargestEntries(A, 10, Duplicates));
+  }
 }
 
 TEST(CompactResultTest, NamesAreKeptWholeAcrossBlocks) {

@@ -41,24 +41,24 @@ int64_t DuFileBytes(const std::string& Root, const std::vector<std::string>& Dir
   return Total;
 }
 
-const TAllfilesRec& EntryOf(const qm::TScanResult& R, const std::string& Path) {
-  for (const TAllfilesRec& E : R.Entries)
+TAllfilesRec EntryOf(const qm::TScanResult& R, const std::string& Path) {
+  for (const TAllfilesRec& E : R.Entries.ToArray())
     if (E.Path == Path) return E;
   throw std::runtime_error(Path + " is not in the result");
 }
 
 size_t IndexOf(const qm::TScanResult& R, const std::string& Path) {
   for (size_t K = 0; K < R.Entries.size(); ++K)
-    if (R.Entries[K].Path == Path) return K;
+    if (R.Entries.Path(K) == Path) return K;
   throw std::runtime_error(Path + " is not in the result");
 }
 
 // Every directory is its own overhead plus its children, so totals, sums and the diagram agree.
 void ExpectDirectoriesAreSums(const qm::TScanResult& R) {
-  for (const TAllfilesRec& D : R.Entries) {
+  for (const TAllfilesRec& D : R.Entries.ToArray()) {
     if (!qm::EndsWithPathDelim(D.Path)) continue;
     int64_t Size = R.FsInfo.EntryOverhead, Data = 0;
-    for (const TAllfilesRec& E : R.Entries)
+    for (const TAllfilesRec& E : R.Entries.ToArray())
       if (E.Path.size() > D.Path.size() && E.Path.starts_with(D.Path) &&
           std::string_view(E.Path)
                   .substr(D.Path.size(), E.Path.size() - D.Path.size() - 1)
@@ -104,8 +104,8 @@ TEST_P(LinkTreeTest, CountsEachFileOnceAsDuDoes) {
   for (size_t K = 0; K < R.Entries.size(); ++K) {
     if (!qm::IsExtraLink(R, K)) continue;
     ++Extra;
-    EXPECT_EQ(R.Entries[K].Size, 0) << R.Entries[K].Path;
-    EXPECT_EQ(R.Entries[K].DataSize, 0) << R.Entries[K].Path;
+    EXPECT_EQ(R.Entries[K].Size, 0) << R.Entries.Path(K);
+    EXPECT_EQ(R.Entries[K].DataSize, 0) << R.Entries.Path(K);
   }
   EXPECT_EQ(Extra, C.Extra);
   // The scanner's own order holds the same entries.
@@ -159,7 +159,7 @@ TEST(HardLinkTest, TheFirstLinkMetCarriesTheSize) {
   size_t Carriers = 0;
   for (const char* N : {"a", "a2", "a3", "a4", "a5"}) {
     const size_t K = IndexOf(R, T.Root() + N);
-    const TLinkRec* L = qm::FindLink(R.Links, R.ScanPos[K]);
+    const TLinkRec* L = qm::FindLink(R.Links, R.Entries[K].ScanPos);
     ASSERT_NE(L, nullptr) << N;
     EXPECT_EQ(L->LinkCount, 5u);
     EXPECT_EQ(R.Entries[K].Size, L->Extra ? 0 : kBigSize) << N;
@@ -231,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                                 : L.T.Root() + "a";
                                    EXPECT_EQ(EntryOf(R, Left).Size, kBigSize);
                                    // With one link left it is a file like any other.
-                                   EXPECT_EQ(qm::FindLink(R.Links, R.ScanPos[IndexOf(R, Left)]),
-                                             nullptr);
+                                   EXPECT_EQ(
+                                       qm::FindLink(R.Links, R.Entries[IndexOf(R, Left)].ScanPos),
+                                       nullptr);
                                  }},
                     LinkEditCase{"DirectoryWithoutLinksRescanned",
                                  [](LinkedTree& L, qm::TScanResult& R) {

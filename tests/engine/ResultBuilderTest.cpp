@@ -28,12 +28,13 @@ std::string NameOf(const std::string& Path) {
 // sizes, every link of a file with the sizes of the file (as ncdu writes them), and the skipped
 // directories with their codes. The builder has to find the rest itself.
 TScanResult BuiltAsWalked(const TScanResult& Scanned) {
-  const size_t Count = Scanned.Entries.size();
-  const std::string& Root = Scanned.Entries.back().Path;
+  const TAllfilesArr Entries = Scanned.Entries.ToArray();
+  const size_t Count = Entries.size();
+  const std::string Root = Scanned.Entries.RootPath();
   std::vector<size_t> Walk(Count);
-  for (size_t K = 0; K < Count; ++K) Walk[Scanned.ScanPos[K]] = K;
+  for (size_t K = 0; K < Count; ++K) Walk[Scanned.Entries[K].ScanPos] = K;
   std::map<std::string, std::pair<int64_t, int64_t>> Inside;
-  for (const TAllfilesRec& E : Scanned.Entries) {
+  for (const TAllfilesRec& E : Entries) {
     if (E.Path == Root) continue;
     auto& [Size, Data] = Inside[std::string(ParentPath(E.Path))];
     Size += E.Size;
@@ -43,7 +44,7 @@ TScanResult BuiltAsWalked(const TScanResult& Scanned) {
   for (const TAllfilesRec& E : Scanned.Errors) Skipped[E.Path] = E.Size;
   std::map<std::pair<uint64_t, uint64_t>, const TAllfilesRec*> Carrier;
   for (const TLinkRec& L : Scanned.Links)
-    if (!L.Extra) Carrier[{L.Device, L.Inode}] = &Scanned.Entries[Walk[L.Pos]];
+    if (!L.Extra) Carrier[{L.Device, L.Inode}] = &Entries[Walk[L.Pos]];
 
   TResultBuilder Builder;
   std::vector<std::string> Open;
@@ -56,7 +57,7 @@ TScanResult BuiltAsWalked(const TScanResult& Scanned) {
     }
     for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
       const TAllfilesRec* Rec = nullptr;
-      for (const TAllfilesRec& E : Scanned.Entries)
+      for (const TAllfilesRec& E : Entries)
         if (E.Path == *It) Rec = &E;
       TEntryFacts Facts;
       const std::string Name = *It == Root ? Root : NameOf(*It);
@@ -72,7 +73,7 @@ TScanResult BuiltAsWalked(const TScanResult& Scanned) {
     }
   };
   for (uint32_t Pos = 0; Pos < Count; ++Pos) {
-    const TAllfilesRec& E = Scanned.Entries[Walk[Pos]];
+    const TAllfilesRec& E = Entries[Walk[Pos]];
     if (EndsWithPathDelim(E.Path)) {
       EnterUpTo(E.Path);
       Builder.LeaveDir();

@@ -105,7 +105,7 @@ TEST(ResultEditTest, LastBeforeTheRootIsTheCaseTheTableMeans) {
   SampleTree S;
   const qm::TScanResult R = ScanResultOf(S.T.Root(), kExt4);
   ASSERT_GE(R.Entries.size(), 2u);
-  EXPECT_EQ(R.Entries[R.Entries.size() - 2].Path, S.T.Root() + "sub/");
+  EXPECT_EQ(R.Entries.Path(R.Entries.size() - 2), S.T.Root() + "sub/");
 }
 
 TEST(ResultEditTest, ScanForEditsOrdersAsTheScannerDoes) {
@@ -325,6 +325,25 @@ TEST(ResultEditTest, SaturatedDirectoriesAreSummedAgain) {
   EXPECT_EQ(R.TotalSize, std::numeric_limits<int64_t>::max());
 }
 
+// A directory scanned again and again brings new names each time: the names of the entries it
+// replaced are let go, so that a long session of rescans does not grow the result without end.
+TEST(ResultEditTest, RepeatedRescansDoNotGrowTheNames) {
+  auto Lister = std::make_shared<FakeLister>();
+  FakeDir Many;
+  for (int K = 0; K < 40; ++K)
+    Many.Entries.push_back(FakeEntry{std::string(4000, 'a') + std::to_string(K), false, K});
+  Lister->Dirs["/r/"] = FakeDir{{FakeEntry{"many", true, 0}, FakeEntry{"f", false, 1}}};
+  Lister->Dirs["/r/many/"] = Many;
+  TSearchedDrive Drive;
+  Drive.Lister = Lister;
+  qm::TScanResult R = ScanResultOf("/r/", kExt4, Lister);
+  const size_t Start = R.Entries.BytesHeld();
+  for (int Round = 0; Round < 60; ++Round) ASSERT_TRUE(qm::RescanSubtree(R, "/r/many/", Drive));
+  // 60 rounds of 160 KB of names: 9.6 MB if nothing were let go.
+  EXPECT_LT(R.Entries.BytesHeld(), Start + 3 * qm::TNameArena::kNameBlockBytes);
+  ExpectSameResult(R, ScanResultOf("/r/", kExt4, Lister));
+}
+
 // Many removals and rescans on generated trees full of ties, each checked against a new scan.
 TEST(ResultEditTest, RandomEditsMatchNewScans) {
   std::mt19937 Rng(20261217);
@@ -355,16 +374,16 @@ TEST(ResultEditTest, RandomEditsMatchNewScans) {
     for (int Step = 0; Step < 40; ++Step) {
       SCOPED_TRACE("round " + std::to_string(Round) + " step " + std::to_string(Step));
       if (Pick(2) == 0 && R.Entries.size() > 1) {
-        const std::string Path = R.Entries[Pick(R.Entries.size() - 1)].Path;
+        const std::string Path = R.Entries.Path(Pick(R.Entries.size() - 1));
         RemoveOnDisk(Path);
         qm::RemoveEntry(R, Path);
       } else {
         std::vector<std::string> Present;
-        for (const TAllfilesRec& E : R.Entries)
+        for (const TAllfilesRec& E : R.Entries.ToArray())
           if (qm::EndsWithPathDelim(E.Path)) Present.push_back(E.Path);
         const std::string Dir = Present[Pick(Present.size())];
         Grow(Dir.substr(Root.size()), static_cast<int>(Pick(4)));
-        for (const TAllfilesRec& E : R.Entries)
+        for (const TAllfilesRec& E : R.Entries.ToArray())
           if (E.Path.starts_with(Dir) && E.Path != Dir && Pick(5) == 0) RemoveOnDisk(E.Path);
         ASSERT_TRUE(qm::RescanSubtree(R, Dir, Drive));
       }

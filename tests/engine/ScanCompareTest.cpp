@@ -125,7 +125,7 @@ TEST(ScanCompareTest, SkippedDirectoriesOnEitherSideAreLeftOut) {
     return Out;
   };
   const auto SizeOf = [](const TScanResult& R, const std::string& Path) {
-    for (const TAllfilesRec& E : R.Entries)
+    for (const TAllfilesRec& E : R.Entries.ToArray())
       if (E.Path == Path) return E.Size;
     return int64_t{-1};
   };

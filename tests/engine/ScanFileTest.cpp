@@ -192,7 +192,7 @@ TEST(ScanFileTest, MoreEntriesThanTheFileSizeSuggestsAllReadBack) {
     Text += R"(,{"name":")" + NameOf(K) + R"(","dsize":)" + std::to_string(K + 1) + "}";
   Text += "]]";
   const TSavedScan Saved = ReadScanBytes(Text, "short.json");
-  const TAllfilesArr& Entries = Saved.Result.Entries;
+  const TAllfilesArr Entries = Saved.Result.Entries.ToArray();
   ASSERT_EQ(Entries.size(), static_cast<size_t>(kFiles) + 1);
   const int64_t Total = int64_t{kFiles} * (kFiles + 1) / 2;
   EXPECT_EQ(Entries.back().Size, Total);
@@ -329,7 +329,7 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
   const TScanResult& R = Saved.Result;
   const std::string Root = "/tmp/qmfix/";
   std::map<std::string, std::pair<int64_t, int64_t>> Got;
-  for (const TAllfilesRec& E : R.Entries) Got[E.Path] = {E.Size, E.DataSize};
+  for (const TAllfilesRec& E : R.Entries.ToArray()) Got[E.Path] = {E.Size, E.DataSize};
   const std::map<std::string, std::pair<int64_t, int64_t>> Expected = {
       {Root, {53251, 40487}},
       {Root + "hard.c", {12288, 10000}},
@@ -345,14 +345,14 @@ TEST(ScanFileTest, ReadsNcdusExportAsNcduMeasured) {
       {Root + "lnk", {3, 3}},  // no dsize: its asize
   };
   EXPECT_EQ(Got, Expected);
-  EXPECT_EQ(R.Entries.back().Path, Root);
+  EXPECT_EQ(R.Entries.RootPath(), Root);
   for (size_t K = 1; K < R.Entries.size(); ++K)
-    EXPECT_LE(R.Entries[K - 1].Size, R.Entries[K].Size) << R.Entries[K].Path;
+    EXPECT_LE(R.Entries[K - 1].Size, R.Entries[K].Size) << R.Entries.Path(K);
   EXPECT_EQ(R.Errors, (TAllfilesArr{{Root + "cache/", kNotEnteredWhenSavedCode, 0}}));
   EXPECT_EQ(R.FileCount, 11);
   EXPECT_EQ(R.DirCount, 6);
   EXPECT_EQ(R.TotalSize, 53251);
-  EXPECT_EQ(R.ScanPos.size(), R.Entries.size());
+  EXPECT_TRUE(R.Entries.HasScanPos());
 }
 
 constexpr std::string_view kGduExport =
@@ -442,7 +442,7 @@ TEST(ScanFileTest, PeersExportsWithHardLinksCountEachFileOnce) {
     EXPECT_EQ(R.TotalSize, C.Size);
     size_t Extra = 0;
     for (size_t K = 0; K < R.Entries.size(); ++K) {
-      const std::string& P = R.Entries[K].Path;
+      const std::string& P = R.Entries.Path(K);
       if (IsExtraLink(R, K)) {
         ++Extra;
         EXPECT_EQ(R.Entries[K].Size, 0) << P;
@@ -468,9 +468,9 @@ TEST(ScanFileTest, LinkFactsDoNotCarryOverToTheNextEntry) {
       "carry.json");
   const TScanResult& R = Saved.Result;
   for (size_t K = 0; K < R.Entries.size(); ++K) {
-    SCOPED_TRACE(R.Entries[K].Path);
+    SCOPED_TRACE(R.Entries.Path(K));
     EXPECT_FALSE(IsExtraLink(R, K));
-    if (R.Entries[K].Path == "/r/b") {
+    if (R.Entries.Path(K) == "/r/b") {
       EXPECT_EQ(R.Entries[K].Size, 8192);
     }
   }
@@ -617,12 +617,12 @@ TEST(ScanFileTest, SkipsUnknownFieldsNestedTenThousandLevels) {
   const TSavedScan Alike = ReadScanBytes(WithRoot(Items), "alike.json");
   ASSERT_EQ(Alike.Result.Entries.size(), kMany + 7u);
   std::vector<std::string> Paths;
-  for (const TAllfilesRec& E : Alike.Result.Entries)
+  for (const TAllfilesRec& E : Alike.Result.Entries.ToArray())
     if (!std::isdigit(static_cast<unsigned char>(E.Path[3]))) Paths.push_back(E.Path);
   std::sort(Paths.begin(), Paths.end());
   EXPECT_EQ(Paths, (std::vector<std::string>{"/r/", "/r/a.", "/r/a/", "/r/a/a/", "/r/a/a/a",
                                              "/r/b/", "/r/b/a"}));
-  EXPECT_EQ(Alike.Result.Entries.back().Path, "/r/");
+  EXPECT_EQ(Alike.Result.Entries.RootPath(), "/r/");
 }
 
 TEST(ScanFileTest, DamagedOrCutCompressedFilesAreRefused) {

@@ -222,7 +222,7 @@ TEST(EntryActions, FactsCountTheEntryAndAllBelowIt) {
   EXPECT_EQ(EntryFacts(R, T.Root()).EntryCount, 6);
   EXPECT_THROW(EntryFacts(R, T.Root() + "d"), EQmError);  // a directory has its separator
   EXPECT_THROW(TrashEntry(R, *std::make_unique<TSearchedDrive>(), T.Root()), EQmError);
-  R.ScanPos.clear();
+  R.Entries.DropScanPos();
   EXPECT_FALSE(Editable(R));
 }
 
@@ -620,7 +620,7 @@ TEST(EntryActions, ReadOnlyDirectoryOfAnotherUserRefuses) {
         const TScanResult Fresh = ScanResultOf(T.Root(), kExt4);
         const bool Ok = Out.ErrorText ==
                             "Could not delete " + T.Root() + "ro/f: Permission denied (error 13)" &&
-                        R.Entries == Fresh.Entries && R.ScanPos == Fresh.ScanPos;
+                        R.Entries == Fresh.Entries;
         std::fputs(Out.ErrorText.c_str(), stderr);
         std::_Exit(Ok ? 0 : 1);
       },

@@ -127,7 +127,7 @@ TEST(ScanCommand, ChecksProbesScansThenShowsInThatOrder) {
       "end",
   };
   EXPECT_EQ(View.Steps, Expected);
-  EXPECT_EQ(View.Taken.Entries.back().Path, T.Root());
+  EXPECT_EQ(View.Taken.Entries.RootPath(), T.Root());
 }
 
 TEST(ScanCommand, ARefusedPathChangesOnlyTheSummary) {
@@ -182,7 +182,7 @@ TEST(ScanCommand, SkippedLinesAndCaption) {
   TScanResult R;
   R.Errors = {{"/srv/locked/", 13, 0}, {"/srv/\x1b/", 2, 0}};
   EXPECT_FALSE(ShowsSkippedDirs(R)) << "not beside an empty result";
-  R.Entries = {{"/srv/", 4096, 0}};
+  R.Entries = TCompactResult::FromArray({{"/srv/", 4096, 0}});
   EXPECT_TRUE(ShowsSkippedDirs(R));
   EXPECT_EQ(SkippedDirLines(R),
             (std::vector<std::string>{"/srv/locked/ - Permission denied (error 13)",

@@ -70,7 +70,7 @@ TEST(TreeModel, LimitCutsTheSmallestEntries) {
 TEST(TreeModel, EmptyResultOrZeroLimitReplacesTheModel) {
   TTreeModel Model;
   BuildTreeModel(WorkedExample(), 10, Model);
-  BuildTreeModel({}, 10, Model);
+  BuildTreeModel(TAllfilesArr{}, 10, Model);
   EXPECT_TRUE(Model.Items.empty());
   EXPECT_EQ(Model.TreeWidth, 0);
   EXPECT_EQ(Model.MaxRow, 0);

@@ -95,7 +95,7 @@ class TRecordingView final : public TWindowView {
   void ShowSkippedLines(const std::vector<std::string>& Lines) override {
     Add("skipped lines " + std::to_string(Lines.size()));
   }
-  void KeepListSource(TAllfilesArr&& /*Entries*/) override { Add("keep"); }
+  void KeepListSource(TCompactResult&& /*Entries*/) override { Add("keep"); }
   void FillList() override { Add("list"); }
   void FillDiagram() override { Add("diagram"); }
   TListPlace ListPlace() override {
@@ -160,7 +160,7 @@ TEST(WindowSession, AScanShowsSummaryListAndDiagramInOrder) {
   F.Scan(Root);
 
   ASSERT_EQ(F.Session.Files.Entries.size(), 7u);
-  EXPECT_EQ(F.Session.Files.Entries.back().Path, Root);
+  EXPECT_EQ(F.Session.Files.Entries.RootPath(), Root);
   EXPECT_FALSE(F.Session.Busy());
   EXPECT_FALSE(F.Session.SavedOrigin().has_value());
   const std::vector<std::string> Expected = {
@@ -203,7 +203,7 @@ TEST(WindowSession, ARefusedPathChangesOnlyTheSummary) {
     F.Scan(C.Typed);
     EXPECT_EQ(F.View.Calls, std::vector<std::string>{"summary " + RefusedSummaryText()});
     EXPECT_EQ(F.Session.Files.Entries.size(), Entries);
-    EXPECT_EQ(F.Session.Files.Entries.back().Path, Root);
+    EXPECT_EQ(F.Session.Files.Entries.RootPath(), Root);
   }
 }
 
@@ -331,7 +331,7 @@ TEST(WindowSession, ASavedScanThatCannotBeReadKeepsTheResultShown) {
     F.Session.OpenSavedScan(C.File);
 
     EXPECT_EQ(F.Session.Files.Entries.size(), Entries);
-    EXPECT_EQ(F.Session.Files.Entries.back().Path, Root);
+    EXPECT_EQ(F.Session.Files.Entries.RootPath(), Root);
     EXPECT_FALSE(F.Session.SavedOrigin().has_value());
     EXPECT_TRUE(F.View.Only("list").empty());
     EXPECT_TRUE(F.View.Only("caption").empty());

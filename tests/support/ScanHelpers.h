@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "CompactResult.h"
 #include "DoSearchU.h"
 #include "ResultEdit.h"
 
@@ -41,6 +42,19 @@ inline void PrintTo(const TAllfilesRec& R, std::ostream* Os) {
   *Os << "{" << testing::PrintToString(R.Path) << ", " << R.Size << ", " << R.DataSize << "}";
 }
 
+namespace qm {
+
+// A result's entries against the array a scan returns: the same paths, sizes and order.
+inline bool operator==(const TCompactResult& A, const TAllfilesArr& B) {
+  return A.ToArray() == B;
+}
+
+inline void PrintTo(const TCompactResult& R, std::ostream* Os) {
+  *Os << testing::PrintToString(R.ToArray());
+}
+
+}  // namespace qm
+
 // The result of a scan kept for edits (ScanForEdits) of Root.
 inline qm::TScanResult ScanResultOf(const std::string& Root, const TFsInfoRec& Info,
                                     std::shared_ptr<qm::DirLister> Lister = nullptr) {
@@ -54,11 +68,11 @@ inline qm::TScanResult ScanResultOf(const std::string& Root, const TFsInfoRec& I
 // Everything of a result but its volume facts: entries in their order, skipped directories,
 // counters and the completion order that the order of ties follows from.
 inline void ExpectSameResult(const qm::TScanResult& R, const qm::TScanResult& Expected) {
+  // The entries with where the walk completed each: the base of the next edit's order.
   EXPECT_EQ(R.Entries, Expected.Entries);
   EXPECT_EQ(R.Errors, Expected.Errors);
   EXPECT_EQ(R.FileCount, Expected.FileCount);
   EXPECT_EQ(R.DirCount, Expected.DirCount);
   EXPECT_EQ(R.TotalSize, Expected.TotalSize);
-  EXPECT_EQ(R.ScanPos, Expected.ScanPos);  // the base of the next edit's order
   EXPECT_EQ(R.Links, Expected.Links);
 }

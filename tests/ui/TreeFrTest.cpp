@@ -163,7 +163,7 @@ TEST_F(TreeFrTest, HorizontalRangeIsMeasuredAfterTheVerticalBarAppears) {
 TEST_F(TreeFrTest, EmptyModelPaintsTheBackgroundOnly) {
   SetView(300, 200);
   Frame.LoadTree(WorkedExample(), 10);
-  Frame.LoadTree({}, 10);
+  Frame.LoadTree(TAllfilesArr{}, 10);
   EXPECT_TRUE(Frame.TreeItems.empty());
   EXPECT_EQ(Frame.TreeWidth, 0);
   EXPECT_EQ(Frame.MaxRow, 0);
@@ -245,7 +245,7 @@ TEST_F(TreeFrTest, HoverShowsTheBlockUnderThePointer) {
   Frame.LoadTree({{ExamplePath("y"), 40, 40}, {ExamplePath(""), 100, 40}}, 10);
   EXPECT_EQ(Info(), ExamplePath("y"));
   EXPECT_EQ(Size(), SizeToStr(40));
-  Frame.LoadTree({}, 10);
+  Frame.LoadTree(TAllfilesArr{}, 10);
   EXPECT_EQ(Info(), "");
   EXPECT_EQ(Size(), "");
 }

@@ -147,11 +147,11 @@ class EntryMenuTest : public ScanTest {
         << Window->FsInfoMemoText().toStdString();
     EXPECT_EQ(Window->ListModel->rowCount(), static_cast<int>(Fresh.Entries.size()));
     for (int R = 0; R < Window->ListModel->rowCount(); ++R)
-      EXPECT_EQ(Window->ListModel->PathAt(R), Fresh.Entries[Fresh.Entries.size() - 1 - R].Path);
+      EXPECT_EQ(Window->ListModel->PathAt(R), Fresh.Entries.Path(Fresh.Entries.size() - 1 - R));
     std::vector<std::string> Blocks;
     for (const TTreeItem& I : Window->TreeFr->TreeItems) Blocks.push_back(I.Path);
     EXPECT_EQ(Blocks.size(), Fresh.Entries.size());
-    for (const TAllfilesRec& E : Fresh.Entries)
+    for (const TAllfilesRec& E : Fresh.Entries.ToArray())
       EXPECT_NE(std::find(Blocks.begin(), Blocks.end(), E.Path), Blocks.end()) << E.Path;
   }
 
@@ -212,7 +212,7 @@ TEST_F(EntryMenuTest, MenusOfRowsAndBlocksOfferWhatTheEntryAllows) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(Root() + "docs/"));
 
   // A result the window did not scan itself cannot be changed from the menu.
-  F.Session.Files.ScanPos.clear();
+  F.Session.Files.Entries.DropScanPos();
   F.PageControl1->setCurrentWidget(F.ListTS);
   RightClickRow(RowOf(Root() + "big.iso"));
   EXPECT_FALSE(F.TrashAct->isEnabled());

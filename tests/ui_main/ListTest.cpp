@@ -29,12 +29,12 @@ class ListTest : public ScanTest {
   // Indexes into Files of the rows, checked against what each row shows.
   std::vector<size_t> ShownIndexes() const {
     std::vector<size_t> shown;
-    const TAllfilesArr& files = Window->Session.Files.Entries;
+    const qm::TCompactResult& files = Window->Session.Files.Entries;
     const auto rows = ListRows();
     for (size_t r = 0; r < rows.size(); ++r) {
-      const std::string& path = Window->ListModel->PathAt(static_cast<int>(r));
+      const std::string path = Window->ListModel->PathAt(static_cast<int>(r));
       size_t i = 0;
-      while (i < files.size() && &files[i].Path != &path) ++i;
+      while (i < files.size() && files.Path(i) != path) ++i;
       EXPECT_LT(i, files.size()) << "row " << r << " shows an entry of the result";
       if (i == files.size()) continue;
       EXPECT_EQ(rows[r].first, QFile::decodeName(QByteArray::fromStdString(path)));
@@ -56,7 +56,7 @@ class ListTest : public ScanTest {
   TMainF& ShowList(TAllfilesArr Files) {
     TMainF& f = Open();
     RecordOpens();
-    f.Session.Files.Entries = std::move(Files);
+    f.Session.Files.Entries = qm::TCompactResult::FromArray(Files);
     f.FillList();
     f.PageControl1->setCurrentWidget(f.ListTS);
     QApplication::processEvents();
@@ -79,7 +79,7 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
   TMainF& f = Open();
   for (const TFilterCase& c : FilterCases()) {
     SCOPED_TRACE(c.What);
-    f.Session.Files.Entries = c.Files;
+    f.Session.Files.Entries = qm::TCompactResult::FromArray(c.Files);
     f.ListSpin->SetValue(c.Limit);
     if (c.DuplicatesOnly) {
       SetChecked(false);
@@ -94,8 +94,10 @@ TEST_F(ListTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
 
 TEST_F(ListTest, DefaultLimitListsTheThousandLargestAndTheLimitAppliesAtTheNextFill) {
   TMainF& f = Open();
+  TAllfilesArr files;
   for (int i = 0; i < 5000; ++i)
-    f.Session.Files.Entries.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
+    files.push_back({"/t/f" + std::to_string(i), int64_t{4096} * (i + 1), i});
+  f.Session.Files.Entries = qm::TCompactResult::FromArray(files);
   f.FillList();
   const std::vector<size_t> shown = ShownIndexes();
   ASSERT_EQ(shown.size(), 1000u);
@@ -139,7 +141,7 @@ TEST_F(ListTest, DoubleClickOpensTheSelectedEntryByItsBytes) {
   f.ListView->clearSelection();
   f.ListViewDblClick(f.ListView);
   EXPECT_TRUE(Opened.empty()) << "nothing selected, nothing opened";
-  f.Session.Files.Entries.clear();
+  f.Session.Files.Entries = qm::TCompactResult();
   f.FillList();
   DoubleClick(QPoint(40, 40));
   EXPECT_TRUE(Opened.empty());
@@ -150,7 +152,8 @@ TEST_F(ListTest, DuringTheCommandTheListWorksOnThePreviousResult) {
   MakeSampleTree();
   TMainF& f = Open();
   RecordOpens();
-  f.Session.Files.Entries = {{"/old/small", 10, 10}, {"/old/", 20, 10}};
+  f.Session.Files.Entries =
+      qm::TCompactResult::FromArray({{"/old/small", 10, 10}, {"/old/", 20, 10}});
   f.FillList();
   f.PageControl1->setCurrentWidget(f.ListTS);
   QApplication::processEvents();

@@ -365,7 +365,7 @@ TEST_F(SavedScanWindowTest, DroppedDirectoryScansAndDroppedFileOpens) {
   qm::WriteScanFile(File, F.Session.Files, "quarrymap2", "1.0", 1);
 
   ASSERT_TRUE(Drop(UrlsOf({EntryUrl(Root() + Odd)})));
-  EXPECT_EQ(F.Session.Files.Entries.back().Path, Root() + Odd + "/");
+  EXPECT_EQ(F.Session.Files.Entries.RootPath(), Root() + Odd + "/");
   EXPECT_EQ(F.Session.Files.Entries.size(), 2u);
   EXPECT_EQ(F.Session.SavedOrigin(), std::nullopt);
   EXPECT_EQ(F.windowTitle(), QStringLiteral("Quarrymap 2 - ") + TextFromBytes(Root() + Odd + "/"));

@@ -56,7 +56,7 @@ class ScanCommandTest : public ScanTest {
                   Window->Session.UsedBytes,
                   ListRows(),
                   {}};
-    for (const TAllfilesRec& e : Window->Session.Files.Entries) s.Files.push_back(e.Path);
+    for (const TAllfilesRec& e : Window->Session.Files.Entries.ToArray()) s.Files.push_back(e.Path);
     for (const TTreeItem& t : Window->TreeFr->TreeItems) s.Diagram.push_back(t.Path);
     return s;
   }

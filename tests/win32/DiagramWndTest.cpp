@@ -428,7 +428,7 @@ TEST_F(DiagramWndTest, HoverNamesTheBlockUnderThePointer) {
   EXPECT_EQ(Info(), ExamplePath("y"));
   EXPECT_EQ(Size(), SizeToStr(40));
   Hover(30, 10);
-  qm::win32::SetDiagramResult(Diagram, {}, 10);
+  qm::win32::SetDiagramResult(Diagram, TAllfilesArr{}, 10);
   EXPECT_EQ(Info(), "");
   EXPECT_EQ(Size(), "");
 }

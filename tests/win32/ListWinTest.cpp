@@ -67,13 +67,13 @@ TEST_F(ListWinTest, FillWalksFromTheLargestWithTheLimitAndTheDuplicateFilter) {
   TMainWnd& F = Open();
   for (const TFilterCase& Case : FilterCases()) {
     SCOPED_TRACE(Case.What);
-    F.Session.Files.Entries = WithSeparator(Case.Files, '\\');
+    F.Session.Files.Entries = qm::TCompactResult::FromArray(WithSeparator(Case.Files, '\\'));
     F.ListSpin.SetValue(Case.Limit);
     FillWithFilter(Case.DuplicatesOnly);
     std::vector<std::pair<std::wstring, std::wstring>> Expected;
     for (size_t I : Case.Shown) {
-      const TAllfilesRec& Entry = F.Session.Files.Entries[I];
-      Expected.emplace_back(W(Entry.Path), W(SizeToStr(Entry.Size)));
+      Expected.emplace_back(W(F.Session.Files.Entries.Path(I)),
+                            W(SizeToStr(F.Session.Files.Entries[I].Size)));
     }
     EXPECT_EQ(ListRows(), Expected);
   }
@@ -95,7 +95,7 @@ TEST_F(ListWinTest, TheFilterOfARealScanListsTheFilesAlikeAndAMillionRowsFillAtO
     Many[I].Path = "C:\\m\\" + std::to_string(I);
     Many[I].Size = static_cast<int64_t>(I);
   }
-  F.Session.Files.Entries = std::move(Many);
+  F.Session.Files.Entries = qm::TCompactResult::FromArray(Many);
   F.ListSpin.SetValue(999999999);
   FillWithFilter(false);
   HWND List = C("ListView");

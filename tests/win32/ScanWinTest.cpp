@@ -94,7 +94,7 @@ TEST_F(ScanWinTest, TypedPathAndEnterPublishSummaryListAndCaption) {
                                           Tree.Root() + "docs\\a.txt"};
   for (size_t I = 0; I < Paths.size(); ++I) {
     EXPECT_EQ(Rows[I].first, W(Paths[I])) << I;
-    const TAllfilesRec& Entry = F.Session.Files.Entries[F.Session.Files.Entries.size() - 1 - I];
+    const auto& Entry = F.Session.Files.Entries[F.Session.Files.Entries.size() - 1 - I];
     EXPECT_EQ(Rows[I].second, W(SizeToStr(Entry.Size))) << I;
   }
 }
