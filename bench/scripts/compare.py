@@ -76,8 +76,9 @@ def tools(scan, bare, tree):
     ]
 
 
-def count_entries(scan, tree):
-    out = subprocess.run([scan, "--list", "0", tree], capture_output=True, text=True,
+def count_entries(scan, *source):
+    """Entries of a tree, or of a saved scan with ("--import", FILE)."""
+    out = subprocess.run([scan, "--list", "0", *source], capture_output=True, text=True,
                          errors="replace", check=True).stdout
     return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
 
