@@ -104,9 +104,10 @@ def in_window(window, source, settings):
         proc.wait()
 
 
-def in_tmux(cmd, serial):
-    """A terminal program in a detached tmux session of 200 x 50 on a socket of its own."""
-    tmux = ["tmux", "-L", "qm-memory-%d-%d" % (os.getpid(), serial), "-f", "/dev/null"]
+def in_tmux(cmd, socket):
+    """A terminal program in a detached tmux session of 200 x 50 on a socket of its own (a path
+    in a temporary folder: tmux leaves the socket behind when the program ends first)."""
+    tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
     subprocess.run(tmux + ["new-session", "-d", "-x", "200", "-y", "50", "-s", "m",
                            "exec " + shlex.join(cmd)], check=True)
     pid = None
@@ -135,7 +136,12 @@ class Subject:
         self.peaks, self.seconds, self.items = [], [], set()
 
 
-def subjects(scan, window, tree, saved, settings, empty):
+def subjects(scan, window, tree, saved, work):
+    """What runs for a tree, or for a saved scan; WORK is a temporary folder for settings, an
+    empty directory and tmux's sockets."""
+    settings, empty = os.path.join(work, "settings"), os.path.join(work, "empty")
+    os.makedirs(settings, exist_ok=True)
+    os.makedirs(empty, exist_ok=True)
     serial = iter(range(10**9))
 
     def exits(cmd):
@@ -148,7 +154,7 @@ def subjects(scan, window, tree, saved, settings, empty):
         return lambda: in_window(window, source, settings) + (None,)
 
     def browsed(cmd):
-        return lambda: in_tmux(cmd, next(serial))
+        return lambda: in_tmux(cmd, os.path.join(work, "tmux-%d" % next(serial)))
 
     if tree:
         return [Subject("quarrymap2-scan --list 10", exits([scan, "--list", "10", tree])),
@@ -230,15 +236,14 @@ def main():
     load_before = os.getloadavg()
 
     body = []
-    with tempfile.TemporaryDirectory(prefix="qm-memory-") as settings, \
-            tempfile.TemporaryDirectory(prefix="qm-memory-empty-") as empty:
+    with tempfile.TemporaryDirectory(prefix="qm-memory-") as work:
         cases = [(t, os.path.join(a.trees_dir, t), None) for t in a.trees.split()]
         if a.saved:
             cases.append((os.path.basename(a.saved), None, a.saved))
         for name, tree, saved in cases:
             entries = (compare.count_entries(scan, tree) if tree else
                        compare.count_entries(scan, "--import", saved))
-            todo = subjects(scan, window, tree, saved, settings, empty)
+            todo = subjects(scan, window, tree, saved, work)
             print("measuring %s" % name, flush=True)
             measure(todo, a.rounds)
             t = table("Holding the %s tree" % name if tree else "Opening the saved scan %s"
