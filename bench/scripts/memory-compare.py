@@ -199,25 +199,6 @@ def table(title, entries, todo, against):
     return lines + [""]
 
 
-def write_section(path, section):
-    """Puts the section under its heading in PATH, replacing the one there before."""
-    with open(path) as f:
-        text = f.read().splitlines()
-    if HEADING in text:
-        start = text.index(HEADING)
-        stop = next((k for k in range(start + 1, len(text)) if text[k].startswith("## ")),
-                    len(text))
-    else:
-        start = stop = len(text)
-        if text and text[-1] != "":
-            section = [""] + section
-    text[start:stop] = section
-    while text and text[-1] == "":
-        text.pop()
-    with open(path, "w") as f:
-        f.write("\n".join(text) + "\n")
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True, help="a Release build with the window")
@@ -274,7 +255,7 @@ def main():
                "- Reproduce: `%s`" % a.command.strip(), ""] + body
     print("\n".join(section[:len(section) - len(body)]))
     if a.write:
-        write_section(a.out, section)
+        compare.write_doc(a.out, [section])
         print("wrote", os.path.normpath(a.out))
     return 0
 
