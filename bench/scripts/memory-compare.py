@@ -22,6 +22,7 @@ import tempfile
 import textwrap
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the checkout for the import below
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402  (the timing script's helpers: one run, machine, versions, entries)
 
