@@ -76,8 +76,9 @@ def tools(scan, bare, tree):
     ]
 
 
-def count_entries(scan, tree):
-    out = subprocess.run([scan, "--list", "0", tree], capture_output=True, text=True,
+def count_entries(scan, *source):
+    """Entries of a tree, or of a saved scan with ("--import", FILE)."""
+    out = subprocess.run([scan, "--list", "0", *source], capture_output=True, text=True,
                          errors="replace", check=True).stdout
     return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
 
@@ -135,6 +136,43 @@ def version(cmd):
     first = out.splitlines()[0] if out else "?"
     # gdu prints "Version:\t v5.22.0..." on its first line
     return re.sub(r"^Version:\s*", cmd[0] + " ", first)
+
+
+def split_sections(lines):
+    """The lines before the first "## " heading, and each section from its heading on."""
+    lead, sections = [], []
+    for line in lines:
+        if line.startswith("## "):
+            sections.append([line])
+        elif sections:
+            sections[-1].append(line)
+        else:
+            lead.append(line)
+    return lead, sections
+
+
+def write_doc(path, sections, lead=None):
+    """Puts SECTIONS (each from its "## " heading on) into PATH in place of those of the same
+    heading, new ones at the end, and LEAD, when given, before them. The file's other sections
+    stay as they are: PERFORMANCE.md also holds sections other scripts and people write."""
+    try:
+        with open(path) as f:
+            old_lead, old_sections = split_sections(f.read().splitlines())
+    except FileNotFoundError:
+        old_lead, old_sections = [], []
+    new = {s[0]: s for s in sections}
+    chunks = [old_lead if lead is None else lead]
+    chunks += [new.pop(s[0], s) for s in old_sections]
+    chunks += [s for s in sections if s[0] in new]
+    text = []
+    for chunk in chunks:
+        chunk = list(chunk)
+        while chunk and chunk[-1] == "":
+            chunk.pop()
+        if chunk:
+            text += ([""] if text else []) + chunk
+    with open(path, "w") as f:
+        f.write("\n".join(text) + "\n")
 
 
 def main():
@@ -209,9 +247,8 @@ def main():
            "on the machine.", ""]
     if not cold_ok:
         doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
-    doc += body + check_lines + MEMORY_NOTES
-    with open(a.out, "w") as f:
-        f.write("\n".join(doc))
+    doc += body
+    write_doc(a.out, [sec for sec in (check_lines, MEMORY_NOTES) if sec], lead=doc)
     print("wrote", os.path.normpath(a.out))
     return 0
 

@@ -10,6 +10,7 @@
 # The trees live in $QM_BENCH_TREES (default: out/bench-trees in the checkout).
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
+source "$QM_ROOT/bench/scripts/bench-lib.sh"
 qm_install "${QM_PACKAGES[@]}" time  # ncdu is optional: without it only the load is timed
 runs=${1:-5}
 build="$QM_ROOT/build-bench"
@@ -19,10 +20,7 @@ cmake --build "$build" --parallel 2 --target quarrymap2-scan qm_scan_file_bench
 trees="${QM_BENCH_TREES:-$QM_ROOT/out/bench-trees}"
 python3 "$QM_ROOT/bench/scripts/make-trees.py" "$trees" huge
 scan="$build/src/cli/quarrymap2-scan"
-file="$trees/huge.json"
-if [ ! -s "$file" ] || [ "$file" -ot "$trees/.huge.done" ]; then
-  "$scan" --export "$file" "$trees/huge" >/dev/null
-fi
+file=$(qm_bench_saved_scan "$scan" "$trees")
 echo "$file: $(grep -c '"name"' "$file") entries, $(du -h --apparent-size "$file" | cut -f1)"
 
 readers=("quarrymap2-scan --import" "ncdu -f")
