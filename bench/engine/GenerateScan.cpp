@@ -11,8 +11,10 @@
 //   for its subtree, shared out among its subdirectories unevenly (a log-normal share each), so
 //   that some subtrees are big and deep and most are small. The widths are heavy-tailed: most
 //   directories hold up to a few tens of entries, some hundreds to thousands, a few tens to
-//   hundreds of thousands (a mail spool, a cache, a photo dump). A cap that shrinks fivefold per
-//   level keeps every path within kMaxDepth directories while long chains still occur.
+//   hundreds of thousands (a mail spool, a cache, a photo dump). Big subtrees branch into more
+//   directories (users, projects, dates), so that 100 million entries lie about 9 levels deep on
+//   average, not in chains of single directories; a cap on a subtree's entries that shrinks
+//   fivefold per level keeps every path within kMaxDepth directories, which the deepest reach.
 // - Names are 4 to 30 bytes or so: a word or two (a few not ASCII), a number, an extension
 //   chosen by the directory's kind (sources, photos, logs, archives, ...), plus the usual fixed
 //   names (src, README.md, .git). Every generated name is a digit-free prefix, then the
@@ -24,8 +26,9 @@
 // - The scanned directory's first child is a small directory of fixed names, rescan-here/ with
 //   file000.dat ... file099.dat (fewer when N is small), which a benchmark can create for real
 //   under --root and scan again in place of the generated one.
-// Memory stays constant: one frame per open directory and a 64 KiB output buffer. The random
-// numbers are our own generator, so that the bytes do not depend on a library's distributions.
+// Memory stays constant: one frame per open directory and a 64 KiB output buffer; 100 million
+// entries take about a minute and 1.2 GB as zstd. The random numbers and their distributions
+// are our own, so that the bytes do not depend on the standard library's.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -198,7 +201,6 @@ class TGenerator {
       // The real directory goes first, outside the root's own share-out.
       OpenDir(kRealDir, false, 0, 1, true);
       Stack_.back().FilesLeft = Real;
-      ++Dirs_;
     }
     while (!Stack_.empty()) {
       TDir& D = Stack_.back();
@@ -218,13 +220,16 @@ class TGenerator {
     Sink_.Finish();
   }
 
-  uint64_t Files_ = 0;
-  uint64_t Dirs_ = 0;
-  uint64_t Written_ = 0;
-  uint64_t MaxWidth_ = 0;
-  uint32_t MaxDepth_ = 0;
-  uint64_t DepthSum_ = 0;
-  uint64_t TotalBytes_ = 0;
+  // What was written, for the line the program prints: the shape at a glance.
+  struct TShape {
+    uint64_t Entries = 0;
+    uint64_t Files = 0;
+    uint64_t Dirs = 0;  // the scanned directory included
+    uint64_t MaxWidth = 0;
+    uint32_t MaxDepth = 0;
+    uint64_t DepthSum = 0;
+    uint64_t DiskBytes = 0;
+  } Shape;
 
  private:
   void Flush() {
@@ -252,7 +257,7 @@ class TGenerator {
     Buf_ += ",\"dsize\":";
     AppendNumber(DSize);
     Buf_ += '}';
-    ++Written_;
+    ++Shape.Entries;
   }
 
   // How many entries a directory holds directly: most a few tens, some thousands, a few hundreds
@@ -321,10 +326,11 @@ class TGenerator {
     Buf_ += ",\n[";
     const uint64_t Own = std::max(kBlock, (Width * 32 + kBlock - 1) / kBlock * kBlock);
     AppendInfo(Name, Own, Own, Quote);
-    TotalBytes_ += Own;
-    MaxWidth_ = std::max(MaxWidth_, Width);
-    MaxDepth_ = std::max(MaxDepth_, Depth);
-    DepthSum_ += Depth;
+    ++Shape.Dirs;
+    Shape.DiskBytes += Own;
+    Shape.MaxWidth = std::max(Shape.MaxWidth, Width);
+    Shape.MaxDepth = std::max(Shape.MaxDepth, Depth);
+    Shape.DepthSum += Depth;
     Stack_.push_back(D);
   }
 
@@ -377,7 +383,6 @@ class TGenerator {
     if (Rand_.Chance(0.05)) Fixed = TakeFixed(D, true);
     if (Fixed.empty()) MakeName(D, {}, Name_);
     const uint32_t Depth = D.Depth + 1;
-    ++Dirs_;
     // D is not used after this: OpenDir may move the stack.
     OpenDir(Fixed.empty() ? std::string_view(Name_) : Fixed, false, Inside, Depth, false);
   }
@@ -413,10 +418,10 @@ class TGenerator {
     const uint64_t DSize = (ASize + kBlock - 1) / kBlock * kBlock;
     Buf_ += ",\n";
     AppendInfo(Name_, ASize, DSize, false);
-    ++Files_;
-    TotalBytes_ += DSize;
-    MaxDepth_ = std::max(MaxDepth_, D.Depth + 1);
-    DepthSum_ += D.Depth + 1;
+    ++Shape.Files;
+    Shape.DiskBytes += DSize;
+    Shape.MaxDepth = std::max(Shape.MaxDepth, D.Depth + 1);
+    Shape.DepthSum += D.Depth + 1;
   }
 
   TRandom Rand_;
@@ -472,18 +477,15 @@ int main(int Argc, char** Argv) {
 
   const auto Start = std::chrono::steady_clock::now();
   try {
-    uint64_t Written = 0;
-    TGenerator* Done = nullptr;
     std::unique_ptr<TGenerator> Gen;
     qm::ReplaceFileWith(Out, [&](std::ostream& Stream) {
       const auto Sink = qm::OpenEncoded(Stream, qm::CompressionForName(Out));
       Gen = std::make_unique<TGenerator>(Seed, *Sink);
       Gen->Write(Entries, Root);
-      Written = Gen->Written_;
-      Done = Gen.get();
     });
-    if (Written != Entries) {
-      std::cerr << "qm_generate_scan: wrote " << Written << " entries instead of " << Entries
+    const TGenerator::TShape& S = Gen->Shape;
+    if (S.Entries != Entries) {
+      std::cerr << "qm_generate_scan: wrote " << S.Entries << " entries instead of " << Entries
                 << '\n';
       return 1;
     }
@@ -492,12 +494,11 @@ int main(int Argc, char** Argv) {
     std::fprintf(stderr,
                  "%s: %llu entries (%llu files, %llu directories), depth max %u mean %.1f, "
                  "widest directory %llu entries, %.1f TiB on disk, %.1f s\n",
-                 Out.c_str(), static_cast<unsigned long long>(Written),
-                 static_cast<unsigned long long>(Done->Files_),
-                 static_cast<unsigned long long>(Done->Dirs_ + 1), Done->MaxDepth_,
-                 static_cast<double>(Done->DepthSum_) / static_cast<double>(Written),
-                 static_cast<unsigned long long>(Done->MaxWidth_),
-                 static_cast<double>(Done->TotalBytes_) / 0x1.0p40, Seconds);
+                 Out.c_str(), static_cast<unsigned long long>(S.Entries),
+                 static_cast<unsigned long long>(S.Files), static_cast<unsigned long long>(S.Dirs),
+                 S.MaxDepth, static_cast<double>(S.DepthSum) / static_cast<double>(S.Entries),
+                 static_cast<unsigned long long>(S.MaxWidth),
+                 static_cast<double>(S.DiskBytes) / 0x1.0p40, Seconds);
   } catch (const std::exception& E) {
     std::cerr << "qm_generate_scan: " << Out << ": " << E.what() << '\n';
     return 1;
