@@ -117,8 +117,11 @@ TCompactResult TCompactResult::FromArray(const TAllfilesArr& Entries, const TSca
     // an entry with no directory above it named by its whole path.
     std::string_view Parent = ParentPath(E.Path);
     uint32_t P = kNoParent;
-    while (!Parent.empty() && (P = FindDir(Entries, Dirs, Parent)) == kNoParent)
-      Parent = ParentPath(Parent);
+    while (!Parent.empty() && (P = FindDir(Entries, Dirs, Parent)) == kNoParent) {
+      // A drive's colon ends a path part on Windows, so "C:" is its own parent: stop there.
+      const std::string_view Up = ParentPath(Parent);
+      Parent = Up.size() < Parent.size() ? Up : std::string_view();
+    }
     R.Add(std::string_view(E.Path).substr(Parent.size()), EndsWithPathDelim(E.Path), E.Size,
           E.DataSize, P, Pos);
   }

@@ -1,8 +1,6 @@
 #include "LargeBlockAllocator.h"
 
-#include <algorithm>
 #include <new>
-#include <system_error>
 
 #include "Platform.h"
 
@@ -37,42 +35,6 @@ void FreeLargeBlock(void* Block, std::size_t Bytes) noexcept {
     return;
   }
   ::operator delete (Block, std::align_val_t{kLargePage});
-}
-
-TPagesAhead::TPagesAhead(void* Block, std::size_t Bytes) {
-  // Too small to be worth a thread; without a thread the pages are made on first write.
-  if (!IsLarge(Bytes)) return;
-  try {
-    Thread_ = std::thread(&TPagesAhead::Run, this, static_cast<char*>(Block), Bytes);
-  } catch (const std::system_error&) {
-  }
-}
-
-TPagesAhead::~TPagesAhead() {
-  Stop_.store(true);
-  Reached_.fetch_add(1);  // wakes a waiting thread
-  Reached_.notify_one();
-  if (Thread_.joinable()) Thread_.join();
-}
-
-void TPagesAhead::Reached(std::size_t Bytes) noexcept {
-  Reached_.store(Bytes);
-  Reached_.notify_one();
-}
-
-void TPagesAhead::Run(char* Block, std::size_t Bytes) {
-  constexpr std::size_t kAhead = std::size_t{16} << 20;
-  std::size_t Done = 0;
-  while (Done < Bytes && !Stop_.load()) {
-    const std::size_t Seen = Reached_.load();
-    if (Done >= Seen + kAhead) {
-      Reached_.wait(Seen);
-      continue;
-    }
-    const std::size_t Step = std::min(kLargePage, Bytes - Done);
-    PopulateBlock(Block + Done, Step);
-    Done += Step;
-  }
 }
 
 }  // namespace qm

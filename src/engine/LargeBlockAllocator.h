@@ -4,9 +4,7 @@
 // fault in page by page, thousands of times per scan.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <thread>
 
 namespace qm {
 
@@ -28,29 +26,6 @@ struct LargeBlockAllocator {
   bool operator==(const LargeBlockAllocator<U>&) const noexcept {
     return true;
   }
-};
-
-// Makes the pages of a large block resident on a thread of its own, a little ahead of a writer
-// that fills the block from its start, so that the system clears fresh pages on another core
-// while the writer works. The writer reports how far it got; the thread never runs more than a
-// few megabytes ahead, so a block reserved larger than it is filled costs little more. The
-// block must stay allocated until this object is gone.
-class TPagesAhead {
- public:
-  TPagesAhead(void* Block, std::size_t Bytes);
-  ~TPagesAhead();
-  TPagesAhead(const TPagesAhead&) = delete;
-  TPagesAhead& operator=(const TPagesAhead&) = delete;
-
-  // The writer has filled the first Bytes of the block.
-  void Reached(std::size_t Bytes) noexcept;
-
- private:
-  void Run(char* Block, std::size_t Bytes);
-
-  std::atomic<std::size_t> Reached_{0};
-  std::atomic<bool> Stop_{false};
-  std::thread Thread_;
 };
 
 }  // namespace qm

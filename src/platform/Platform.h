@@ -72,28 +72,6 @@ std::shared_ptr<DirLister> PrefetchDirLister(unsigned Threads = 0);
 // faults. Does nothing elsewhere.
 void AdviseLargeBlock(void* Data, size_t Bytes);
 
-// Makes the memory of the block at Data resident now, as a first write would, without changing
-// what it holds: the system's clearing of fresh pages is then done by the calling thread
-// instead of the one that writes there later. Advice only: does nothing where the system
-// cannot do it.
-void PopulateBlock(void* Data, size_t Bytes);
-
-// While it lives, the heap of small blocks grows in large steps and a thread of its own makes
-// each step resident as soon as it is taken (where the C library has one heap that grows at its
-// end: glibc on Linux), so that the system clears fresh pages on another core while the caller
-// allocates a block per entry. Does nothing elsewhere. At most one at a time in a program.
-class HeapAhead {
- public:
-  HeapAhead();
-  ~HeapAhead();
-  HeapAhead(const HeapAhead&) = delete;
-  HeapAhead& operator=(const HeapAhead&) = delete;
-
- private:
-  struct State;
-  std::unique_ptr<State> State_;
-};
-
 // For a program that allocates a small block per entry of a scan: where the C library gives its
 // heap large pages only when told so in the environment at start (glibc on Linux), starts the
 // program again with that setting added, the same arguments and nothing else changed; returns
