@@ -217,26 +217,14 @@ size_t TCompactResult::CountWithin(size_t I) const {
 }
 
 std::pair<uint32_t, uint32_t> TCompactResult::WalkRun(size_t I) const {
-  const uint32_t End = Recs_[I].ScanPos + 1;
-  if (!IsDir(I)) return {End - 1, End};
+  if (!IsDir(I)) return WalkRun(I, [](size_t) { return size_t{0}; });
   TScanPosArr ByScan(size());
   for (size_t K = 0; K < size(); ++K) ByScan[Recs_[K].ScanPos] = static_cast<uint32_t>(K);
-  // Going back from the directory, each entry's directory is met before the entry.
-  std::vector<bool> Inside(size());
-  Inside[I] = true;
-  uint32_t Begin = End - 1;
-  while (Begin > 0) {
-    const uint32_t K = ByScan[Begin - 1];
-    const uint32_t P = Recs_[K].Parent;
-    if (P == kNoParent || !Inside[P]) break;
-    Inside[K] = true;
-    --Begin;
-  }
-  return {Begin, End};
+  return WalkRun(I, [&ByScan](size_t P) { return ByScan[P]; });
 }
 
-void TCompactResult::ReplaceRecords(TCompactRecArr&& Recs) {
-  Recs_ = std::move(Recs);
+void TCompactResult::Truncate(size_t Count) {
+  Recs_.Shrink(Count);
   uint64_t Held = 0;
   for (size_t K = 0; K < Recs_.size(); ++K) Held += Recs_[K].NameBits & ~kDirBit;
   if (Names_.BytesUsed() <= 2 * Held + TNameArena::kNameBlockBytes) return;

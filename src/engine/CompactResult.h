@@ -168,8 +168,25 @@ class TCompactResult {
   size_t CountWithin(size_t I) const;
   // Where the entry I and everything below it lie in the walk's completion order, [Begin, End):
   // one run, since a walk completes everything in a directory just before the directory. Needs
-  // HasScanPos.
+  // HasScanPos. ByScan(P), when given, is the entry the walk completed at P.
   std::pair<uint32_t, uint32_t> WalkRun(size_t I) const;
+  template <class TByScan>
+  std::pair<uint32_t, uint32_t> WalkRun(size_t I, const TByScan& ByScan) const {
+    const uint32_t End = Recs_[I].ScanPos + 1;
+    uint32_t Begin = End - 1;
+    if (!IsDir(I)) return {Begin, End};
+    // Going back from the directory, each entry's directory is met before the entry.
+    std::vector<bool> Inside(size());
+    Inside[I] = true;
+    while (Begin > 0) {
+      const size_t K = ByScan(Begin - 1);
+      const uint32_t P = Recs_[K].Parent;
+      if (P == kNoParent || !Inside[P]) break;
+      Inside[K] = true;
+      --Begin;
+    }
+    return {Begin, End};
+  }
 
   // Whether every entry knows where the walk completed it (a scan's result and a saved scan's
   // do; an array converted without positions does not). Results without cannot be edited.
@@ -179,9 +196,11 @@ class TCompactResult {
 
   // Takes the name of the entry I from Other's arena into this one's, for a record copied over.
   uint32_t AdoptName(const TCompactResult& Other, size_t I) { return Names_.Add(Other.Name(I)); }
-  // Gives Recs as the records, names staying where they are; then, where more than half of the
-  // names' bytes belong to entries no longer held, stores the held ones again in new blocks.
-  void ReplaceRecords(TCompactRecArr&& Recs);
+  // Appends Rec as it is (its name already in this result's blocks).
+  void AppendRecord(const TCompactRec& Rec) { Recs_.push_back(Rec); }
+  // Keeps the first Count records; then, where more than half of the names' bytes belong to
+  // entries no longer held, stores the held ones again in new blocks.
+  void Truncate(size_t Count);
 
   // The same entries: paths, sizes and walk positions, in the same order.
   bool operator==(const TCompactResult& Other) const;

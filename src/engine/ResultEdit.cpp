@@ -80,6 +80,25 @@ void AdjustAncestors(TScanResult& Result, const TTarget& Target, const TCompactR
   }
 }
 
+// Puts Entries[From[J]] at J for every J, each record moved once in the same blocks by following
+// the cycles of the permutation: an edit moves few entries far, and a second array would take
+// fresh memory the system must clear first.
+void Arrange(TCompactResult& Entries, std::vector<uint32_t>& From) {
+  for (size_t J = 0; J < From.size(); ++J) {
+    if (From[J] == J) continue;
+    const TCompactRec Held = Entries[J];
+    size_t K = J;
+    while (From[K] != J) {
+      Entries[K] = Entries[From[K]];
+      const size_t Next = From[K];
+      From[K] = static_cast<uint32_t>(K);
+      K = Next;
+    }
+    Entries[K] = Held;
+    From[K] = static_cast<uint32_t>(K);
+  }
+}
+
 // Replaces the target's subtree with New (a walk of the same directory in completion order, as
 // SearchCompact leaves it; Fresh the drive that walked it), or removes it when New is null, and
 // orders the result again from the completion order.
@@ -101,7 +120,7 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, const TCompactRe
   const auto ByScan = [&Keys](size_t P) { return Keys[P].Src; };
 
   // Everything below a directory was completed just before it: the subtree is one run.
-  const auto [Begin, End] = Entries.WalkRun(Target.Index);
+  const auto [Begin, End] = Entries.WalkRun(Target.Index, ByScan);
   int64_t OldDirs = 0;
   for (size_t P = Begin; P < End; ++P) OldDirs += Entries.IsDir(ByScan(P));
 
@@ -168,34 +187,39 @@ void ReplaceSubtree(TScanResult& Result, std::string_view Path, const TCompactRe
   for (size_t P = 0; P < Total; ++P) Keys[P].Pos = static_cast<uint32_t>(P);
   OrderAsScanned(Keys);
 
-  // Where each kept and each new entry lands, so that every record's directory can follow it.
+  // Where each kept and each new entry lands, so that every record's directory can follow it;
+  // the new walk's records are appended after the kept ones first.
   TScanPosArr Landed(Count + NewCount, kNone);
   for (size_t J = 0; J < Total; ++J) Landed[Keys[J].Src] = static_cast<uint32_t>(J);
-  const auto LandedOld = [&Landed](uint32_t K) { return K == kNone ? kNone : Landed[K]; };
-  TCompactRecArr Recs;
-  for (size_t J = 0; J < Total; ++J) {
-    const uint32_t Src = Keys[J].Src;
-    TCompactRec Rec;
-    if (Src < Count) {
-      Rec = Entries[Src];
-      Rec.Parent = LandedOld(Rec.Parent);
-    } else if (const size_t W = Src - Count; W + 1 == NewCount) {
+  for (size_t K = 0; K < Count; ++K)
+    if (Entries[K].Parent != kNone) Entries[K].Parent = Landed[Entries[K].Parent];
+  for (size_t W = 0; W < NewCount; ++W) {
+    TCompactRec Rec = (*New)[W];
+    if (W + 1 == NewCount) {
       // The directory walked again: its name and place in the result are the old entry's.
-      Rec = (*New)[W];
       Rec.NameAt = Old.NameAt;
       Rec.NameBits = Old.NameBits;
-      Rec.Parent = LandedOld(Old.Parent);
+      Rec.Parent = Old.Parent == kNone ? kNone : Landed[Old.Parent];
     } else {
-      Rec = (*New)[W];
       Rec.NameAt = Entries.AdoptName(*New, W);
       Rec.Parent = Landed[Count + Rec.Parent];
     }
-    Rec.ScanPos = Keys[J].Pos;
-    Recs.push_back(Rec);
+    Entries.AppendRecord(Rec);
+  }
+  Landed = TScanPosArr();
+  // The removed entries are sent past the end and cut off.
+  std::vector<uint32_t> From(Count + NewCount);
+  std::vector<bool> Used(Count + NewCount);
+  for (size_t J = 0; J < Total; ++J) {
+    From[J] = Keys[J].Src;
+    Used[Keys[J].Src] = true;
+    Entries[Keys[J].Src].ScanPos = Keys[J].Pos;
   }
   Keys = TKeyArr();
-  Landed = TScanPosArr();
-  Entries.ReplaceRecords(std::move(Recs));
+  for (size_t J = Total, K = 0; J < From.size(); ++K)
+    if (!Used[K]) From[J++] = static_cast<uint32_t>(K);
+  Arrange(Entries, From);
+  Entries.Truncate(Total);
   Result.FileCount += static_cast<int64_t>(NewCount) - static_cast<int64_t>(End - Begin);
   Result.DirCount += (Fresh != nullptr ? Fresh->DirCount : 0) - OldDirs;
   Result.Errors = std::move(Errors);
