@@ -17,30 +17,6 @@ import tempfile
 import time
 
 
-MEMORY_NOTES = """## Where the memory goes
-
-Per entry of the scan, at the moment of the highest use:
-
-- the result array: 48 bytes an element (the path string's 32 plus two 64-bit sizes). It grows
-  to old length x 2 + 100 with every element made, so between 1x and 2x of it is resident:
-  for the wide tree (420,001 entries in 819,100 elements) 94 bytes an entry;
-- the path itself: one heap block of its length + 1, which the allocator rounds up to 16 bytes
-  with 8 for its header: 112 bytes for the wide tree's paths of 85-95 bytes (paths of up to
-  15 bytes live inside the element);
-- growing the array moves the filled part into the new storage and frees the old one before
-  the new empty elements are made, so old and new never both hold a full length; the result is
-  moved to the caller, neither copied nor shrunk (shrinking would briefly hold two arrays);
-- listings read ahead of the walk: at most 2 MiB, plus the listings of the directories on the
-  walk's path;
-- quarrymap2-scan's heap is on 2 MiB pages (it restarts itself once with glibc's
-  `glibc.malloc.hugetlb=1`), which saves about 11,000 page faults on the wide tree and rounds
-  each heap up to whole large pages: about 5 bytes an entry more on the wide tree;
-- the result array's storage starts on a 2 MiB boundary and spans whole 2 MiB pages, so that
-  all of it can be on large pages (about 1,900 page faults for the wide tree instead of 4,400);
-  the rounding adds at most one large page per array.
-""".splitlines()
-
-
 def drop_caches():
     subprocess.run(["sync"], check=True)
     with open("/proc/sys/vm/drop_caches", "w") as f:
@@ -66,9 +42,13 @@ def run_once(cmd, cold):
 FLOOR = "floor: qm_bare_walk"
 
 
-def tools(scan, bare, tree):
+BEFORE = "quarrymap2-scan (before)"
+
+
+def tools(scan, bare, tree, before=None):
     return [
         ("quarrymap2-scan", [scan, tree]),
+    ] + ([(BEFORE, [before, tree])] if before else []) + [
         ("du -s", ["du", "-s", tree]),
         ("ncdu -x -o /dev/null", ["ncdu", "-0", "-x", "-o", "/dev/null", tree]),
         ("gdu -n", ["gdu", "-n", tree]),
@@ -83,8 +63,8 @@ def count_entries(scan, *source):
     return int(re.search(r"^Files: (\d+)$", out, re.M).group(1)) + 1
 
 
-def measure(scan, bare, tree, runs, cold):
-    todo = tools(scan, bare, tree)
+def measure(scan, bare, tree, runs, cold, before=None):
+    todo = tools(scan, bare, tree, before)
     if not cold:
         for _, cmd in todo:  # warm the cache and the programs
             run_once(cmd, False)
@@ -108,7 +88,7 @@ def table(tree, entries, cache, results):
         lines.append("| %s | %.2f s | %.2f s | %s | %.1f MiB | %.0f | %s |" % (
             name, med[name], min(w for w, _ in v), format(int(entries / med[name]), ","),
             rss / 2**20, rss / entries, ratio))
-    fastest = min((med[n], n) for n in med if n not in ("quarrymap2-scan", FLOOR))
+    fastest = min((med[n], n) for n in med if n not in ("quarrymap2-scan", FLOOR, BEFORE))
     lines += ["", "Against the fastest peer (%s): **%.2f**." % (fastest[1], ours / fastest[0])]
     if FLOOR in med:
         lines += ["The floor against the same peer: %.2f." % (med[FLOOR] / fastest[0])]
@@ -186,6 +166,8 @@ def main():
     ap.add_argument("--cold-trees", default="wide")
     ap.add_argument("--no-cold", action="store_true")
     ap.add_argument("--no-check", action="store_true")
+    ap.add_argument("--before", help="another quarrymap2-scan to time in the same rounds "
+                                     "(an earlier build), shown as its own row")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
                                                   "docs", "PERFORMANCE.md"))
     a = ap.parse_args()
@@ -217,7 +199,7 @@ def main():
         for cache in caches:
             print("measuring %s, %s cache" % (tree, cache), flush=True)
             res = measure(scan, bare, path, a.runs if cache == "warm" else a.cold_runs,
-                          cache == "cold")
+                          cache == "cold", a.before)
             t = table(tree, entries, cache, res)
             print("\n".join(t))
             body += t
@@ -248,7 +230,9 @@ def main():
     if not cold_ok:
         doc += ["Cold-cache rounds were skipped (they need root to drop the page cache).", ""]
     doc += body
-    write_doc(a.out, [sec for sec in (check_lines, MEMORY_NOTES) if sec], lead=doc)
+    if a.before:
+        doc += ["The row \"%s\" is `%s`, timed in the same rounds." % (BEFORE, a.before), ""]
+    write_doc(a.out, [check_lines] if check_lines else [], lead=doc)
     print("wrote", os.path.normpath(a.out))
     return 0
 
