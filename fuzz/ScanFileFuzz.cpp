@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   const qm::TScanResult& R = First.Result;
-  Check(!R.Entries.empty() && R.ScanPos.size() == R.Entries.size());
+  Check(!R.Entries.empty() && R.Entries.HasScanPos());
   for (size_t K = 1; K < R.Entries.size(); ++K) Check(R.Entries[K - 1].Size <= R.Entries[K].Size);
 
   // Written plain and compressed: the same result each time.
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     const qm::TSavedScan Again = qm::ReadScanBytes(Out.str(), "again");
     const qm::TScanResult& A = Again.Result;
-    Check(SameRecs(A.Entries, R.Entries));
+    // The entries with their paths, sizes, directories and walk positions.
+    Check(A.Entries == R.Entries);
     Check(SameRecs(A.Errors, R.Errors));
-    Check(A.ScanPos == R.ScanPos);
     Check(A.FileCount == R.FileCount && A.DirCount == R.DirCount && A.TotalSize == R.TotalSize);
     Check(Again.HasVolumeFacts);
     Check(A.FsInfo.FileSystem == R.FsInfo.FileSystem &&

@@ -58,7 +58,7 @@ uint32_t TCompactResult::Add(std::string_view Name, bool IsDir, int64_t Size, in
   Rec.NameBits = static_cast<uint32_t>(Name.size()) | (IsDir ? kDirBit : 0);
   Rec.Parent = Parent;
   Rec.ScanPos = ScanPos;
-  Recs_.push_back(Rec);
+  Recs_.PushBack(Rec);
   return static_cast<uint32_t>(Recs_.size() - 1);
 }
 
@@ -251,8 +251,8 @@ TCompactRecArr::TCompactRecArr(const TCompactRecArr& Other) {
 
 TCompactRecArr& TCompactRecArr::operator=(const TCompactRecArr& Other) {
   if (this == &Other) return *this;
-  clear();
-  for (size_t K = 0; K < Other.size(); ++K) push_back(Other[K]);
+  Clear();
+  for (size_t K = 0; K < Other.size(); ++K) PushBack(Other[K]);
   return *this;
 }
 

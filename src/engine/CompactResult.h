@@ -83,13 +83,13 @@ class TCompactRecArr {
   }
   TCompactRec& back() { return (*this)[Size_ - 1]; }
   const TCompactRec& back() const { return (*this)[Size_ - 1]; }
-  void push_back(const TCompactRec& Rec) {
+  void PushBack(const TCompactRec& Rec) {
     if (Size_ == Chunks_.size() * kChunkSize) Grow();
     (*this)[Size_++] = Rec;
   }
   // Cuts the array to its first Count records.
   void Shrink(size_t Count);
-  void clear() { Shrink(0); }
+  void Clear() { Shrink(0); }
   size_t BytesHeld() const { return Chunks_.size() * kChunkSize * sizeof(TCompactRec); }
 
  private:
@@ -197,7 +197,7 @@ class TCompactResult {
   // Takes the name of the entry I from Other's arena into this one's, for a record copied over.
   uint32_t AdoptName(const TCompactResult& Other, size_t I) { return Names_.Add(Other.Name(I)); }
   // Appends Rec as it is (its name already in this result's blocks).
-  void AppendRecord(const TCompactRec& Rec) { Recs_.push_back(Rec); }
+  void AppendRecord(const TCompactRec& Rec) { Recs_.PushBack(Rec); }
   // Keeps the first Count records; then, where more than half of the names' bytes belong to
   // entries no longer held, stores the held ones again in new blocks.
   void Truncate(size_t Count);
