@@ -186,12 +186,6 @@ size_t TCompactResult::Find(std::string_view Path) const {
   return kNotFound;
 }
 
-bool TCompactResult::IsWithin(size_t Inner, size_t Outer) const {
-  for (size_t K = Inner; K != kNoParent; K = Recs_[K].Parent)
-    if (K == Outer) return true;
-  return false;
-}
-
 size_t TCompactResult::CountWithin(size_t I) const {
   if (!IsDir(I)) return 1;
   // 0: not known yet, 1: within, 2: outside; what a climb passes takes the answer it finds.

@@ -162,8 +162,6 @@ class TCompactResult {
   std::string RootPath() const { return empty() ? std::string() : std::string(Name(size() - 1)); }
   // The index of the entry with the path Path (a directory's with its separator), or kNotFound.
   size_t Find(std::string_view Path) const;
-  // Whether Inner is Outer or lies below it.
-  bool IsWithin(size_t Inner, size_t Outer) const;
   // How many entries are I or lie below it: one pass, each entry's directories climbed once.
   size_t CountWithin(size_t I) const;
   // Where the entry I and everything below it lie in the walk's completion order, [Begin, End):

@@ -220,7 +220,7 @@ TTreeModel ReferenceModel(const TAllfilesArr& Files, int32_t Limit) {
 }
 
 // Paths from a small alphabet, so that duplicates, missing parents and deep chains all occur.
-TEST(TreeModel, IndexGivesTheSameParentsAndSiblingsAsTheBackwardSearch) {
+TEST(TreeModel, IndexGivesTheSameParentsAndSiblingsAsTheBackwardSearchInBothForms) {
   std::mt19937 Rng(12345);
   for (int Round = 0; Round < 20; ++Round) {
     TAllfilesArr Files;
@@ -234,20 +234,28 @@ TEST(TreeModel, IndexGivesTheSameParentsAndSiblingsAsTheBackwardSearch) {
     }
     std::stable_sort(Files.begin(), Files.end(),
                      [](const TAllfilesRec& A, const TAllfilesRec& B) { return A.Size < B.Size; });
+    // The compact form a window holds gives the same model as the array it came from, in a
+    // model built before whose strings serve again.
+    const qm::TCompactResult Compact = qm::TCompactResult::FromArray(Files);
+    TTreeModel FromCompact;
     for (const int32_t Limit : {400, 150}) {
-      TTreeModel Got;
-      BuildTreeModel(Files, Limit, Got);
+      TTreeModel FromArray;
+      BuildTreeModel(Files, Limit, FromArray);
+      BuildTreeModel(Compact, Limit, FromCompact);
       const TTreeModel Want = ReferenceModel(Files, Limit);
-      ASSERT_EQ(Got.Items.size(), Want.Items.size());
-      for (size_t I = 0; I < Want.Items.size(); ++I) {
-        const TTreeItem& G = Got.Items[I];
-        const TTreeItem& W = Want.Items[I];
-        ASSERT_EQ(std::tie(G.Path, G.Size, G.Row, G.Offset, G.Parent, G.Alternate, G.Span),
-                  std::tie(W.Path, W.Size, W.Row, W.Offset, W.Parent, W.Alternate, W.Span))
-            << "round " << Round << " limit " << Limit << " item " << I;
+      for (const TTreeModel* Got : {&FromArray, &FromCompact}) {
+        ASSERT_EQ(Got->Items.size(), Want.Items.size());
+        for (size_t I = 0; I < Want.Items.size(); ++I) {
+          const TTreeItem& G = Got->Items[I];
+          const TTreeItem& W = Want.Items[I];
+          ASSERT_EQ(std::tie(G.Path, G.Size, G.Row, G.Offset, G.Parent, G.Alternate, G.Span),
+                    std::tie(W.Path, W.Size, W.Row, W.Offset, W.Parent, W.Alternate, W.Span))
+              << "round " << Round << " limit " << Limit << " item " << I
+              << (Got == &FromCompact ? " (compact)" : "");
+        }
+        EXPECT_EQ(Got->MaxRow, Want.MaxRow);
+        EXPECT_EQ(Got->TreeWidth, Want.TreeWidth);
       }
-      EXPECT_EQ(Got.MaxRow, Want.MaxRow);
-      EXPECT_EQ(Got.TreeWidth, Want.TreeWidth);
     }
   }
 }
