@@ -312,10 +312,7 @@ int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
   for (size_t K = 0; K < Changes.Changes.size() && K < Limit; ++K) {
     const qm::TEntryChange& C = Changes.Changes[K];
     std::cout << qm::SignedSizeText(C.Change()) << '\t' << SizeToStr(C.NewSize) << '\t'
-              << (C.IsNew    ? "new"
-                  : C.IsGone ? "gone"
-                             : "changed")
-              << '\t' << Shown(C.Path) << '\n';
+              << qm::ChangeKindText(C) << '\t' << Shown(C.Path) << '\n';
     if (!std::cout) return Finish();
   }
   if (!Changes.Changes.empty()) std::cout << '\n';
@@ -328,9 +325,7 @@ int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
     for (const std::string& Line : Lines) std::cout << Line << '\n';
     std::cout << '\n';
   }
-  std::cout << "Total change: " << qm::SignedSizeText(Changes.NewTotal - Changes.OldTotal)
-            << " (from " << SizeToStr(Changes.OldTotal) << " to " << SizeToStr(Changes.NewTotal)
-            << (Changes.SkippedCount > 0 ? ", without the skipped directories" : "") << ")\n";
+  std::cout << qm::TotalChangeText(Changes) << '\n';
   return Finish();
 }
 

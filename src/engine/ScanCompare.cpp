@@ -183,4 +183,15 @@ std::string SignedSizeText(int64_t Change) {
   return (Change > 0 ? "+" : "-") + Text;
 }
 
+const char* ChangeKindText(const TEntryChange& Change) {
+  if (Change.IsNew) return "new";
+  return Change.IsGone ? "gone" : "changed";
+}
+
+std::string TotalChangeText(const TScanComparison& Comparison) {
+  return "Total change: " + SignedSizeText(Comparison.NewTotal - Comparison.OldTotal) + " (from " +
+         SizeToStr(Comparison.OldTotal) + " to " + SizeToStr(Comparison.NewTotal) +
+         (Comparison.SkippedCount > 0 ? ", without the skipped directories" : "") + ")";
+}
+
 }  // namespace qm

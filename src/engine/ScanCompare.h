@@ -40,4 +40,11 @@ TScanComparison CompareScans(const TScanResult& Old, const TScanResult& New);
 // A size change as the size text with its sign: "+1.21 G", "-512 K"; no change is "0 bytes".
 std::string SignedSizeText(int64_t Change);
 
+// What happened to the entry: "new", "gone" or "changed".
+const char* ChangeKindText(const TEntryChange& Change);
+
+// "Total change: +1.21 G (from 3.5 G to 4.71 G)", with ", without the skipped directories"
+// inside the brackets when directories were left out; no line end.
+std::string TotalChangeText(const TScanComparison& Comparison);
+
 }  // namespace qm
