@@ -94,9 +94,12 @@ int main(int argc, char* argv[]) {
     // Once the window is on screen, so that a scan shows its progress.
     std::error_code Error;
     const std::filesystem::path Cwd = std::filesystem::current_path(Error);
-    const std::string Path = Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Cwd.string());
-    QTimer::singleShot(0, Window.get(), [&Window, Path] {
-      RunGuarded([&] { Window->Session.OpenFromArgument(Path); });
+    const auto Absolute = [&](const std::string& Given) {
+      return Error || Given.empty() ? Given : qm::AbsoluteArgPath(Given, Cwd.string());
+    };
+    const std::string Path = Absolute(Args.Path), Older = Absolute(Args.OlderPath);
+    QTimer::singleShot(0, Window.get(), [&Window, Path, Older] {
+      RunGuarded([&] { Window->Session.OpenArguments(Older, Path); });
     });
   }
   return App.exec();

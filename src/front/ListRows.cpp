@@ -11,6 +11,7 @@
 namespace qm {
 
 void TListRows::Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly) {
+  Changes_.reset();
   Rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
   ExtraRows_.clear();
   Source_ = &Source;
@@ -26,6 +27,22 @@ void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOn
     if (IsExtraLink(Result, Rows_[Row])) ExtraRows_.push_back(Row);
 }
 
+void TListRows::FillChanges(std::shared_ptr<const TScanComparison> Changes, int64_t Limit) {
+  Changes_ = std::move(Changes);
+  // As many as the command line lists with the same limit.
+  ChangeRows_ =
+      std::min(Changes_->Changes.size(), static_cast<size_t>(std::max<int64_t>(Limit, 1)));
+}
+
+std::span<const TListColumn> TListRows::Columns() const {
+  if (ShowsChanges()) return kChangeListColumns;
+  return kListColumns;
+}
+
+std::string TListRows::PathAt(size_t Row) const {
+  return ShowsChanges() ? ChangeAt(Row).Path : Source_->Path(Rows_[Row]);
+}
+
 void TListRows::KeepSource(TCompactResult&& Source) {
   if (&Source == &Kept_) return;
   Kept_ = std::move(Source);
@@ -37,22 +54,29 @@ const TCompactRec& TListRows::EntryAt(size_t Row) const {
 }
 
 std::string TListRows::SizeText(size_t Row) const {
-  return SizeToStr(EntryAt(Row).Size);
+  if (!ShowsChanges()) return SizeToStr(EntryAt(Row).Size);
+  const TEntryChange& C = ChangeAt(Row);
+  return SizeToStr(C.IsGone ? C.OldSize : C.NewSize);
 }
 
 std::string TListRows::NoteText(size_t Row) const {
+  if (ShowsChanges()) return {};
   return std::binary_search(ExtraRows_.begin(), ExtraRows_.end(), Row) ? kExtraLinkText
                                                                        : std::string();
 }
 
 std::string TListRows::CellText(size_t Row, size_t Column) const {
-  switch (kListColumns[Column].Cell) {
+  switch (Columns()[Column].Cell) {
     case TListCell::Path:
       return PathAt(Row);
     case TListCell::Size:
       return SizeText(Row);
     case TListCell::Note:
       return NoteText(Row);
+    case TListCell::Change:
+      return ShowsChanges() ? SignedSizeText(ChangeAt(Row).Change()) : std::string();
+    case TListCell::Kind:
+      return ShowsChanges() ? ChangeKindText(ChangeAt(Row)) : std::string();
   }
   return {};
 }

@@ -5,11 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "DoSearchU.h"
 #include "ResultEdit.h"
+#include "ScanCompare.h"
 #include "WindowTable.h"
 
 namespace qm {
@@ -22,19 +25,30 @@ class TListRows {
   void Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly);
   // The same from a whole result, whose table of hard links gives the Note column.
   void Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
+  // Shows the changes of a comparison instead, as the command line lists them: the first Limit
+  // (at least one), largest change first, gone entries with the size they took. The rows keep
+  // Changes for as long as they show it.
+  void FillChanges(std::shared_ptr<const TScanComparison> Changes, int64_t Limit);
   // Takes over the entries the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
   void KeepSource(TCompactResult&& Source);
 
-  size_t Count() const { return Rows_.size(); }
+  // Whether the rows are a comparison's changes (FillChanges), and the columns they show then:
+  // kChangeListColumns, else kListColumns.
+  bool ShowsChanges() const { return Changes_ != nullptr; }
+  std::span<const TListColumn> Columns() const;
+
+  size_t Count() const { return ShowsChanges() ? ChangeRows_ : Rows_.size(); }
   const TCompactRec& EntryAt(size_t Row) const;
   // The raw bytes of the entry's path, which the Name column shows, built when asked for.
-  std::string PathAt(size_t Row) const { return Source_->Path(Rows_[Row]); }
+  std::string PathAt(size_t Row) const;
+  // The change a row shows, while ShowsChanges.
+  const TEntryChange& ChangeAt(size_t Row) const { return Changes_->Changes[Row]; }
   // The Size column: the space the entry takes, as SizeToStr writes it.
   std::string SizeText(size_t Row) const;
   // The Note column: kExtraLinkText for a link counted elsewhere, else empty.
   std::string NoteText(size_t Row) const;
-  // The text of Row in the column kListColumns[Column] (UTF-8; a path its raw bytes).
+  // The text of Row in the column Columns()[Column] (UTF-8; a path its raw bytes).
   std::string CellText(size_t Row, size_t Column) const;
 
  private:
@@ -42,6 +56,8 @@ class TListRows {
   TCompactResult Kept_;
   std::vector<size_t> Rows_;
   std::vector<size_t> ExtraRows_;  // the rows of links counted elsewhere, ascending
+  std::shared_ptr<const TScanComparison> Changes_;
+  size_t ChangeRows_ = 0;
 };
 
 }  // namespace qm

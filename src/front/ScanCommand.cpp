@@ -98,6 +98,32 @@ std::vector<std::string> SkippedDirLines(
   return Lines;
 }
 
+namespace {
+
+// The scan command's busy state, from the accepted path until the command leaves, however it
+// leaves: the progress group hides and the window is idle again.
+class TBegunScan {
+ public:
+  explicit TBegunScan(TScanCommandView& View) : View_(View) { View_.BeginScan(); }
+  ~TBegunScan() { View_.EndScan(); }
+  TBegunScan(const TBegunScan&) = delete;
+  TBegunScan& operator=(const TBegunScan&) = delete;
+
+ private:
+  TScanCommandView& View_;
+};
+
+// The walk, with the gauge measured against the volume's used space.
+std::optional<TScanResult> ScanWithProgress(const std::string& Root, const TFsInfoRec& Info,
+                                            TSearchedDrive& Drive, TScanCommandView& View) {
+  View.SetUsedBytes(UsedBytesOf(Info));
+  return ScanForEdits(
+      Drive, Root, kScanProgressInterval,
+      [&View](TSearchedDrive& Sender) { View.ScanProgress(Sender); }, Info);
+}
+
+}  // namespace
+
 bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanCommandView& View) {
   const TScanRootCheck Check = CheckScanRoot(Typed);
   if (!Check.Ok()) {
@@ -105,21 +131,12 @@ bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanComman
     return false;
   }
 
-  View.BeginScan();
-  struct TEnd {
-    TScanCommandView& View;
-    ~TEnd() { View.EndScan(); }
-  } End{View};
-
+  const TBegunScan Begun(View);
   TFsInfoRec Info;
   View.ProbeVolume(Check.Root, Info);
   std::string Summary = FsSummaryText(Info);
   View.ShowSummary(Summary);
-  View.SetUsedBytes(UsedBytesOf(Info));
-
-  std::optional<TScanResult> Scanned = ScanForEdits(
-      Drive, Check.Root, kScanProgressInterval,
-      [&View](TSearchedDrive& Sender) { View.ScanProgress(Sender); }, Info);
+  std::optional<TScanResult> Scanned = ScanWithProgress(Check.Root, Info, Drive, View);
   TScanResult Result = Scanned ? std::move(*Scanned) : TScanResult{};
 
   Summary += ResultCountsText(Result);
@@ -138,18 +155,23 @@ bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanComman
   return true;
 }
 
+std::optional<TScanResult> ScanDirectoryShown(const std::string& Typed, TSearchedDrive& Drive,
+                                              TScanCommandView& View) {
+  const TScanRootCheck Check = CheckScanRoot(Typed);
+  if (!Check.Ok()) throw EQmError(kIncorrectPathText);
+  const TBegunScan Begun(View);
+  TFsInfoRec Info;
+  View.ProbeVolume(Check.Root, Info);
+  return ScanWithProgress(Check.Root, Info, Drive, View);
+}
+
 std::string ReadingFileText(std::string_view FileName) {
   return "Reading " + std::string(FileName);
 }
 
 std::optional<TSavedScan> ReadSavedScanShown(const std::string& FileName, TSearchedDrive& Drive,
                                              TScanCommandView& View) {
-  View.BeginScan();
-  struct TEnd {
-    TScanCommandView& View;
-    ~TEnd() { View.EndScan(); }
-  } End{View};
-
+  const TBegunScan Begun(View);
   Drive.Cancelled = false;
   const std::string Label = ReadingFileText(FileName);
   TScanFileProgress Progress;

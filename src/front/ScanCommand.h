@@ -103,6 +103,13 @@ class TScanCommandView {
 // whether the path was accepted; a refused one only changes the summary.
 bool RunScanCommand(const std::string& Typed, TSearchedDrive& Drive, TScanCommandView& View);
 
+// Scans the directory Typed as the scan command does (checked, probed, with progress), but keeps
+// the result aside for the caller: nothing shown changes but the progress group, and BeginScan
+// hid the skipped directories. Nothing when the scan was cancelled; EQmError with
+// kIncorrectPathText for a path the scan command refuses.
+std::optional<TScanResult> ScanDirectoryShown(const std::string& Typed, TSearchedDrive& Drive,
+                                              TScanCommandView& View);
+
 // "Reading FILE", the progress label while a saved scan is read.
 std::string ReadingFileText(std::string_view FileName);
 // Reads the saved scan FileName as a scan runs: the window busy with its progress group shown

@@ -89,11 +89,13 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
     Out.Action = TWindowArgs::TAction::Version;
   } else if (!Error.empty()) {
     return Failed(Error);
-  } else if (Paths.size() > 1) {
-    return Failed("one directory or saved scan at most");
-  } else if (Paths.size() == 1) {
-    if (Paths[0].empty()) return Failed("the path is empty");
-    Out.Path = Paths[0];
+  } else if (Paths.size() > 2) {
+    return Failed("two directories or saved scans at most");
+  } else if (!Paths.empty()) {
+    if (std::find(Paths.begin(), Paths.end(), std::string()) != Paths.end())
+      return Failed("the path is empty");
+    Out.Path = Paths.back();
+    if (Paths.size() == 2) Out.OlderPath = Paths.front();
   }
   return Out;
 }
@@ -102,6 +104,9 @@ std::string WindowHelpText() {
   const std::string Scanner(kScanProgram);
   return "Usage: " + WindowProgram() +
          " [DIRECTORY | SCAN-FILE]\n"
+         "       " +
+         WindowProgram() +
+         " OLD NEW\n"
          "Shows what takes the space on a drive or in a directory: a list of the largest\n"
          "entries and a diagram of the tree.\n"
          "\n"
@@ -109,6 +114,8 @@ std::string WindowHelpText() {
          "  SCAN-FILE   open a saved scan (.json, .json.gz, .json.zst) written by " +
          std::string(kProductName) + ",\n              " + Scanner +
          ", ncdu or gdu\n"
+         "  OLD NEW     show NEW (each a directory or a saved scan) compared with OLD:\n"
+         "              what grew, shrank, appeared or went since\n"
          "  -h, --help  show this help and exit\n"
          "  --version   show the version and exit\n"
          "\n"

@@ -1,5 +1,6 @@
 // The window program's command line, read before the toolkit starts: help and version answer
-// without a display, and one path names a directory to scan or a saved scan to open.
+// without a display, and one path names a directory to scan or a saved scan to open; two are
+// compared, the first the older side.
 #pragma once
 
 #include <functional>
@@ -13,7 +14,8 @@ namespace qm {
 struct TWindowArgs {
   enum class TAction { Run, Help, Version, Error };
   TAction Action = TAction::Run;
-  std::string Path;        // the one path given, or empty
+  std::string Path;        // the path given (the newer of two), or empty
+  std::string OlderPath;   // the first of two paths: the older side of a comparison, or empty
   std::string QtPlatform;  // the toolkit's own "-platform NAME", or empty
   std::string ErrorText;   // for Error, one line
 };

@@ -1,11 +1,13 @@
 #include "WindowSession.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "ErrorText.h"
 #include "Platform.h"
 #include "ScanFile.h"
+#include "ScanPath.h"
 #include "SettingsStore.h"
 #include "WindowArgs.h"
 
@@ -40,8 +42,11 @@ class TWindowSession::TScanView final : public TScanCommandView {
     V_.KeepListSource(std::move(S_.Files.Entries));
     S_.Files = std::move(Result);
     S_.SavedOrigin_.reset();
+    S_.EndComparison();
+    V_.ShowChangesState(false, false);
     V_.ShowCaption(CaptionText(Root, false));
     V_.EnableSave(!S_.Files.Entries.empty());
+    V_.EnableCompare(!S_.Files.Entries.empty());
   }
   void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
     if (Shown) V_.ShowSkippedGroup(true);
@@ -103,8 +108,12 @@ void TWindowSession::ScanProgress() {
 }
 
 void TWindowSession::ShowFiles() {
-  View_.ShowSummary(ResultSummaryText(Files, SavedOrigin_ ? &*SavedOrigin_ : nullptr));
+  std::string Summary = ResultSummaryText(Files, SavedOrigin_ ? &*SavedOrigin_ : nullptr);
+  if (Comparison_) Summary += ComparedSummaryText(Comparison_->Side(), Comparison_->Changes());
+  View_.ShowSummary(Summary);
   View_.EnableSave(!Files.Entries.empty());
+  View_.EnableCompare(!Files.Entries.empty());
+  View_.ShowChangesState(Comparison_ != nullptr, ShowsChanges());
   View_.ShowSkippedGroup(ShowsSkippedDirs(Files));
   View_.ShowSkippedLines(SkippedDirLines(Files));
   View_.FillList();
@@ -147,9 +156,22 @@ void TWindowSession::OpenSavedScan(const std::string& FileName) {
   Files = std::move(Saved->Result);
   SavedOrigin_ = OriginOf(FileName, *Saved);
   UsedBytes = 0;
-  View_.ShowCaption(CaptionText(Files.Entries.RootPath(), true));
+  EndComparison();
+  ShowCaptionOfFiles();
   ShowFiles();
   CloseIfPending();
+}
+
+void TWindowSession::ShowCaptionOfFiles() {
+  std::string Caption = CaptionText(Files.Entries.RootPath(), SavedOrigin_.has_value());
+  if (Comparison_) Caption += ComparedCaptionText(Comparison_->Side());
+  View_.ShowCaption(Caption);
+}
+
+void TWindowSession::EndComparison() {
+  // The list may still show the changes' rows: it holds them itself until it is filled again.
+  Comparison_.reset();
+  ShowChanges_ = true;
 }
 
 void TWindowSession::SaveScanTo(const std::string& FileName) {
@@ -172,13 +194,125 @@ void TWindowSession::OpenFromArgument(const std::string& Path) {
   RunCommand([&] { StartScan(Path); });
 }
 
+// ---- Comparison ----
+
+void TWindowSession::CompareCommand(TCompareSource Source) {
+  if (Busy_ || Files.Entries.empty()) return;
+  const std::string Older =
+      View_.ChooseScanFile(Source == TCompareSource::SavedScan ? TScanFileDialog::CompareScan
+                                                               : TScanFileDialog::CompareDirectory);
+  if (!Older.empty()) CompareWith(Older);
+}
+
+std::optional<TWindowSession::TSide> TWindowSession::LoadSide(const std::string& Path) {
+  std::optional<TSide> Side;
+  if (TargetOfPath(ScanRootPath(Path)) == TPathTarget::Directory) {
+    std::optional<TScanResult> Scanned = ScanDirectoryShown(Path, *SearchedDrive, *ScanView_);
+    if (Scanned) Side = TSide{std::move(*Scanned), std::nullopt, std::time(nullptr)};
+    return Side;
+  }
+  std::optional<TSavedScan> Saved = ReadSavedScanShown(Path, *SearchedDrive, *ScanView_);
+  if (Saved) {
+    Side.emplace();
+    Side->Origin = OriginOf(Path, *Saved);
+    Side->Timestamp = Saved->Timestamp;
+    Side->Result = std::move(Saved->Result);
+  }
+  return Side;
+}
+
+void TWindowSession::CompareWith(const std::string& OlderPath) {
+  if (Busy_ || Files.Entries.empty()) return;
+  OpenPair(OlderPath, std::string(), false);
+}
+
+void TWindowSession::OpenPair(const std::string& First, const std::string& Second, bool ByDate) {
+  if (Busy_) return;
+  // Both sides are had aside first: one that cannot be read, or a cancel, changes nothing shown.
+  // An empty Second stands for the result shown.
+  std::optional<TSide> Older, Newer;
+  try {
+    Older = LoadSide(First);
+    if (Older && !Second.empty()) Newer = LoadSide(Second);
+  } catch (const EQmError& E) {
+    View_.ShowSkippedGroup(ShowsSkippedDirs(Files));  // hidden while a side was had
+    View_.ShowError(E.what());
+    CloseIfPending();
+    return;
+  }
+  if (!Older || (!Second.empty() && !Newer)) {
+    View_.ShowSkippedGroup(ShowsSkippedDirs(Files));
+    CloseIfPending();
+    return;
+  }
+  if (Newer && ByDate && Older->Timestamp > Newer->Timestamp) std::swap(Older, Newer);
+  ShowCompared(std::move(Newer), std::move(*Older));
+  CloseIfPending();
+}
+
+void TWindowSession::ShowCompared(std::optional<TSide>&& Newer, TSide&& Older) {
+  {
+    const TBusyGuard Guard = MarkBusy();
+    if (Newer) {
+      // The list keeps showing the previous result until it is filled again.
+      View_.KeepListSource(std::move(Files.Entries));
+      Files = std::move(Newer->Result);
+      SavedOrigin_ = std::move(Newer->Origin);
+      if (SavedOrigin_) UsedBytes = 0;
+    }
+    std::string Name = Older.Origin ? Older.Origin->FileName : Older.Result.Entries.RootPath();
+    Comparison_ = std::make_unique<TWindowComparison>(
+        std::move(Older.Result), TComparedSide{std::move(Name), Older.Timestamp});
+    Comparison_->CompareWith(Files);
+    ShowChanges_ = true;
+  }
+  ShowCaptionOfFiles();
+  ShowFiles();
+}
+
+void TWindowSession::SetShowChanges(bool Shown) {
+  if (ShowChanges_ == Shown) return;
+  ShowChanges_ = Shown;
+  if (!Comparison_) return;
+  View_.ShowChangesState(true, ShowsChanges());
+  View_.FillList();
+  View_.FillDiagram();
+}
+
+void TWindowSession::FillRows(TListRows& Rows, int64_t Limit, bool DuplicatesOnly) const {
+  if (ShowsChanges())
+    Rows.FillChanges(Comparison_->SharedChanges(), Limit);
+  else
+    Rows.Fill(Files, Limit, DuplicatesOnly);
+}
+
+std::vector<TBlockChange> TWindowSession::DiagramChanges(
+    const std::vector<TTreeItem>& Items) const {
+  if (!ShowsChanges()) return {};
+  return BlockChanges(Items, Comparison_->Changes());
+}
+
+void TWindowSession::OpenArguments(const std::string& OlderPath, const std::string& Path) {
+  if (OlderPath.empty())
+    OpenFromArgument(Path);
+  else
+    OpenPair(OlderPath, Path, false);
+}
+
 // ---- Entry actions ----
 
 TEntryMenuState TWindowSession::MenuState(const std::string& Path) const {
+  // A gone entry of a comparison is no entry of Files: its path can be copied, nothing more.
+  if (Comparison_ && Files.Entries.Find(Path) == TCompactResult::kNotFound)
+    return TEntryMenuState{false, false, true, false, false, false};
   return EntryMenuState(EntryFacts(Files, Path), ResultEditable(), Busy_);
 }
 
 void TWindowSession::EntryCommand(TEntryCommand Command, const std::string& Path) {
+  // A gone entry of a comparison is no entry of Files: only its path can be copied.
+  if (Comparison_ && Command != TEntryCommand::CopyPath &&
+      Files.Entries.Find(Path) == TCompactResult::kNotFound)
+    return;
   switch (Command) {
     case TEntryCommand::Open:
       View_.OpenEntryAction(Path);
@@ -240,6 +374,8 @@ void TWindowSession::RunEdit(const std::function<TActionOutcome(const TScanProgr
     // Events are served while a directory is scanned again; the result is edited only after.
     Outcome = Edit([this](TSearchedDrive&) { View_.ProcessEvents(); });
     if (Outcome.ResultChanged) {
+      // What changed since the older side follows the edit.
+      if (Comparison_) Comparison_->CompareWith(Files);
       ShowFiles();
       // The same place in the list; the row that took the removed one's place is current.
       View_.RestoreListPlace(Place);

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "Comparison.h"
 #include "DoSearchU.h"
 #include "EntryActions.h"
 #include "EntryKeys.h"
+#include "ListRows.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
 #include "ScanCommand.h"
@@ -32,7 +34,9 @@ struct TListPlace {
 // list got shorter; -1 when there is none to select.
 int32_t ListRowAfterEdit(int32_t Row, int32_t Rows);
 
-enum class TScanFileDialog { Open, Save };
+// The file dialogs a session asks for: a saved scan to open, a file to save to, and the older
+// side of a comparison (a saved scan, or a directory to scan).
+enum class TScanFileDialog { Open, Save, CompareScan, CompareDirectory };
 
 // What a window does when its session asks. Nothing here names a toolkit.
 class TWindowView {
@@ -50,6 +54,11 @@ class TWindowView {
   virtual void ShowSummary(const std::string& CrLfText) = 0;
   virtual void ShowCaption(const std::string& Caption) = 0;
   virtual void EnableSave(bool Enabled) = 0;
+  // Compare... offered (there is a result to be the newer side).
+  virtual void EnableCompare(bool Enabled) = 0;
+  // "Show changes": offered while there is a comparison, and checked when Shown; "Show only
+  // possible duplicates" applies to the plain list only.
+  virtual void ShowChangesState(bool Offered, bool Shown) = 0;
   // The progress group (label, gauge, Cancel) shown or hidden.
   virtual void ShowProgressGroup(bool Shown) = 0;
   // The progress label shows Label, the gauge Gauge (left alone when negative), and waiting
@@ -103,6 +112,9 @@ class TWindowSession {
   const std::optional<TScanOrigin>& SavedOrigin() const { return SavedOrigin_; }
   // Whether the entry menu may change files through Files.
   bool ResultEditable() const;
+  // What Files is compared with, or null; and whether the list and the diagram show it.
+  const TWindowComparison* Comparison() const { return Comparison_.get(); }
+  bool ShowsChanges() const { return Comparison_ && ShowChanges_; }
 
   // Runs Command; what it throws is shown with the view's ShowError. Then a close held back
   // while it ran is done.
@@ -125,6 +137,26 @@ class TWindowSession {
   // A path from the command line or a drop: a directory is scanned at once, as if typed and
   // started; anything else is opened as a saved scan.
   void OpenFromArgument(const std::string& Path);
+  // The window program's paths: Path alone as OpenFromArgument; with OlderPath, Path compared
+  // with it (OpenPair in the order given).
+  void OpenArguments(const std::string& OlderPath, const std::string& Path);
+
+  // Compare...'s menu row Source: asks for the older side and compares Files with it.
+  void CompareCommand(TCompareSource Source);
+  // Compares Files (the newer side) with the saved scan or directory OlderPath, read or scanned
+  // aside with progress: a side that cannot be had is named in the error box and nothing changes.
+  void CompareWith(const std::string& OlderPath);
+  // Two paths from the command line or a drop, each a saved scan or a directory: both are had
+  // aside, then the newer is shown compared with the older. ByDate: the older is the one made
+  // earlier (a directory is scanned now); else the first is the older.
+  void OpenPair(const std::string& First, const std::string& Second, bool ByDate);
+  // "Show changes" checked or cleared: the list and the diagram show the comparison or not.
+  void SetShowChanges(bool Shown);
+  // The list's rows for the window's limits: the changes while they are shown, else the
+  // largest entries.
+  void FillRows(TListRows& Rows, int64_t Limit, bool DuplicatesOnly) const;
+  // The changes of the diagram's blocks while the changes are shown, else none.
+  std::vector<TBlockChange> DiagramChanges(const std::vector<TTreeItem>& Items) const;
 
   // The entry menu's items for Path as they are enabled now.
   TEntryMenuState MenuState(const std::string& Path) const;
@@ -161,12 +193,26 @@ class TWindowSession {
   [[nodiscard]] TBusyGuard MarkBusy();
   void SetBusy(bool Busy);
   void FileAction(TFileAction Action, const std::string& Path);
+  // A side of a comparison had aside: its result, its file's origin, and when it was made.
+  struct TSide {
+    TScanResult Result;
+    std::optional<TScanOrigin> Origin;
+    int64_t Timestamp = 0;
+  };
+  std::optional<TSide> LoadSide(const std::string& Path);
+  // Newer (when given; else Files stays) becomes Files, compared with Older, and is shown.
+  void ShowCompared(std::optional<TSide>&& Newer, TSide&& Older);
+  // The result was replaced by one that is not compared.
+  void EndComparison();
+  void ShowCaptionOfFiles();
 
   TWindowView& View_;
   std::unique_ptr<TScanView> ScanView_;
   bool Busy_ = false;
   bool ClosePending_ = false;
   std::optional<TScanOrigin> SavedOrigin_;
+  std::unique_ptr<TWindowComparison> Comparison_;
+  bool ShowChanges_ = true;
   // Remembers a load that stopped at a damaged value, for the next save.
   TSettingsKeeper SettingsKeeper_;
 };

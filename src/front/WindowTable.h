@@ -48,6 +48,7 @@ inline constexpr TControlRow kControls[] = {
     {"StartBtn", TControlKind::Button, "SearchTS", "Get quarrymap!", 16, 88, 113, 41},
     {"OpenScanBtn", TControlKind::Button, "SearchTS", "Open scan...", 136, 88, 89, 41},
     {"SaveScanBtn", TControlKind::Button, "SearchTS", "Save scan...", 232, 88, 89, 41},
+    {"CompareBtn", TControlKind::Button, "SearchTS", "Compare...", 328, 88, 89, 41},
     {"GroupBox1", TControlKind::Group, "SearchTS", "File system summary", 16, 136, 185, 209},
     {"FsInfoMemo", TControlKind::Memo, "GroupBox1", "", 2, 15, 181, 192},
     {"SearchGB", TControlKind::Group, "SearchTS", "Scanning, please wait", 0, 439, 772, 73},
@@ -61,6 +62,7 @@ inline constexpr TControlRow kControls[] = {
     {"ListView", TControlKind::List, "ListTS", nullptr, 0, 33, 772, 479},
     {"Panel1", TControlKind::Panel, "ListTS", nullptr, 0, 0, 772, 33},
     {"DupecheckCB", TControlKind::Check, "Panel1", "Show only possible duplicates", 8, 8, 193, 17},
+    {"ShowChangesCB", TControlKind::Check, "Panel1", "Show changes", 216, 8, 121, 17},
     {"TreeTS", TControlKind::Page, "PageControl1", "Treeview", -1, -1, 772, 512},
     {"TreeFr", TControlKind::Diagram, "TreeTS", nullptr, 0, 0, 772, 512},
     {"SettingsTS", TControlKind::Page, "PageControl1", "Settings", -1, -1, 772, 512},
@@ -103,11 +105,27 @@ inline constexpr TEntryMenuRow kEntryMenuRows[] = {
     {TEntryCommand::Rescan, "RescanAct", "Rescan this directory", nullptr, true},
 };
 
+// Where Compare... takes the older side from; each a row of its menu.
+enum class TCompareSource { SavedScan, Directory };
+
+struct TCompareMenuRow {
+  TCompareSource Source;
+  const char* Name;  // the row's object name where a toolkit names it
+  const char* Text;
+};
+
+inline constexpr TCompareMenuRow kCompareMenuRows[] = {
+    {TCompareSource::SavedScan, "CompareScanAct", "Saved scan..."},
+    {TCompareSource::Directory, "CompareDirAct", "Directory to scan..."},
+};
+
 // What a column of the list shows for a row (TListRows::CellText).
 enum class TListCell {
-  Path,  // the entry's path, its raw bytes
-  Size,  // the space it takes, as SizeToStr writes it
-  Note,  // for a hard link whose file's size another link carries, that it is counted there
+  Path,    // the entry's path, its raw bytes
+  Size,    // the space it takes, as SizeToStr writes it (a gone entry's: what it took)
+  Note,    // for a hard link whose file's size another link carries, that it is counted there
+  Change,  // how much it grew or shrank since the older side, with its sign
+  Kind,    // whether it is new, gone or changed
 };
 
 // One column of the list: its header, its width at 96 DPI and what its cells show.
@@ -121,6 +139,14 @@ inline constexpr TListColumn kListColumns[] = {
     {"Name", 500, TListCell::Path},
     {"Size", 80, TListCell::Size},
     {"Note", 180, TListCell::Note},
+};
+
+// The list's columns while it shows the changes of a comparison ("Show changes").
+inline constexpr TListColumn kChangeListColumns[] = {
+    {"Name", 500, TListCell::Path},
+    {"Size", 80, TListCell::Size},
+    {"Change", 80, TListCell::Change},
+    {"Status", 100, TListCell::Kind},
 };
 
 }  // namespace qm

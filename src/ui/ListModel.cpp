@@ -13,6 +13,12 @@ void TListModel::Fill(const qm::TScanResult& Result, int64_t Limit, bool Duplica
   endResetModel();
 }
 
+void TListModel::Fill(const qm::TWindowSession& Session, int64_t Limit, bool DuplicatesOnly) {
+  beginResetModel();
+  Session.FillRows(Rows_, Limit, DuplicatesOnly);
+  endResetModel();
+}
+
 void TListModel::KeepSource(qm::TCompactResult&& Source) {
   Rows_.KeepSource(std::move(Source));
 }
@@ -26,7 +32,7 @@ int TListModel::rowCount(const QModelIndex& Parent) const {
 }
 
 int TListModel::columnCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : static_cast<int>(std::size(qm::kListColumns));
+  return Parent.isValid() ? 0 : static_cast<int>(Rows_.Columns().size());
 }
 
 QVariant TListModel::data(const QModelIndex& Index, int Role) const {
@@ -40,7 +46,7 @@ QVariant TListModel::data(const QModelIndex& Index, int Role) const {
 QVariant TListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
   if (Section < 0 || Section >= columnCount()) return {};
-  return QString::fromUtf8(qm::kListColumns[static_cast<size_t>(Section)].Title);
+  return QString::fromUtf8(Rows_.Columns()[static_cast<size_t>(Section)].Title);
 }
 
 Qt::ItemFlags TListModel::flags(const QModelIndex& Index) const {

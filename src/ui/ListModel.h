@@ -9,6 +9,7 @@
 
 #include "DoSearchU.h"
 #include "ListRows.h"
+#include "WindowSession.h"
 
 class TListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -19,6 +20,10 @@ class TListModel : public QAbstractTableModel {
   // Shows the entries of Result the list takes (qm::TListRows::Fill), with the notes of its hard
   // links. Result must stay unchanged until the next Fill or KeepSource.
   void Fill(const qm::TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
+  // The rows the session's list shows now: the changes of its comparison, or its largest entries.
+  void Fill(const qm::TWindowSession& Session, int64_t Limit, bool DuplicatesOnly);
+  // The columns shown (the list's, or the changes').
+  std::span<const qm::TListColumn> Columns() const { return Rows_.Columns(); }
   // Takes over the entries the rows point into, so that the owner may replace its own while the
   // list still shows the previous result.
   void KeepSource(qm::TCompactResult&& Source);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,15 +82,29 @@ QString RunFileDialog(TFileDialogKind Kind) {
   const QStringList Filters = ScanFileFilters();
   if (FileDialogHook()) return FileDialogHook()(Kind, Filters);
   const QString Joined = Filters.join(QStringLiteral(";;"));
-  return Kind == TFileDialogKind::Open
-             ? QFileDialog::getOpenFileName(MainF, QStringLiteral("Open scan"), {}, Joined)
-             : QFileDialog::getSaveFileName(MainF, QStringLiteral("Save scan"), {}, Joined);
+  switch (Kind) {
+    case TFileDialogKind::Open:
+      return QFileDialog::getOpenFileName(MainF, QStringLiteral("Open scan"), {}, Joined);
+    case TFileDialogKind::Save:
+      return QFileDialog::getSaveFileName(MainF, QStringLiteral("Save scan"), {}, Joined);
+    case TFileDialogKind::CompareScan:
+      return QFileDialog::getOpenFileName(MainF, QStringLiteral("Compare with a saved scan"), {},
+                                          Joined);
+    case TFileDialogKind::CompareDirectory:
+      break;
+  }
+  return QFileDialog::getExistingDirectory(MainF, QStringLiteral("Compare with a directory"));
 }
 
-// The one local path a drop brings, or empty when it brings anything else.
-std::string DroppedPath(const QMimeData* Data) {
-  if (Data == nullptr || !Data->hasUrls() || Data->urls().size() != 1) return {};
-  return PathOfUrl(Data->urls().constFirst());
+// The local paths a drop brings: one opens, two are compared; empty when it brings anything else.
+std::vector<std::string> DroppedPaths(const QMimeData* Data) {
+  if (Data == nullptr || !Data->hasUrls() || Data->urls().size() > 2) return {};
+  std::vector<std::string> Paths;
+  for (const QUrl& Url : Data->urls()) {
+    Paths.push_back(PathOfUrl(Url));
+    if (Paths.back().empty()) return {};
+  }
+  return Paths;
 }
 
 // Geometry helpers for the anchored controls; all sizes are those of a 772 x 512 page.
@@ -190,6 +205,7 @@ void TMainF::SetUpControls() {
   ListView->installEventFilter(this);
   ListView->viewport()->installEventFilter(this);
   BuildEntryMenu();
+  BuildCompareMenu();
 
   // Nothing else takes the focus first: the page tabs have it when the window opens.
   PageControl1->tabBar()->setFocus();
@@ -205,6 +221,8 @@ void TMainF::ConnectHandlers() {
           Guarded([this](bool) { CancelScanBtnClick(CancelScanBtn); }));
   connect(DupecheckCB, &QCheckBox::clicked, this,
           Guarded([this](bool) { DupecheckCBClick(DupecheckCB); }));
+  connect(ShowChangesCB, &QCheckBox::clicked, this,
+          Guarded([this](bool) { ShowChangesCBClick(ShowChangesCB); }));
   for (TColorPanel* Panel : {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn}) {
     connect(Panel, &TColorPanel::Clicked, this,
             Guarded([this, Panel] { BackgroundBtnClick(Panel); }));
@@ -306,8 +324,17 @@ bool TMainF::Confirm(const std::string& Question, const std::string& ConfirmText
 }
 
 std::string TMainF::ChooseScanFile(qm::TScanFileDialog Kind) {
-  return BytesFromText(RunFileDialog(Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open
-                                                                       : TFileDialogKind::Save));
+  switch (Kind) {
+    case qm::TScanFileDialog::Open:
+      return BytesFromText(RunFileDialog(TFileDialogKind::Open));
+    case qm::TScanFileDialog::Save:
+      return BytesFromText(RunFileDialog(TFileDialogKind::Save));
+    case qm::TScanFileDialog::CompareScan:
+      return BytesFromText(RunFileDialog(TFileDialogKind::CompareScan));
+    case qm::TScanFileDialog::CompareDirectory:
+      break;
+  }
+  return BytesFromText(RunFileDialog(TFileDialogKind::CompareDirectory));
 }
 
 void TMainF::ShowSummary(const std::string& CrLfText) {
@@ -321,6 +348,16 @@ void TMainF::ShowCaption(const std::string& Caption) {
 
 void TMainF::EnableSave(bool Enabled) {
   SaveScanBtn->setEnabled(Enabled);
+}
+
+void TMainF::EnableCompare(bool Enabled) {
+  CompareBtn->setEnabled(Enabled);
+}
+
+void TMainF::ShowChangesState(bool Offered, bool Shown) {
+  ShowChangesCB->setEnabled(Offered);
+  ShowChangesCB->setChecked(Offered && Shown);
+  DupecheckCB->setEnabled(!(Offered && Shown));
 }
 
 void TMainF::ShowProgressGroup(bool Shown) {
@@ -352,6 +389,8 @@ void TMainF::KeepListSource(qm::TCompactResult&& Entries) {
 
 void TMainF::FillDiagram() {
   TreeFr->LoadTree(Session.Files.Entries, TreeSpin->Value());
+  if (const qm::TWindowComparison* Comparison = Session.Comparison())
+    TreeFr->ShowChanges(Session.DiagramChanges(TreeFr->TreeItems), Comparison->Side());
 }
 
 qm::TListPlace TMainF::ListPlace() {
@@ -420,7 +459,16 @@ void TMainF::closeEvent(QCloseEvent* Event) {
 // ---- Largest-entries list ----
 
 void TMainF::FillList() {
-  ListModel->Fill(Session.Files, ListSpin->Value(), DupecheckCB->isChecked());
+  const size_t Columns = ListModel->Columns().size();
+  ListModel->Fill(Session, ListSpin->Value(), DupecheckCB->isChecked());
+  if (ListModel->Columns().size() == Columns) return;
+  const std::span<const qm::TListColumn> Shown = ListModel->Columns();
+  for (size_t I = 0; I < Shown.size(); ++I)
+    ListView->header()->resizeSection(static_cast<int>(I), Shown[I].Width);
+}
+
+void TMainF::ShowChangesCBClick(QObject* /*Sender*/) {
+  Session.SetShowChanges(ShowChangesCB->isChecked());
 }
 
 void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
@@ -431,7 +479,8 @@ void TMainF::DupecheckCBClick(QObject* /*Sender*/) {
 void TMainF::ListViewDblClick(QObject* /*Sender*/) {
   const QModelIndexList Selected = ListView->selectionModel()->selectedRows();
   if (Selected.isEmpty()) return;
-  OpenEntry(ListModel->PathAt(Selected.first().row()));
+  // Through the session, which opens no entry that a comparison lists as gone.
+  Session.EntryCommand(qm::TEntryCommand::Open, ListModel->PathAt(Selected.first().row()));
 }
 
 // ---- Entry actions ----
@@ -455,6 +504,19 @@ void TMainF::BuildEntryMenu() {
             }));
     EntryAct(Row.Command) = Action;
   }
+}
+
+void TMainF::BuildCompareMenu() {
+  CompareMenu = new QMenu(this);
+  CompareMenu->setObjectName(QStringLiteral("CompareMenu"));
+  for (const qm::TCompareMenuRow& Row : qm::kCompareMenuRows) {
+    QAction* Action = CompareMenu->addAction(QString::fromUtf8(Row.Text));
+    Action->setObjectName(QString::fromLatin1(Row.Name));
+    connect(Action, &QAction::triggered, this, Guarded([this, Source = Row.Source](bool) {
+              Session.RunCommand([&] { Session.CompareCommand(Source); });
+            }));
+  }
+  CompareBtn->setMenu(CompareMenu);
 }
 
 QAction*& TMainF::EntryAct(qm::TEntryCommand Command) {
@@ -541,15 +603,20 @@ void TMainF::SaveScanBtnClick(QObject* /*Sender*/) {
 }
 
 void TMainF::dragEnterEvent(QDragEnterEvent* Event) {
-  if (!Session.Busy() && !DroppedPath(Event->mimeData()).empty()) Event->acceptProposedAction();
+  if (!Session.Busy() && !DroppedPaths(Event->mimeData()).empty()) Event->acceptProposedAction();
 }
 
 void TMainF::dropEvent(QDropEvent* Event) {
-  const std::string Path = DroppedPath(Event->mimeData());
-  if (Session.Busy() || Path.empty()) return;
+  const std::vector<std::string> Paths = DroppedPaths(Event->mimeData());
+  if (Session.Busy() || Paths.empty()) return;
   Event->acceptProposedAction();
   // After the drop has been answered: the file manager is not kept waiting through a scan.
-  QTimer::singleShot(0, this, Guarded([this, Path] { Session.OpenFromArgument(Path); }));
+  QTimer::singleShot(0, this, Guarded([this, Paths] {
+                       if (Paths.size() == 1)
+                         Session.OpenFromArgument(Paths[0]);
+                       else
+                         Session.OpenPair(Paths[0], Paths[1], true);
+                     }));
 }
 
 // ---- Enter in the directory box ----

@@ -49,6 +49,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   QAction* TrashAct = nullptr;
   QAction* DeleteAct = nullptr;
   QAction* RescanAct = nullptr;
+  // Compare...'s menu: the older side from a saved scan or a directory.
+  QMenu* CompareMenu = nullptr;
 
   void FormCreate(QObject* Sender);
   void StartBtnClick(QObject* Sender);
@@ -62,6 +64,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void DupecheckCBClick(QObject* Sender);
   void OpenScanBtnClick(QObject* Sender);
   void SaveScanBtnClick(QObject* Sender);
+  void ShowChangesCBClick(QObject* Sender);
 
   // The entry actions on Path; the changing ones ask first.
   void OpenEntryAction(const std::string& Path) override;
@@ -98,6 +101,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void ShowSummary(const std::string& CrLfText) override;
   void ShowCaption(const std::string& Caption) override;
   void EnableSave(bool Enabled) override;
+  void EnableCompare(bool Enabled) override;
+  void ShowChangesState(bool Offered, bool Shown) override;
   void ShowProgressGroup(bool Shown) override;
   void ShowProgress(const std::string& Label, int32_t Gauge) override;
   void ShowStage(const std::string& Text) override;
@@ -123,6 +128,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void SetCurrentDirText(const QString& Text);
   std::array<TColorPanel*, 5> ColorPanels() const;
   void BuildEntryMenu();
+  void BuildCompareMenu();
   // The member that holds the menu's action for Command.
   QAction*& EntryAct(qm::TEntryCommand Command);
   // The path of the list's current row, or empty.
@@ -147,9 +153,10 @@ extern TMainF* MainF;
 using TColorDialogHook = std::function<std::optional<QColor>(const QColor& Initial)>;
 void SetColorDialogHook(TColorDialogHook Hook);
 
-// The file picker of Open scan and Save scan: returns the chosen file name, or empty when
-// cancelled. Replaceable for tests; an empty function restores the desktop's file dialog.
-enum class TFileDialogKind { Open, Save };
+// The file picker of Open scan, Save scan and Compare... (a directory for CompareDirectory):
+// returns the chosen name, or empty when cancelled. Replaceable for tests; an empty function
+// restores the desktop's file dialog.
+enum class TFileDialogKind { Open, Save, CompareScan, CompareDirectory };
 using TFileDialogHook = std::function<QString(TFileDialogKind Kind, const QStringList& Filters)>;
 void SetFileDialogHook(TFileDialogHook Hook);
 // The name filters both dialogs offer, saved scans first.

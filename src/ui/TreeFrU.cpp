@@ -78,6 +78,7 @@ void TTreeFr::LoadTree(const qm::TCompactResult& Files, int32_t Limit) {
 
 void TTreeFr::ShowModel(const std::function<void(qm::TTreeModel&)>& Build) {
   qm::TTreeModel Model;
+  Changes.clear();
   Model.Items = std::move(TreeItems);  // its strings serve again as buffers
   Build(Model);
   TreeItems = std::move(Model.Items);
@@ -87,13 +88,27 @@ void TTreeFr::ShowModel(const std::function<void(qm::TTreeModel&)>& Build) {
   // Measured only now, after a vertical scroll bar that the new height brings: the whole
   // diagram fits the view again, whatever the zoom was.
   ScrollBox1->SetHorzRange(ScrollBox1->ClientWidth());
-  // The labels name what is under the pointer now, not an entry the result may have lost.
-  if (!InfoLabel->isHidden()) {
-    const QPoint At = PaintBox->mapFromGlobal(HoverAt_);
-    PaintBoxMouseMove(At.x(), At.y());
-  }
+  HoverAgain();
   update();
   PaintBox->update();
+}
+
+// The labels name what is under the pointer now, not an entry the result may have lost.
+void TTreeFr::HoverAgain() {
+  if (InfoLabel->isHidden()) return;
+  const QPoint At = PaintBox->mapFromGlobal(HoverAt_);
+  PaintBoxMouseMove(At.x(), At.y());
+}
+
+void TTreeFr::ShowChanges(std::vector<qm::TBlockChange> BlockChanges, qm::TComparedSide Side) {
+  Changes = std::move(BlockChanges);
+  ChangeSide = std::move(Side);
+  HoverAgain();
+  PaintBox->update();
+}
+
+qm::TBlockChange TTreeFr::ChangeOf(size_t Index) const {
+  return Index < Changes.size() ? Changes[Index] : qm::TBlockChange();
 }
 
 double TTreeFr::Scale() const {
@@ -127,11 +142,15 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
     const std::optional<TRect> Painted = qm::PaintedRect(Item, S, Area);
     if (!Painted) continue;
     const TRect& R = *Painted;
+    const qm::TBlockChange Change = ChangeOf(I);
     Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
-                    ToQColor(qm::ItemColor(Item, Color1, Color2, Color3, Color4)));
+                    ToQColor(qm::BlockChangeColor(
+                        Change, qm::ItemColor(Item, Color1, Color2, Color3, Color4))));
     Canvas.setPen(TextPen);
     DrawLabel(TextFromBytes(qm::EntryName(Item.Path)), R, R.Top + qm::kNameLabelTop, Canvas);
     DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + qm::kSizeLabelTop, Canvas);
+    if (const std::string Label = qm::BlockChangeLabel(Change); !Label.empty())
+      DrawLabel(QString::fromStdString(Label), R, R.Top + qm::kChangeLabelTop, Canvas);
     if (qm::HasSeparator(TreeItems, I, S)) {
       Canvas.setPen(LinePen);
       Canvas.drawLine(R.Left, R.Top, R.Left, R.Bottom - 1);  // the end point is not drawn
@@ -160,7 +179,8 @@ void TTreeFr::PaintBoxMouseMove(int X, int Y) {
     return;
   }
   const TTreeItem& Item = TreeItems[static_cast<size_t>(Index)];
-  SetHoverText(Item.Path, QString::fromStdString(SizeToStr(Item.Size)));
+  SetHoverText(Item.Path, QString::fromStdString(qm::BlockChangeSizeText(
+                              Item.Size, ChangeOf(static_cast<size_t>(Index)), ChangeSide)));
 }
 
 void TTreeFr::SetHoverText(const std::string& Path, const QString& Size) {

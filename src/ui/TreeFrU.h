@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Comparison.h"
 #include "DoSearchU.h"
 #include "TreeModel.h"
 
@@ -42,10 +43,16 @@ class TTreeFr : public QFrame {
   TColor Color3 = 0;
   TColor Color4 = 0;
 
+  // Each block's change since Side, in the order of TreeItems; none shows the usual colours.
+  std::vector<qm::TBlockChange> Changes;
+  qm::TComparedSide ChangeSide;
+
   void LoadTree(const TAllfilesArr& Files, int32_t Limit);
   // The same from the compact form of a result.
   void LoadTree(const qm::TCompactResult& Files, int32_t Limit);
   void GetItemRect(int32_t Index, TRect& Rect);
+  // Colours the blocks of the model shown by their changes since Side (none: as usual).
+  void ShowChanges(std::vector<qm::TBlockChange> BlockChanges, qm::TComparedSide Side);
 
   void PaintBoxPaint(const QRect& Dirty);
   void PaintBoxMouseMove(int X, int Y);
@@ -68,6 +75,9 @@ class TTreeFr : public QFrame {
   void ShowModel(const std::function<void(qm::TTreeModel&)>& Build);
   double Scale() const;
   void SetHoverText(const std::string& Path, const QString& Size);
+  void HoverAgain();
+  // The block's change, or an unchanged one.
+  qm::TBlockChange ChangeOf(size_t Index) const;
 
   std::string HoverPath_;  // the bytes behind InfoLabel's text
   QPoint HoverAt_;         // where the pointer was last seen over the diagram, on the screen

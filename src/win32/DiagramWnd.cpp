@@ -51,6 +51,8 @@ struct TDiagram {
   HWND Size = nullptr;
   TDiagramHost Host;
   TTreeModel Model;
+  std::vector<TBlockChange> Changes;  // by the model's items; empty: none shown
+  TComparedSide ChangeSide;
   TDiagramColors Colors;
   int Dpi = 96;
 
@@ -67,6 +69,9 @@ struct TDiagram {
   POINT HoverAt{0, 0};  // where the pointer was last seen over the view, in screen coordinates
 
   int Device(int Pixels) const { return MulDiv(Pixels, Dpi, 96); }
+  TBlockChange ChangeOf(size_t Index) const {
+    return Index < Changes.size() ? Changes[Index] : TBlockChange();
+  }
   int32_t Logical(int64_t DevicePixels) const {
     return static_cast<int32_t>(DevicePixels * 96 / Dpi);
   }
@@ -224,13 +229,16 @@ void Paint(const TDiagram& D, HDC Target) {
     const std::optional<TRect> Painted = PaintedRect(Items[I], S, Area);
     if (!Painted) continue;
     const TRect& R = *Painted;
-    const TColor C =
-        ItemColor(Items[I], D.Colors.Color1, D.Colors.Color2, D.Colors.Color3, D.Colors.Color4);
+    const TBlockChange Change = D.ChangeOf(I);
+    const TColor C = BlockChangeColor(Change, ItemColor(Items[I], D.Colors.Color1, D.Colors.Color2,
+                                                        D.Colors.Color3, D.Colors.Color4));
     SetDCBrushColor(Dc, C);
     const RECT Block{R.Left, R.Top, R.Right, R.Bottom};
     FillRect(Dc, &Block, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
     DrawLabel(Dc, Wide(EntryName(Items[I].Path)), R, R.Top + kNameLabelTop);
     DrawLabel(Dc, Wide(SizeToStr(Items[I].Size)), R, R.Top + kSizeLabelTop);
+    if (const std::string Label = BlockChangeLabel(Change); !Label.empty())
+      DrawLabel(Dc, Wide(Label), R, R.Top + kChangeLabelTop);
     if (HasSeparator(Items, I, S)) {
       MoveToEx(Dc, R.Left, R.Top, nullptr);
       LineTo(Dc, R.Left, R.Bottom);  // the end point is not drawn
@@ -254,7 +262,12 @@ void Hover(TDiagram& D, int32_t X, int32_t Y) {
   const TTreeItem* Item = Index < 0 ? nullptr : &D.Model.Items[static_cast<size_t>(Index)];
   D.HoverPath = Item != nullptr ? Item->Path : std::string();
   SetWindowTextW(D.Info, Wide(D.HoverPath).c_str());
-  SetWindowTextW(D.Size, Item != nullptr ? Wide(SizeToStr(Item->Size)).c_str() : L"");
+  SetWindowTextW(D.Size,
+                 Item != nullptr
+                     ? Wide(BlockChangeSizeText(Item->Size, D.ChangeOf(static_cast<size_t>(Index)),
+                                                D.ChangeSide))
+                           .c_str()
+                     : L"");
   FitLabel(D, D.Info, kInfoTop);
   FitLabel(D, D.Size, kSizeTop);
 }
@@ -264,6 +277,14 @@ void HoverAtClientPoint(TDiagram& D, POINT P) {
   ClientToScreen(D.View, &D.HoverAt);
   Hover(D, D.Logical(P.x + ScrollPos(D.View, SB_HORZ)),
         D.Logical(P.y + ScrollPos(D.View, SB_VERT)));
+}
+
+// The labels name what is under the pointer now, not an entry the result may have lost.
+void HoverAgain(TDiagram& D) {
+  if (!D.LabelsShown) return;
+  POINT At = D.HoverAt;
+  ScreenToClient(D.View, &At);
+  HoverAtClientPoint(D, At);
 }
 
 void OpenHovered(const TDiagram& D) {
@@ -508,12 +529,7 @@ void ShowNewModel(TDiagram& D) {
   // diagram fits the view again, whatever the zoom was.
   D.HorzRange = D.Logical(D.VisibleW);
   Relayout(D);
-  // The labels name what is under the pointer now, not an entry the result may have lost.
-  if (D.LabelsShown) {
-    POINT At = D.HoverAt;
-    ScreenToClient(D.View, &At);
-    HoverAtClientPoint(D, At);
-  }
+  HoverAgain(D);
 }
 
 }  // namespace
@@ -572,14 +588,24 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
   TDiagram& D = *StateOf(Diagram);
+  D.Changes.clear();
   BuildTreeModel(Files, Limit, D.Model);
   ShowNewModel(D);
 }
 
 void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Limit) {
   TDiagram& D = *StateOf(Diagram);
+  D.Changes.clear();
   BuildTreeModel(Files, Limit, D.Model);
   ShowNewModel(D);
+}
+
+void SetDiagramChanges(HWND Diagram, std::vector<TBlockChange> Changes, TComparedSide Side) {
+  TDiagram& D = *StateOf(Diagram);
+  D.Changes = std::move(Changes);
+  D.ChangeSide = std::move(Side);
+  HoverAgain(D);
+  InvalidateRect(D.View, nullptr, FALSE);
 }
 
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors) {

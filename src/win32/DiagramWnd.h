@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
+#include "Comparison.h"
 #include "DoSearchU.h"
 #include "TreeModel.h"
 #include "win/Win32.h"
@@ -46,6 +49,10 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 // the new block under the pointer's last place, or nothing.
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit);
 void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Limit);
+
+// Colours the blocks of the model shown by their changes since Side, in the order of its items
+// (none: the usual colours); a new result clears them.
+void SetDiagramChanges(HWND Diagram, std::vector<qm::TBlockChange> Changes, qm::TComparedSide Side);
 
 // The colours of the next paint; the diagram is repainted.
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors);

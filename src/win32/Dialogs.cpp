@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <array>
@@ -59,6 +60,25 @@ void SetColorDialogHook(TColorDialogHook NewHook) {
   Hook<TColorDialogHook>() = std::move(NewHook);
 }
 
+namespace {
+
+// The shell's folder picker; empty when cancelled.
+std::string ChooseFolder(HWND Owner) {
+  BROWSEINFOW Info{};
+  Info.hwndOwner = Owner;
+  Info.lpszTitle = L"Compare with a directory";
+  Info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE Chosen = SHBrowseForFolderW(&Info);
+  if (Chosen == nullptr) return {};
+  std::vector<wchar_t> Path(32768, L'\0');
+  const bool Got = SHGetPathFromIDListEx(Chosen, Path.data(), static_cast<DWORD>(Path.size()),
+                                         GPFIDL_DEFAULT) != FALSE;
+  CoTaskMemFree(Chosen);
+  return Got ? Narrow(Path.data()) : std::string();
+}
+
+}  // namespace
+
 std::string RunFileDialog(HWND Owner, TFileDialogKind Kind) {
   if (Hook<TFileDialogHook>()) return Hook<TFileDialogHook>()(Kind);
   // Pairs of "NAME (PATTERNS)" and the patterns, saved scans first; the list ends with an empty
@@ -78,8 +98,9 @@ std::string RunFileDialog(HWND Owner, TFileDialogKind Kind) {
   Dialog.lpstrFile = File.data();
   Dialog.nMaxFile = static_cast<DWORD>(File.size());
   Dialog.lpstrDefExt = L"json";
-  if (Kind == TFileDialogKind::Open) {
-    Dialog.lpstrTitle = L"Open scan";
+  if (Kind == TFileDialogKind::CompareDirectory) return ChooseFolder(Owner);
+  if (Kind == TFileDialogKind::Open || Kind == TFileDialogKind::CompareScan) {
+    Dialog.lpstrTitle = Kind == TFileDialogKind::Open ? L"Open scan" : L"Compare with a saved scan";
     Dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&Dialog)) return {};
   } else {

@@ -35,8 +35,9 @@ std::optional<uint32_t> RunColorDialog(HWND Owner, uint32_t Initial);
 using TColorDialogHook = std::function<std::optional<uint32_t>(uint32_t Initial)>;
 void SetColorDialogHook(TColorDialogHook Hook);
 
-// The file dialogs of Open scan and Save scan: the chosen file's name (UTF-8), or empty.
-enum class TFileDialogKind { Open, Save };
+// The file dialogs of Open scan, Save scan and Compare... (a folder for CompareDirectory): the
+// chosen name (UTF-8), or empty.
+enum class TFileDialogKind { Open, Save, CompareScan, CompareDirectory };
 std::string RunFileDialog(HWND Owner, TFileDialogKind Kind);
 using TFileDialogHook = std::function<std::string(TFileDialogKind Kind)>;
 void SetFileDialogHook(TFileDialogHook Hook);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +154,8 @@ void TMainWnd::CreateControls() {
   }
   // As the window opens: nothing to save, no scan running, no skipped directories.
   EnableWindow(Control("SaveScanBtn"), FALSE);
+  EnableWindow(Control("CompareBtn"), FALSE);
+  EnableWindow(Control("ShowChangesCB"), FALSE);
   ShowWindow(Control("SearchGB"), SW_HIDE);
   ShowWindow(Control("DirErrorsGB"), SW_HIDE);
   SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
@@ -174,15 +177,22 @@ void TMainWnd::CreateControls() {
 // The list's columns from the window's table.
 void TMainWnd::AddListColumns(HWND List) {
   ListView_SetExtendedListViewStyle(List, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-  for (size_t I = 0; I < std::size(qm::kListColumns); ++I) {
-    std::wstring Title = Wide(qm::kListColumns[I].Title);
+  SetListColumns(List);
+}
+
+void TMainWnd::SetListColumns(HWND List) {
+  const std::span<const qm::TListColumn> Columns = ListRows_.Columns();
+  for (; ListColumns_ > 0; --ListColumns_) SendMessageW(List, LVM_DELETECOLUMN, 0, 0);
+  for (size_t I = 0; I < Columns.size(); ++I) {
+    std::wstring Title = Wide(Columns[I].Title);
     LVCOLUMNW Column{};
     Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     Column.pszText = Title.data();
-    Column.cx = S(qm::kListColumns[I].Width);
+    Column.cx = S(Columns[I].Width);
     Column.iSubItem = static_cast<int>(I);
     SendMessageW(List, LVM_INSERTCOLUMNW, I, reinterpret_cast<LPARAM>(&Column));
   }
+  ListColumns_ = Columns.size();
 }
 
 TSpinEdit& TMainWnd::SpinNamed(std::string_view Name) {
@@ -229,8 +239,9 @@ void TMainWnd::ApplyFonts() {
   // The selection field keeps the layout's height whatever the font.
   SendMessageW(Control("DirectoryCB"), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), S(21) - 6);
   HWND List = Control("ListView");
-  for (size_t I = 0; I < std::size(qm::kListColumns); ++I)
-    SendMessageW(List, LVM_SETCOLUMNWIDTH, I, S(qm::kListColumns[I].Width));
+  const std::span<const qm::TListColumn> Columns = ListRows_.Columns();
+  for (size_t I = 0; I < Columns.size(); ++I)
+    SendMessageW(List, LVM_SETCOLUMNWIDTH, I, S(Columns[I].Width));
   for (const qm::TControlRow& Row : qm::kControls)
     if (Row.Kind == qm::TControlKind::Label) FitLabel(Row.Name);
 }

@@ -145,8 +145,12 @@ void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
     Session.OpenScanCommand();
   } else if (From == Control("SaveScanBtn")) {
     Session.SaveScanCommand();
+  } else if (From == Control("CompareBtn")) {
+    CompareBtnClick();
   } else if (From == Control("DupecheckCB")) {
     FillList();
+  } else if (From == Control("ShowChangesCB")) {
+    Session.SetShowChanges(Button_GetCheck(From) == BST_CHECKED);
   } else {
     for (int I = 0; I < 5; ++I)
       if (From == Control(kColorPanels[I])) BackgroundBtnClick(I);
@@ -169,7 +173,7 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
       if (!(Info.item.mask & LVIF_TEXT) || Info.item.iItem < 0 || Info.item.iItem >= ListRows())
         return 0;
       if (Info.item.iSubItem < 0 ||
-          static_cast<size_t>(Info.item.iSubItem) >= std::size(qm::kListColumns))
+          static_cast<size_t>(Info.item.iSubItem) >= ListRows_.Columns().size())
         return 0;
       DispText_ = Wide(ListRows_.CellText(static_cast<size_t>(Info.item.iItem),
                                           static_cast<size_t>(Info.item.iSubItem)));

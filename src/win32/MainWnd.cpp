@@ -201,6 +201,10 @@ void TMainWnd::ApplyTreeColors() {
 
 void TMainWnd::FillDiagram() {
   qm::win32::SetDiagramResult(TreeFr_, Session.Files.Entries, TreeSpin.Value());
+  if (const qm::TWindowComparison* Comparison = Session.Comparison())
+    qm::win32::SetDiagramChanges(TreeFr_,
+                                 Session.DiagramChanges(qm::win32::DiagramModel(TreeFr_).Items),
+                                 Comparison->Side());
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
@@ -265,8 +269,17 @@ bool TMainWnd::Confirm(const std::string& Question, const std::string& ConfirmTe
 }
 
 std::string TMainWnd::ChooseScanFile(qm::TScanFileDialog Kind) {
-  return RunFileDialog(
-      Wnd_, Kind == qm::TScanFileDialog::Open ? TFileDialogKind::Open : TFileDialogKind::Save);
+  switch (Kind) {
+    case qm::TScanFileDialog::Open:
+      return RunFileDialog(Wnd_, TFileDialogKind::Open);
+    case qm::TScanFileDialog::Save:
+      return RunFileDialog(Wnd_, TFileDialogKind::Save);
+    case qm::TScanFileDialog::CompareScan:
+      return RunFileDialog(Wnd_, TFileDialogKind::CompareScan);
+    case qm::TScanFileDialog::CompareDirectory:
+      break;
+  }
+  return RunFileDialog(Wnd_, TFileDialogKind::CompareDirectory);
 }
 
 void TMainWnd::ShowSummary(const std::string& CrLfText) {
@@ -280,6 +293,34 @@ void TMainWnd::ShowCaption(const std::string& Caption) {
 
 void TMainWnd::EnableSave(bool Enabled) {
   EnableWindow(Control("SaveScanBtn"), Enabled);
+}
+
+void TMainWnd::EnableCompare(bool Enabled) {
+  EnableWindow(Control("CompareBtn"), Enabled);
+}
+
+void TMainWnd::ShowChangesState(bool Offered, bool Shown) {
+  EnableWindow(Control("ShowChangesCB"), Offered);
+  Button_SetCheck(Control("ShowChangesCB"), Offered && Shown ? BST_CHECKED : BST_UNCHECKED);
+  EnableWindow(Control("DupecheckCB"), !(Offered && Shown));
+}
+
+void TMainWnd::CompareBtnClick() {
+  std::optional<qm::TCompareSource> Source;
+  if (ChooseCompareSource) {
+    Source = ChooseCompareSource();
+  } else {
+    HMENU Menu = CreatePopupMenu();
+    for (const qm::TCompareMenuRow& Row : qm::kCompareMenuRows)
+      AppendMenuW(Menu, MF_STRING, 1 + static_cast<UINT_PTR>(Row.Source), Wide(Row.Text).c_str());
+    RECT Button;
+    GetWindowRect(Control("CompareBtn"), &Button);
+    const int Chosen = TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                      Button.left, Button.bottom, 0, Wnd_, nullptr);
+    DestroyMenu(Menu);
+    if (Chosen > 0) Source = static_cast<qm::TCompareSource>(Chosen - 1);
+  }
+  if (Source) Session.CompareCommand(*Source);
 }
 
 void TMainWnd::ShowProgressGroup(bool Shown) {
@@ -364,7 +405,8 @@ void TMainWnd::StartBtnClick() {
 void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
-  ListRows_.Fill(Session.Files, ListSpin.Value(), DuplicatesOnly);
+  Session.FillRows(ListRows_, ListSpin.Value(), DuplicatesOnly);
+  if (ListRows_.Columns().size() != ListColumns_) SetListColumns(List);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(List, LVM_SETITEMCOUNT, ListRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
@@ -383,7 +425,8 @@ int TMainWnd::SelectedRow() const {
 // Opens the selected entry, wherever the double-click landed.
 void TMainWnd::ListViewDblClick() {
   const int Row = SelectedRow();
-  if (Row >= 0) OpenEntryAction(ListPath(Row));
+  // Through the session, which opens no entry that a comparison lists as gone.
+  if (Row >= 0) Session.EntryCommand(qm::TEntryCommand::Open, ListPath(Row));
 }
 
 // The list's own keys, as the entry menu names them. True when the key was used. Enter reaches
@@ -494,14 +537,16 @@ void TMainWnd::RescanAction(const std::string& Path) {
 // ---- Saved scans and drops ----
 
 void TMainWnd::DropFiles(HDROP Drop) {
-  // Exactly one path, as in a drop on the Linux window; several at once open nothing.
-  std::string Path;
-  if (DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-    std::wstring Name(DragQueryFileW(Drop, 0, nullptr, 0), L'\0');
-    DragQueryFileW(Drop, 0, Name.data(), static_cast<UINT>(Name.size() + 1));
-    Path = Narrow(Name);
+  // One path opens and two are compared, as in a drop on the Linux window; more open nothing.
+  std::vector<std::string> Paths;
+  const UINT Count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT K = 0; Count <= 2 && K < Count; ++K) {
+    std::wstring Name(DragQueryFileW(Drop, K, nullptr, 0), L'\0');
+    DragQueryFileW(Drop, K, Name.data(), static_cast<UINT>(Name.size() + 1));
+    Paths.push_back(Narrow(Name));
   }
   // Released first: the shell's copy of the names is not kept through a scan.
   DragFinish(Drop);
-  if (!Path.empty()) Session.OpenFromArgument(Path);
+  if (Paths.size() == 1) Session.OpenFromArgument(Paths[0]);
+  if (Paths.size() == 2) Session.OpenPair(Paths[0], Paths[1], true);
 }

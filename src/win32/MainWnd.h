@@ -70,7 +70,8 @@ class TMainWnd : public qm::TWindowView {
   std::string ListPath(int Row) const;
   int ListRows() const { return static_cast<int>(ListRows_.Count()); }
 
-  // A WM_DROPFILES handle: one dropped path opens as an argument; the handle is released.
+  // A WM_DROPFILES handle: one dropped path opens as an argument, two are compared (the older by
+  // date); the handle is released.
   void DropFiles(HDROP Drop);
 
   // The entry actions on Path; the changing ones ask first.
@@ -90,6 +91,10 @@ class TMainWnd : public qm::TWindowView {
   static void DispatchAppMessage(MSG& Msg);
   // Runs the message loop over every pending message once.
   static void ProcessMessages();
+
+  // Replaces Compare...'s menu (tests): returns the chosen row's source, or nothing. An empty
+  // function restores the menu.
+  std::function<std::optional<qm::TCompareSource>()> ChooseCompareSource;
 
   // Ids of the entry menu's items: the first plus the row's command.
   enum TMenuId : int {
@@ -113,6 +118,8 @@ class TMainWnd : public qm::TWindowView {
   void ShowSummary(const std::string& CrLfText) override;
   void ShowCaption(const std::string& Caption) override;
   void EnableSave(bool Enabled) override;
+  void EnableCompare(bool Enabled) override;
+  void ShowChangesState(bool Offered, bool Shown) override;
   void ShowProgressGroup(bool Shown) override;
   void ShowProgress(const std::string& Label, int32_t Gauge) override;
   void ShowStage(const std::string& Text) override;
@@ -142,6 +149,10 @@ class TMainWnd : public qm::TWindowView {
 
   void CreateControls();
   void AddListColumns(HWND List);
+  // The list's columns as the rows show them (the list's, or the changes').
+  void SetListColumns(HWND List);
+  // Compare...'s menu under its button; the chosen row's command is run.
+  void CompareBtnClick();
   void AddSpin(const char* Name, const char* ParentName);
   TSpinEdit& SpinNamed(std::string_view Name);
   HWND Add(const char* Name, const char* ParentName, const wchar_t* Class, const wchar_t* Text,
@@ -198,6 +209,7 @@ class TMainWnd : public qm::TWindowView {
   bool DefaultStart_ = false;  // Start is the default button: the directory box has the focus
   std::string FsInfoText_;
   qm::TListRows ListRows_;
+  size_t ListColumns_ = 0;    // how many columns the list view has
   std::wstring DispText_;     // the text the list view asked for last
   HWND TreeFr_ = nullptr;     // the diagram on the Treeview page
   HWND LastFocus_ = nullptr;  // the control that had the focus when the window was left

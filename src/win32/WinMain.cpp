@@ -55,9 +55,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int CmdShow) {
     if (!Args.Path.empty()) {
       std::error_code Error;
       const std::filesystem::path Cwd = std::filesystem::current_path(Error);
-      const std::string Path =
-          Error ? Args.Path : qm::AbsoluteArgPath(Args.Path, Narrow(Cwd.wstring()));
-      RunGuarded(Window.Handle(), [&] { Window.Session.OpenFromArgument(Path); });
+      const auto Absolute = [&](const std::string& Given) {
+        return Error || Given.empty() ? Given : qm::AbsoluteArgPath(Given, Narrow(Cwd.wstring()));
+      };
+      const std::string Path = Absolute(Args.Path), Older = Absolute(Args.OlderPath);
+      RunGuarded(Window.Handle(), [&] { Window.Session.OpenArguments(Older, Path); });
     }
     MSG Msg;
     while (GetMessageW(&Msg, nullptr, 0, 0) > 0) TMainWnd::DispatchAppMessage(Msg);

@@ -21,6 +21,7 @@ struct TArgsCase {
   std::string Path;
   std::string Platform;
   std::string Error;  // part of the error line
+  std::string Older = "";
 };
 
 TEST(WindowArgs, ParsesPathsHelpVersionAndPassesTheToolkitsOptionsOver) {
@@ -41,8 +42,15 @@ TEST(WindowArgs, ParsesPathsHelpVersionAndPassesTheToolkitsOptionsOver) {
       {"UnknownOption", {"--bogus"}, TAction::Error, "", "", "unknown option '--bogus'"},
       {"FlagWithValue", {"-reverse=1"}, TAction::Error, "", "", "unknown option '-reverse=1'"},
       {"MissingValue", {"-style"}, TAction::Error, "", "", "option '-style' needs a value"},
-      {"TwoPaths", {"a", "b"}, TAction::Error, "", "", "one directory or saved scan at most"},
+      {"TwoPathsCompare", {"old.json", "/d"}, TAction::Run, "/d", "", "", "old.json"},
+      {"ThreePaths",
+       {"a", "b", "c"},
+       TAction::Error,
+       "",
+       "",
+       "two directories or saved scans at most"},
       {"EmptyPath", {""}, TAction::Error, "", "", "the path is empty"},
+      {"EmptyOlderPath", {"", "b"}, TAction::Error, "", "", "the path is empty"},
   };
   for (const TArgsCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -53,6 +61,7 @@ TEST(WindowArgs, ParsesPathsHelpVersionAndPassesTheToolkitsOptionsOver) {
       continue;
     }
     EXPECT_EQ(A.Path, C.Path);
+    EXPECT_EQ(A.OlderPath, C.Older);
     EXPECT_EQ(A.QtPlatform, C.Platform);
   }
 }

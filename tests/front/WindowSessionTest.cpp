@@ -17,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "ComparisonCases.h"
 #include "ErrorText.h"
 #include "Platform.h"
 #include "ScanCommand.h"
+#include "ScanFile.h"
 #include "ScanHelpers.h"
 #include "ScanReport.h"
 #include QM_TEST_TREE_H
@@ -79,12 +81,21 @@ class TRecordingView final : public TWindowView {
     return Answer;
   }
   std::string ChooseScanFile(TScanFileDialog Kind) override {
-    Add(Kind == TScanFileDialog::Open ? "choose open" : "choose save");
+    const char* Names[] = {"choose open", "choose save", "choose compare scan",
+                           "choose compare directory"};
+    Add(Names[static_cast<int>(Kind)]);
     return FileChosen;
   }
   void ShowSummary(const std::string& CrLfText) override { Add("summary " + CrLfText); }
   void ShowCaption(const std::string& Caption) override { Add("caption " + Caption); }
   void EnableSave(bool Enabled) override { Add("save " + std::to_string(Enabled)); }
+  // Kept apart from Calls: the order of a scan's steps does not depend on them.
+  void EnableCompare(bool Enabled) override { CompareOffered = Enabled; }
+  void ShowChangesState(bool Offered, bool Shown) override {
+    ChangesOffered = Offered;
+    ChangesShown = Shown;
+  }
+  bool CompareOffered = false, ChangesOffered = false, ChangesShown = false;
   void ShowProgressGroup(bool Shown) override { Add("progress group " + std::to_string(Shown)); }
   void ShowProgress(const std::string& /*Label*/, int32_t /*Gauge*/) override {
     if (Calls.empty() || Calls.back() != "progress") Add("progress");
@@ -488,6 +499,234 @@ TEST(WindowSession, TheListsKeys) {
   EXPECT_FALSE(F.Session.EntryKey(TEntryKey::Menu, "p3"));
   EXPECT_FALSE(F.Session.EntryKey(TEntryKey::None, "p4"));
   EXPECT_EQ(F.View.Calls, (std::vector<std::string>{"open p1", "copy p2"}));
+}
+
+// ---- Comparison ----
+
+// Makes the tree's "top" hold exactly Files; returns the scanned directory's path.
+template <size_t N>
+std::string ShapeTree(const TTree& T, const test::TTreeFile (&Files)[N]) {
+  const std::string Top = T.Root() + "top";
+  std::filesystem::remove_all(FsPath(Top));
+  for (const test::TTreeFile& F : Files) {
+    const std::string Rel = Native(F.Rel);
+    std::filesystem::create_directories(FsPath(T.Root() + Rel).parent_path());
+    T.File(Rel, F.Length);
+  }
+  return Top + kPathDelim;
+}
+
+// The rows a session's list shows, as texts.
+std::vector<std::string> RowLines(const TWindowSession& Session, int64_t Limit) {
+  TListRows Rows;
+  Session.FillRows(Rows, Limit, false);
+  std::vector<std::string> Lines;
+  for (size_t R = 0; R < Rows.Count(); ++R) {
+    std::string Line;
+    for (size_t C = 0; C < Rows.Columns().size(); ++C)
+      Line += (C ? "\t" : "") + Rows.CellText(R, C);
+    Lines.push_back(Line);
+  }
+  return Lines;
+}
+
+// The rows the command line's lines stand for.
+std::vector<std::string> RowLinesOf(const std::vector<std::string>& CompareLines) {
+  std::vector<std::string> Lines;
+  for (const std::string& L : CompareLines) {
+    const auto Row = test::RowOfCompareLine(L);
+    Lines.push_back(Row[0] + "\t" + Row[1] + "\t" + Row[2] + "\t" + Row[3]);
+  }
+  return Lines;
+}
+
+// A saved scan of the tree before, then a scan of the tree after, compared with it through
+// Compare...: the list, the diagram, the summary and the caption say what changed, as the
+// command line does; "Show changes" goes back to the plain list; a gone entry is never offered
+// for a change on disk; an edit is followed; a new scan ends the comparison.
+TEST(WindowSession, CompareShowsWhatChangedSinceASavedScan) {
+  TTree T;
+  const std::string Root = ShapeTree(T, test::kTreeBefore);
+  const std::string Old = SavedScanOf(Root, T.Root() + "before.json");
+  ShapeTree(T, test::kTreeAfter);
+  TFixture F;
+  F.Scan(Root);
+  EXPECT_TRUE(F.View.CompareOffered);
+  EXPECT_FALSE(F.View.ChangesOffered);
+  const std::vector<std::string> Plain = RowLines(F.Session, 1000);
+
+  F.View.FileChosen = Old;
+  F.Session.RunCommand([&] { F.Session.CompareCommand(TCompareSource::SavedScan); });
+  EXPECT_EQ(F.View.Only("choose").back(), "choose compare scan");
+  EXPECT_TRUE(F.View.Only("error").empty());
+  ASSERT_NE(F.Session.Comparison(), nullptr);
+  EXPECT_TRUE(F.Session.ShowsChanges());
+  EXPECT_TRUE(F.View.ChangesOffered && F.View.ChangesShown);
+  EXPECT_EQ(F.Session.Files.Entries.RootPath(), Root) << "the newer side stays shown";
+
+  const TSavedScan Saved = ReadScanFile(Old);
+  const TScanComparison Expected = CompareScans(Saved.Result, F.Session.Files);
+  EXPECT_EQ(RowLines(F.Session, 1000), RowLinesOf(test::CompareLines(Expected, 1000)));
+  EXPECT_EQ(RowLines(F.Session, 2).size(), 2u) << "the list's limit";
+  // What the tree's changes must show, by path: its status, and for a gone entry the size it
+  // took as its change.
+  const std::vector<std::string> Rows = RowLines(F.Session, 1000);
+  const auto RowOf = [&](const std::string& Rel) {
+    const std::string Path = Root + Native(Rel) + "\t";
+    const auto It = std::find_if(Rows.begin(), Rows.end(),
+                                 [&](const std::string& R) { return R.starts_with(Path); });
+    return It == Rows.end() ? std::string() : It->substr(Path.size());
+  };
+  EXPECT_TRUE(RowOf("a/one.bin").ends_with("\tchanged")) << RowOf("a/one.bin");
+  EXPECT_TRUE(RowOf("c/three.bin").ends_with("\tchanged"));
+  EXPECT_TRUE(RowOf("e/new.bin").ends_with("\tnew"));
+  EXPECT_TRUE(RowOf("e/").ends_with("\tnew"));
+  EXPECT_TRUE(RowOf("d/").ends_with("\tgone"));
+  const std::string Gone = RowOf("d/gone.bin");
+  EXPECT_TRUE(Gone.ends_with("\tgone"));
+  EXPECT_EQ(Gone.substr(0, Gone.find('\t')) + "\t-" + Gone.substr(0, Gone.find('\t')) + "\tgone",
+            Gone);
+  EXPECT_EQ(RowOf("b/two.bin"), "") << "unchanged";
+
+  const std::string Date = LocalTimeText(Saved.Timestamp).substr(0, 10);
+  EXPECT_EQ(F.View.Only("caption ").back(),
+            "caption " + CaptionText(Root, false) + " (compared with " + Date + ")");
+  const std::string Summary = F.View.Only("summary ").back();
+  EXPECT_NE(Summary.find("\r\nCompared with: " + Old + ", made on " +
+                         LocalTimeText(Saved.Timestamp) + "\r\n" + TotalChangeText(Expected)),
+            std::string::npos)
+      << Summary;
+
+  // The diagram's blocks: changed, grown, shrunk or new as the changes say, by path.
+  TTreeModel Model;
+  BuildTreeModel(F.Session.Files.Entries, 3000, Model);
+  const std::vector<TBlockChange> Blocks = F.Session.DiagramChanges(Model.Items);
+  ASSERT_EQ(Blocks.size(), Model.Items.size());
+  for (size_t I = 0; I < Blocks.size(); ++I) {
+    SCOPED_TRACE(Model.Items[I].Path);
+    const auto It = std::find_if(
+        Expected.Changes.begin(), Expected.Changes.end(),
+        [&](const TEntryChange& C) { return !C.IsGone && C.Path == Model.Items[I].Path; });
+    EXPECT_EQ(Blocks[I].Change, It == Expected.Changes.end() ? 0 : It->Change());
+    EXPECT_EQ(Blocks[I].Kind == TBlockChange::TKind::New,
+              It != Expected.Changes.end() && It->IsNew);
+  }
+
+  // A gone entry: its path may be copied, nothing else.
+  const std::string GonePath = Root + Native("d/gone.bin");
+  const TEntryMenuState Menu = F.Session.MenuState(GonePath);
+  EXPECT_TRUE(Menu.CopyPath);
+  EXPECT_FALSE(Menu.Open || Menu.ShowInFolder || Menu.MoveToTrash || Menu.DeletePermanently ||
+               Menu.Rescan);
+  F.View.Answers = {true, true};
+  F.Session.EntryCommand(TEntryCommand::DeletePermanently, GonePath);
+  F.Session.EntryKey(TEntryKey::MoveToTrash, GonePath);
+  F.Session.EntryCommand(TEntryCommand::Open, GonePath);
+  EXPECT_TRUE(F.View.Only("confirm").empty());
+  EXPECT_TRUE(F.View.Only("open").empty());
+  EXPECT_TRUE(F.View.Only("error").empty());
+
+  // "Show changes" cleared: the plain list again; checked: the changes.
+  F.Session.SetShowChanges(false);
+  EXPECT_EQ(RowLines(F.Session, 1000), Plain);
+  EXPECT_TRUE(F.Session.DiagramChanges(Model.Items).empty());
+  EXPECT_TRUE(F.View.ChangesOffered && !F.View.ChangesShown);
+  F.Session.SetShowChanges(true);
+  EXPECT_EQ(RowLines(F.Session, 1000), RowLinesOf(test::CompareLines(Expected, 1000)));
+
+  // An edit of the newer side: the comparison is that of the saved scan and a fresh scan.
+  const std::string Grown = Root + Native("a/one.bin");
+  F.View.Answers = {true};
+  F.Session.EntryCommand(TEntryCommand::DeletePermanently, Grown);
+  ASSERT_FALSE(std::filesystem::exists(FsPath(Grown)));
+  TFixture Fresh;
+  Fresh.Scan(Root);
+  EXPECT_EQ(RowLines(F.Session, 1000),
+            RowLinesOf(test::CompareLines(CompareScans(Saved.Result, Fresh.Session.Files), 1000)));
+
+  // A new scan shows a plain result again.
+  F.Scan(Root);
+  EXPECT_EQ(F.Session.Comparison(), nullptr);
+  EXPECT_FALSE(F.View.ChangesOffered);
+  EXPECT_EQ(F.View.Only("caption ").back(), "caption " + CaptionText(Root, false));
+}
+
+// The older side may be a directory, scanned aside; a side that cannot be read, or a cancelled
+// scan of one, changes nothing shown.
+TEST(WindowSession, CompareWithADirectoryOrAFileThatFails) {
+  TTree T;
+  const std::string Root = ShapeTree(T, test::kTreeAfter);
+  T.Dir("copy");
+  for (const test::TTreeFile& File : test::kTreeBefore) {
+    const std::string Rel = Native(std::string("copy/") + (File.Rel + 4));
+    std::filesystem::create_directories(FsPath(T.Root() + Rel).parent_path());
+    T.File(Rel, File.Length);
+  }
+  const std::string Copy = T.Root() + "copy" + kPathDelim;
+  TFixture Before;
+  Before.Scan(Copy);
+
+  TFixture F;
+  F.Scan(Root);
+  const std::vector<std::string> Plain = RowLines(F.Session, 1000);
+  const std::string Bad = T.Root() + "bad.json";
+  std::ofstream(FsPath(Bad)) << "[1,0,{\"progname\":\"x\"},[{\"name\":";
+  for (const std::string& Older : {Bad, T.Root() + "missing.json"}) {
+    SCOPED_TRACE(Older);
+    F.View.Calls.clear();
+    F.Session.CompareWith(Older);
+    EXPECT_EQ(F.View.Only("error ").size(), 1u);
+    EXPECT_EQ(F.Session.Comparison(), nullptr);
+    EXPECT_EQ(RowLines(F.Session, 1000), Plain);
+    EXPECT_FALSE(F.Session.Busy());
+  }
+  // Cancelled while the older side is scanned.
+  F.View.OnCall = [&](const std::string& Call) {
+    if (Call == "progress") F.Session.CancelScan();
+  };
+  F.Session.CompareWith(Copy);
+  F.View.OnCall = {};
+  EXPECT_EQ(F.Session.Comparison(), nullptr);
+  EXPECT_EQ(RowLines(F.Session, 1000), Plain);
+
+  F.Session.CompareWith(Copy);
+  ASSERT_NE(F.Session.Comparison(), nullptr);
+  EXPECT_EQ(F.Session.Comparison()->Side().Name, Copy);
+  EXPECT_EQ(
+      RowLines(F.Session, 1000),
+      RowLinesOf(test::CompareLines(CompareScans(Before.Session.Files, F.Session.Files), 1000)));
+}
+
+// Two saved scans given together (a drop) are ordered by the dates they were made on; on the
+// command line the first is the older side whatever the dates.
+TEST(WindowSession, TwoSavedScansAreComparedOlderFirst) {
+  TTree T;
+  const std::string Root = ShapeTree(T, test::kTreeBefore);
+  TFixture Scans;
+  Scans.Scan(Root);
+  const std::string Early = T.Root() + "early.json";
+  WriteScanFile(Early, Scans.Session.Files, "quarrymap2", "2", 1700000000);
+  ShapeTree(T, test::kTreeAfter);
+  Scans.Scan(Root);
+  const std::string Late = T.Root() + "late.json";
+  WriteScanFile(Late, Scans.Session.Files, "quarrymap2", "2", 1800000000);
+  const std::vector<std::string> Forward = RowLinesOf(test::CompareLines(
+      CompareScans(ReadScanFile(Early).Result, ReadScanFile(Late).Result), 1000));
+
+  for (const bool Reversed : {false, true}) {
+    SCOPED_TRACE(Reversed);
+    TFixture F;
+    F.Session.OpenPair(Reversed ? Late : Early, Reversed ? Early : Late, true);
+    ASSERT_NE(F.Session.Comparison(), nullptr);
+    EXPECT_EQ(F.Session.Comparison()->Side().Name, Early);
+    EXPECT_EQ(F.Session.SavedOrigin()->FileName, Late);
+    EXPECT_EQ(RowLines(F.Session, 1000), Forward);
+  }
+  TFixture F;
+  F.Session.OpenArguments(Late, Early);
+  ASSERT_NE(F.Session.Comparison(), nullptr);
+  EXPECT_EQ(F.Session.Comparison()->Side().Name, Late);
+  EXPECT_EQ(F.Session.SavedOrigin()->FileName, Early);
 }
 
 }  // namespace

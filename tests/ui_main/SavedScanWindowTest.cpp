@@ -47,34 +47,12 @@ void WriteAll(const std::string& Path, const std::string& Text) {
 
 }  // namespace
 
-class SavedScanWindowTest : public ScanTest {
+class SavedScanWindowTest : public FileDialogTest {
  protected:
-  void SetUp() override {
-    ScanTest::SetUp();
-    ASSERT_TRUE(Files.isValid());
-    SetFileDialogHook([this](TFileDialogKind Kind, const QStringList& Filters) {
-      Asked.push_back(Kind);
-      AskedFilters = Filters;
-      return Answer;
-    });
-  }
-  void TearDown() override {
-    SetFileDialogHook({});
-    ScanTest::TearDown();
-  }
-
-  std::string FilePath(const std::string& Name) const {
-    return Files.path().toStdString() + "/" + Name;
-  }
   TShown Shown() const {
     TShown S{Window->FsInfoMemoText(), Window->windowTitle(), ListRows(), {}};
     for (const TTreeItem& I : Window->TreeFr->TreeItems) S.Diagram.push_back(I.Path);
     return S;
-  }
-  // Clicks the button with the picker answering FileName.
-  void ClickWithAnswer(QPushButton* Button, const std::string& FileName) {
-    Answer = QString::fromStdString(FileName);
-    QTest::mouseClick(Button, Qt::LeftButton);
   }
   // Offers Data to the window as a drag would, and drops it when the window takes it. Returns
   // whether the window took it.
@@ -100,11 +78,6 @@ class SavedScanWindowTest : public ScanTest {
     return QString::fromStdString(
         qm::SavedScanSummaryText(qm::OriginOf(File, Saved), Saved.Result));
   }
-
-  QTemporaryDir Files;
-  QString Answer;
-  std::vector<TFileDialogKind> Asked;
-  QStringList AskedFilters;
 };
 
 TEST_F(SavedScanWindowTest, ButtonsSitBesideStartAndSaveWaitsForAResult) {
@@ -383,7 +356,8 @@ TEST_F(SavedScanWindowTest, DroppedDirectoryScansAndDroppedFileOpens) {
   auto Text = std::make_unique<QMimeData>();
   Text->setText(TreePath());
   EXPECT_FALSE(Drop(std::move(Text))) << "text, no URL";
-  EXPECT_FALSE(Drop(UrlsOf({EntryUrl(File), EntryUrl(Root())}))) << "two at once";
+  EXPECT_FALSE(Drop(UrlsOf({EntryUrl(File), EntryUrl(Root()), EntryUrl(File)})))
+      << "three at once (two are compared)";
   EXPECT_FALSE(Drop(UrlsOf({QUrl(QStringLiteral("https://example.org/scan.json"))})));
   EXPECT_FALSE(Drop(UrlsOf({QUrl(QStringLiteral("file://elsewhere/srv/scan.json"))})));
   EXPECT_EQ(Shown(), Before);

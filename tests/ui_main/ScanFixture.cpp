@@ -107,3 +107,23 @@ QString ScanTest::VolumeLines(const TFsInfoRec& Info) {
            QString::fromStdString(SizeToStr(Info.FreeBytes)),
            QString::fromStdString(SizeToStr(Info.ClusterSize)));
 }
+
+void FileDialogTest::SetUp() {
+  ScanTest::SetUp();
+  ASSERT_TRUE(Files.isValid());
+  SetFileDialogHook([this](TFileDialogKind Kind, const QStringList& Filters) {
+    Asked.push_back(Kind);
+    AskedFilters = Filters;
+    return Answer;
+  });
+}
+
+void FileDialogTest::TearDown() {
+  SetFileDialogHook({});
+  ScanTest::TearDown();
+}
+
+void FileDialogTest::ClickWithAnswer(QPushButton* Button, const std::string& FileName) {
+  Answer = QString::fromStdString(FileName);
+  QTest::mouseClick(Button, Qt::LeftButton);
+}

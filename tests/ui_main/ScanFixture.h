@@ -3,6 +3,9 @@
 // which a real tree cannot do on demand while the tests run as root.
 #pragma once
 
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
@@ -60,4 +63,23 @@ class ScanTest : public MainWindowTest {
   QTemporaryDir Tree;
   TFsInfoRec Probed;  // what the last recorded probe reported
   std::vector<std::string> ProbedPaths;
+};
+
+// A scan test whose file pickers (Open scan, Save scan, Compare...) answer Answer, in a folder
+// of saved scans of its own.
+class FileDialogTest : public ScanTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string FilePath(const std::string& Name) const {
+    return Files.path().toStdString() + "/" + Name;
+  }
+  // Clicks the button with the picker answering FileName.
+  void ClickWithAnswer(QPushButton* Button, const std::string& FileName);
+
+  QTemporaryDir Files;
+  QString Answer;
+  std::vector<TFileDialogKind> Asked;
+  QStringList AskedFilters;
 };
