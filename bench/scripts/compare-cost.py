@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The cost of comparing two saved scans (run by compare-cost.sh): quarrymap2-scan --compare
+beside --import of each side alone, in alternation, and CompareScans alone (qm_compare_bench)."""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no __pycache__ in the checkout for the import below
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare  # noqa: E402  (machine, write_doc)
+
+HEADING = "## Comparing two saved scans"
+
+
+def run_once(cmd):
+    """Wall, user and system seconds and peak RSS in bytes of one run, from GNU time."""
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as log:
+        code = subprocess.call(["/usr/bin/time", "-f", "%e %U %S %M", "-o", log.name] + cmd,
+                               stdout=null, stdin=subprocess.DEVNULL)
+        wall, user, system, kib = log.read().split()[-4:]
+    if code != 0:
+        raise SystemExit("%s failed: %s" % (" ".join(cmd), code))
+    return float(wall), float(user), float(system), int(kib) * 1024
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--old", required=True)
+    ap.add_argument("--new", required=True)
+    ap.add_argument("--changes", required=True, help="what the generator said of the later scan")
+    ap.add_argument("--command", default="bench/scripts/compare-cost.sh")
+    ap.add_argument("--runs", type=int, default=5)
+    compare.add_write_args(ap)
+    a = ap.parse_args()
+    scan = os.path.join(a.build, "src", "cli", "quarrymap2-scan")
+    bench = os.path.join(a.build, "bench", "engine", "qm_compare_bench")
+    load_before = os.getloadavg()
+    n_old, n_new = (compare.count_entries(scan, "--import", f) for f in (a.old, a.new))
+    with open(a.changes) as f:
+        said = f.read().strip().splitlines()[-1]
+
+    todo = [("quarrymap2-scan --compare OLD NEW --list 1000",
+             [scan, "--compare", a.old, a.new, "--list", "1000"]),
+            ("quarrymap2-scan --import NEW --list 1000", [scan, "--import", a.new, "--list", "1000"]),
+            ("quarrymap2-scan --import OLD --list 1000", [scan, "--import", a.old, "--list", "1000"])]
+    for _, cmd in todo:  # warm the cache and the programs
+        run_once(cmd)
+    results = {name: [] for name, _ in todo}
+    for r in range(a.runs):
+        for name, cmd in todo[r % len(todo):] + todo[:r % len(todo)]:
+            print("run %d: %s" % (r + 1, name), flush=True)
+            results[name].append(run_once(cmd))
+
+    env = dict(os.environ, QM_BENCH_COMPARE_OLD=a.old, QM_BENCH_COMPARE_NEW=a.new)
+    out = subprocess.run([bench, "--benchmark_format=json"], env=env, capture_output=True,
+                         text=True, check=True).stdout
+    b = json.loads(out)["benchmarks"][0]
+    load_after = os.getloadavg()
+
+    med = {n: [statistics.median(run[k] for run in v) for k in range(4)]
+           for n, v in results.items()}
+    rows = ["| command | median wall | min wall | median user | median system | peak RSS |",
+            "|---|---|---|---|---|---|"]
+    for name, v in results.items():
+        rows.append("| `%s` | %.2f s | %.2f s | %.2f s | %.2f s | %.1f MiB |" % (
+            name, med[name][0], min(run[0] for run in v), med[name][1], med[name][2],
+            max(run[3] for run in v) / 2**20))
+    cmp_, new_, old_ = (med[n] for n, _ in todo)
+    peak = {n: max(run[3] for run in v) for n, v in results.items()}
+    cmp_peak, new_peak, old_peak = (peak[n] for n, _ in todo)
+    section = [HEADING, "",
+               "Two saved scans of the same generated tree, the later one changed "
+               "(`qm_generate_scan --entries %d --seed 1`, then the same with `--later 2`: "
+               "%d and %d entries, plain JSON). The generator says of the later scan: "
+               "\"%s\". Each command once a round in a rotating order, after one warm-up run "
+               "each; medians of %d rounds, the largest peak RSS (GNU time). Then "
+               "`qm_compare_bench` (bench/engine/CompareBench.cpp): `CompareScans` alone on the "
+               "two results already read, %d iterations, with the heap it takes counted by "
+               "operator new (the highest point above the two results, and all it asked for)."
+               % (n_old, n_old, n_new, said, a.runs, b["iterations"]), "",
+               *compare.run_facts(load_before, load_after),
+               "- Reproduce: `%s`" % a.command.strip(), ""] + rows + [
+               "",
+               "The comparison beyond reading both files: %.2f s of wall time (%.2f s of user "
+               "time) and %.1f MiB of peak RSS; beside reading the newer file alone, %.2f s "
+               "and %.1f MiB." % (
+                   cmp_[0] - new_[0] - old_[0], cmp_[1] - new_[1] - old_[1],
+                   (cmp_peak - new_peak - old_peak) / 2**20, cmp_[0] - new_[0],
+                   (cmp_peak - new_peak) / 2**20), "",
+               "| `CompareScans` alone | mean wall | mean CPU | changes | peak heap | bytes "
+               "per entry (both results) | heap asked for | allocations |",
+               "|---|---|---|---|---|---|---|---|",
+               "| %d + %d entries | %.0f ms | %.0f ms | %d | %.1f MiB | %.1f | %.1f MiB | %d |" % (
+                   n_old, n_new, b["real_time"], b["cpu_time"], b["changes"],
+                   b["peak_heap_MiB"], b["peak_bytes_per_entry"], b["allocated_MiB"],
+                   b["allocations"]), ""]
+    print("\n".join(section))
+    if a.write:
+        compare.write_section(a.out, section)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
