@@ -6,12 +6,15 @@
 # own cost is the difference; then CompareScans alone on the two results already read
 # (qm_compare_bench: its time, and the heap it takes counted by operator new).
 #
-#   bench/scripts/compare-cost.sh [--entries N] [--runs N] [--write] [--out FILE]
+#   bench/scripts/compare-cost.sh [--entries N] [--runs N] [--bench-runs N] [--before BUILD]
+#                                 [--write] [--out FILE]
 #
 # Builds Release in build-bench ($QM_BENCH_BUILD) and writes the pair, plain JSON, into
 # $QM_BENCH_TREES (default: out/bench-trees in the checkout) unless it is there and newer than
 # the generator. --write puts the section into docs/PERFORMANCE.md (or --out), leaving the
-# file's other sections as they are.
+# file's other sections as they are. --before BUILD also times the comparison of an earlier
+# commit's build folder (and its qm_compare_bench) in the same rounds, and checks that it prints
+# the same.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/lib.sh"
 qm_install "${QM_PACKAGES[@]}" time python3
