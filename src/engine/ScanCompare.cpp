@@ -42,11 +42,18 @@ class TSide {
     // Now each directory's start; the next's start is its end.
     End_.erase(End_.begin());
     End_.push_back(Sum);
+    // Each name looked up once, not at every comparison: the records and names of a directory's
+    // entries lie far apart, so every lookup waits for memory.
+    std::vector<std::pair<std::string_view, uint32_t>> Named;
     for (size_t Dir = 0; Dir < Count(); ++Dir) {
       const auto [Begin, End] = Children(Dir);
-      if (End - Begin > 1)
-        std::sort(ByName_.begin() + Begin, ByName_.begin() + End,
-                  [this](uint32_t A, uint32_t B) { return E_.Name(A) < E_.Name(B); });
+      if (End - Begin < 2) continue;
+      Named.clear();
+      for (uint32_t At = Begin; At < End; ++At)
+        Named.emplace_back(E_.Name(ByName_[At]), ByName_[At]);
+      std::sort(Named.begin(), Named.end(),
+                [](const auto& A, const auto& B) { return A.first < B.first; });
+      for (uint32_t At = Begin; At < End; ++At) ByName_[At] = Named[At - Begin].second;
     }
   }
   // Lets the list go once the entries are matched.
