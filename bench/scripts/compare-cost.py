@@ -5,6 +5,7 @@ import argparse
 import json
 import os
 import statistics
+import textwrap
 import subprocess
 import sys
 import tempfile
@@ -52,8 +53,10 @@ def main():
 
     todo = [("quarrymap2-scan --compare OLD NEW --list 1000",
              [scan, "--compare", a.old, a.new, "--list", "1000"]),
-            ("quarrymap2-scan --import NEW --list 1000", [scan, "--import", a.new, "--list", "1000"]),
-            ("quarrymap2-scan --import OLD --list 1000", [scan, "--import", a.old, "--list", "1000"])]
+            ("quarrymap2-scan --import NEW --list 1000",
+             [scan, "--import", a.new, "--list", "1000"]),
+            ("quarrymap2-scan --import OLD --list 1000",
+             [scan, "--import", a.old, "--list", "1000"])]
     same = ""
     if a.before:
         before = os.path.join(a.before, *SCAN_BENCH[0])
@@ -94,7 +97,7 @@ def main():
     cmp_, new_, old_ = (med[n] for n, _ in todo[:3])
     peak = {n: max(run[3] for run in v) for n, v in results.items()}
     cmp_peak, new_peak, old_peak = (peak[n] for n, _ in todo[:3])
-    section = [HEADING, "",
+    section = [HEADING, ""] + textwrap.wrap(
                "Two saved scans of the same generated tree, the later one changed "
                "(`qm_generate_scan --entries %d --seed 1`, then the same with `--later 2`: "
                "%d and %d entries, plain JSON). The generator says of the later scan: "
@@ -103,16 +106,16 @@ def main():
                "`qm_compare_bench` (bench/engine/CompareBench.cpp): `CompareScans` alone on the "
                "two results already read, %d iterations a run, with the heap it takes counted "
                "by operator new (the highest point above the two results, and all it asked "
-               "for)." % (n_old, n_old, n_new, said, a.runs, benched[0][1]["iterations"]), "",
+               "for)." % (n_old, n_old, n_new, said, a.runs, benched[0][1]["iterations"]),
+               100) + ["",
                *compare.run_facts(load_before, load_after),
-               "- Reproduce: `%s`" % a.command.strip(), ""] + rows + [
-               "",
+               "- Reproduce: `%s`" % a.command.strip(), ""] + rows + [""] + textwrap.wrap(
                "The comparison beyond reading both files (the first row less the two "
                "imports): %.2f s of wall time, %.2f s of user time. Its peak RSS is %.1f MiB above "
                "the newer file's import, which holds one result where the comparison holds two "
                "(the older one alone: %.1f MiB)." % (
                    cmp_[0] - new_[0] - old_[0], cmp_[1] - new_[1] - old_[1],
-                   (cmp_peak - new_peak) / 2**20, old_peak / 2**20), "",
+                   (cmp_peak - new_peak) / 2**20, old_peak / 2**20), 100) + ["",
                "| `CompareScans` alone, %d + %d entries | mean wall | mean CPU | changes | peak "
                "heap | bytes per entry (both results) | heap asked for | allocations |" % (
                    n_old, n_new),
