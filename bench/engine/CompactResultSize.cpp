@@ -19,6 +19,7 @@
 
 #include "CompactResult.h"
 #include "DoSearchU.h"
+#include "HeapCount.h"
 #include "SizeOrder.h"
 
 namespace {
@@ -27,24 +28,6 @@ constexpr int kDirs = 20000;
 constexpr int kFiles = 400000;
 constexpr int kMaxDepth = 12;
 constexpr int64_t kCluster = 4096;
-
-// Bytes handed out by operator new and not yet given back, and the most of it since the last
-// reset: for the highest point while a form is built, which glibc's counts do not keep.
-size_t gLive = 0;
-size_t gPeak = 0;
-
-void* Counted(void* P) {
-  if (P == nullptr) throw std::bad_alloc();
-  gLive += malloc_usable_size(P);
-  gPeak = std::max(gPeak, gLive);
-  return P;
-}
-
-void Uncounted(void* P) noexcept {
-  if (P == nullptr) return;
-  gLive -= malloc_usable_size(P);
-  std::free(P);
-}
 
 size_t HeapInUse() {
   const struct mallinfo2 M = mallinfo2();
@@ -112,26 +95,6 @@ std::vector<int> WalkOrder(const std::vector<TNode>& Nodes) {
 
 }  // namespace
 
-void* operator new(size_t N) {
-  return Counted(std::malloc(N == 0 ? 1 : N));
-}
-void* operator new(size_t N, std::align_val_t A) {
-  const size_t Align = static_cast<size_t>(A);
-  return Counted(std::aligned_alloc(Align, (N + Align - 1) / Align * Align));
-}
-void operator delete(void* P) noexcept {
-  Uncounted(P);
-}
-void operator delete(void* P, size_t) noexcept {
-  Uncounted(P);
-}
-void operator delete(void* P, std::align_val_t) noexcept {
-  Uncounted(P);
-}
-void operator delete(void* P, size_t, std::align_val_t) noexcept {
-  Uncounted(P);
-}
-
 int main(int Argc, char** Argv) {
   const std::string Root = Argc > 1 ? Argv[1] : "/work/bench-trees/wide/";
   std::vector<TNode> Nodes = WideTree(Root);
@@ -181,13 +144,14 @@ int main(int Argc, char** Argv) {
     Walked.push_back(TAllfilesRec{Paths[I], Size[I], Data[I]});
   }
   const size_t BeforeCompact = HeapInUse();
-  const size_t LiveBefore = gLive;
-  gPeak = gLive;
+  qm::THeapCount& Heap = qm::gHeapCount;
+  const size_t LiveBefore = Heap.Live;
+  Heap.Peak = Heap.Live;
   qm::TCompactResult Compact = qm::TCompactResult::FromWalk(Walked);
-  const size_t BuildPeak = gPeak - LiveBefore;
-  gPeak = gLive;
+  const size_t BuildPeak = Heap.Peak - LiveBefore;
+  Heap.Peak = Heap.Live;
   Compact.OrderAsScanned();
-  const size_t OrderPeak = gPeak - LiveBefore;
+  const size_t OrderPeak = Heap.Peak - LiveBefore;
   const size_t CompactBytes = HeapInUse() - BeforeCompact;
 
   const TAllfilesArr Back = Compact.ToArray();

@@ -26,6 +26,15 @@
 // - The scanned directory's first child is a small directory of fixed names, rescan-here/ with
 //   file000.dat ... file099.dat (fewer when N is small), which a benchmark can create for real
 //   under --root and scan again in place of the generated one.
+// With --later S it writes a later scan of the same tree instead, as a comparison meets it: the
+// same entries but for a few percent changed, the changes drawn from S alone, so that the tree
+// stays the seed's and the same S gives the same changes:
+// - 2% of the files gone, and 1% of the directories that hold at most 100 entries, with them;
+// - 3% of the files grown or shrunk (a log-normal factor; the size on disk always changes);
+// - new files, about 2% of the entries, at the end of the directories that had them, named and
+//   sized as the directory's others, and new directories, about 0.1%, of 1 to 30 new files each.
+// Directories keep their own sizes; the scanned directory and rescan-here/ do not change. The
+// program prints what a comparison of the two finds: every entry new, gone or of another size.
 // Memory stays constant: one frame per open directory and a 64 KiB output buffer; 100 million
 // entries take about a minute and 1.2 GB as zstd. The random numbers and their distributions
 // are our own, so that the bytes do not depend on the standard library's.
@@ -41,6 +50,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,13 +188,42 @@ struct TDir {
   uint32_t CommonWord = 0;  // the word most of its names start with
   char Separator = '_';
   bool RealDir = false;  // the directory of fixed names a benchmark creates for real
+  // For a later scan: the subtree's size in the earlier one, the net change of it so far, the
+  // new files and directories to add at the end, and whether it is gone (with what was written
+  // of it before Mark, the buffer's length where it started).
+  bool Gone = false;
+  int64_t OldSize = 0;
+  int64_t Delta = 0;
+  uint32_t AddFiles = 0;
+  uint32_t AddDirs = 0;
+  size_t Mark = 0;
 };
+
+// What a comparison of the earlier scan with the later one finds.
+struct TChanges {
+  uint64_t New = 0;
+  uint64_t NewDirs = 0;
+  uint64_t Gone = 0;
+  uint64_t GoneDirs = 0;
+  uint64_t Changed = 0;  // entries in both whose size differs
+  uint64_t ChangedFiles = 0;
+};
+
+constexpr double kFileGone = 0.02;
+constexpr double kDirGone = 0.01;
+constexpr uint64_t kDirGoneMaxInside = 100;
+constexpr double kFileResized = 0.03;
+constexpr double kFileAdded = 0.02;
+constexpr double kDirAdded = 0.001;
+constexpr uint64_t kAddedDirMaxFiles = 30;
 
 class TGenerator {
  public:
   TGenerator(uint64_t Seed, qm::TByteSink& Sink) : Rand_(Seed), Sink_(Sink) {
     Stack_.reserve(kMaxDepth + 2);
   }
+  // Makes the scan a later one of the same tree, with the changes drawn from Seed.
+  void SetLater(uint64_t Seed) { Later_.emplace(Seed); }
 
   void Write(uint64_t Entries, std::string_view Root) {
     // Header: the volume facts in our own field, so that a rescan sizes entries by 4096 blocks.
@@ -206,14 +245,14 @@ class TGenerator {
       TDir& D = Stack_.back();
       const uint64_t Children = D.FilesLeft + D.DirsLeft;
       if (Children == 0) {
-        Buf_ += ']';
-        Stack_.pop_back();
+        CloseDir();
       } else if (Rand_.Below(Children) < D.DirsLeft) {
         WriteSubdir(D);
       } else {
         WriteFile(D);
       }
-      if (Buf_.size() >= (1 << 16)) Flush();
+      // A gone subtree is cut from the buffer when it closes.
+      if (Buf_.size() >= (1 << 16) && (Stack_.empty() || !Stack_.back().Gone)) Flush();
     }
     Buf_ += "]\n";
     Flush();
@@ -229,7 +268,8 @@ class TGenerator {
     uint32_t MaxDepth = 0;
     uint64_t DepthSum = 0;
     uint64_t DiskBytes = 0;
-  } Shape;
+  } Shape;  // of the earlier scan with --later
+  TChanges Changes;
 
  private:
   void Flush() {
@@ -257,8 +297,9 @@ class TGenerator {
     Buf_ += ",\"dsize\":";
     AppendNumber(DSize);
     Buf_ += '}';
-    ++Shape.Entries;
   }
+
+  static uint64_t OnDisk(uint64_t ASize) { return (ASize + kBlock - 1) / kBlock * kBlock; }
 
   // How many entries a directory holds directly: most a few tens, some thousands, a few hundreds
   // of thousands.
@@ -323,9 +364,21 @@ class TGenerator {
                                 : 20190000 + Rand_.Below(60000);
     if (Real) D.NextNumber = 0;
 
-    Buf_ += ",\n[";
     const uint64_t Own = std::max(kBlock, (Width * 32 + kBlock - 1) / kBlock * kBlock);
+    if (Later_ && !Stack_.empty()) {
+      TDir& Up = Stack_.back();
+      DrawAdded(Up);
+      D.Gone = Up.Gone || (!Real && Inside <= kDirGoneMaxInside && Later_->Chance(kDirGone));
+      if (D.Gone) {
+        ++Changes.Gone;
+        ++Changes.GoneDirs;
+      }
+    }
+    D.OldSize = static_cast<int64_t>(Own);
+    D.Mark = Buf_.size();
+    Buf_ += ",\n[";
     AppendInfo(Name, Own, Own, Quote);
+    ++Shape.Entries;
     ++Shape.Dirs;
     Shape.DiskBytes += Own;
     Shape.MaxWidth = std::max(Shape.MaxWidth, Width);
@@ -335,14 +388,14 @@ class TGenerator {
   }
 
   // A generated name: a digit-free prefix, the directory's next number, then Ext.
-  void MakeName(TDir& D, std::string_view Ext, std::string& Name) {
+  void MakeName(TRandom& R, TDir& D, std::string_view Ext, std::string& Name) {
     Name.clear();
     const std::string_view Word =
-        Rand_.Chance(0.7) ? kWords[D.CommonWord] : kWords[Rand_.Below(kWords.size())];
+        R.Chance(0.7) ? kWords[D.CommonWord] : kWords[R.Below(kWords.size())];
     Name += Word;
-    if (Rand_.Chance(0.2)) {
+    if (R.Chance(0.2)) {
       Name += D.Separator;
-      Name += kWords[Rand_.Below(kWords.size())];
+      Name += kWords[R.Below(kWords.size())];
     }
     if (Name.back() != '_') Name += D.Separator;
     char Digits[24];
@@ -381,7 +434,7 @@ class TGenerator {
     --D.DirsLeft;
     std::string_view Fixed;
     if (Rand_.Chance(0.05)) Fixed = TakeFixed(D, true);
-    if (Fixed.empty()) MakeName(D, {}, Name_);
+    if (Fixed.empty()) MakeName(Rand_, D, {}, Name_);
     const uint32_t Depth = D.Depth + 1;
     // D is not used after this: OpenDir may move the stack.
     OpenDir(Fixed.empty() ? std::string_view(Name_) : Fixed, false, Inside, Depth, false);
@@ -404,7 +457,7 @@ class TGenerator {
       std::string_view Fixed;
       if (Rand_.Chance(0.01)) Fixed = TakeFixed(D, false);
       if (Fixed.empty()) {
-        MakeName(D, E.Ext, Name_);
+        MakeName(Rand_, D, E.Ext, Name_);
       } else {
         Name_ = Fixed;
       }
@@ -415,16 +468,105 @@ class TGenerator {
         ASize = static_cast<uint64_t>(std::min(Size, 0x1.0p40));
       }
     }
-    const uint64_t DSize = (ASize + kBlock - 1) / kBlock * kBlock;
-    Buf_ += ",\n";
-    AppendInfo(Name_, ASize, DSize, false);
+    const uint64_t DSize = OnDisk(ASize);
+    ++Shape.Entries;
     ++Shape.Files;
+    D.OldSize += static_cast<int64_t>(DSize);
+    uint64_t NewASize = ASize;
+    bool Kept = true;
+    if (D.Gone) {
+      ++Changes.Gone;
+    } else if (Later_ && !D.RealDir) {
+      DrawAdded(D);
+      if (Later_->Chance(kFileGone)) {
+        ++Changes.Gone;
+        D.Delta -= static_cast<int64_t>(DSize);
+        Kept = false;
+      } else if (Later_->Chance(kFileResized)) {
+        NewASize = Resized(ASize);
+        ++Changes.Changed;
+        ++Changes.ChangedFiles;
+        D.Delta += static_cast<int64_t>(OnDisk(NewASize)) - static_cast<int64_t>(DSize);
+      }
+    }
+    if (Kept) {
+      Buf_ += ",\n";
+      AppendInfo(Name_, NewASize, OnDisk(NewASize), false);
+    }
     Shape.DiskBytes += DSize;
     Shape.MaxDepth = std::max(Shape.MaxDepth, D.Depth + 1);
     Shape.DepthSum += D.Depth + 1;
   }
 
+  // Leaves the directory on top of the stack: for a later scan, adds its new entries, or cuts it
+  // from the buffer when it is gone, and passes its change on to the directory that holds it.
+  void CloseDir() {
+    if (Later_ && !Stack_.back().Gone) WriteAdded(Stack_.back());
+    Buf_ += ']';
+    const TDir Done = Stack_.back();
+    Stack_.pop_back();
+    if (Stack_.empty()) return;  // the scanned directory's change is the total
+    TDir& Up = Stack_.back();
+    Up.OldSize += Done.OldSize;
+    if (Done.Gone) {
+      if (!Up.Gone) {
+        Buf_.resize(Done.Mark);
+        Up.Delta -= Done.OldSize;
+      }
+    } else if (Done.Delta != 0) {
+      ++Changes.Changed;
+      Up.Delta += Done.Delta;
+    }
+  }
+
+  // Each entry of an earlier directory may come with new ones at its end in the later scan.
+  void DrawAdded(TDir& D) {
+    if (D.Gone || D.RealDir) return;
+    D.AddFiles += Later_->Chance(kFileAdded) ? 1 : 0;
+    D.AddDirs += Later_->Chance(kDirAdded) ? 1 : 0;
+  }
+
+  // A grown or shrunk file's new size, never on as many blocks as before.
+  uint64_t Resized(uint64_t ASize) {
+    const double Size = static_cast<double>(ASize) * std::exp(0.8 * Later_->Normal());
+    const auto New = static_cast<uint64_t>(std::min(Size, 0x1.0p40));
+    return OnDisk(New) != OnDisk(ASize) ? New : ASize + kBlock;
+  }
+
+  // The new entries at the end of D: files named and sized as its others (numbers after all of
+  // theirs, so no name repeats), then directories of new files.
+  void WriteAdded(TDir& D) {
+    for (; D.AddFiles > 0; --D.AddFiles) D.Delta += WriteAddedFile(D);
+    for (; D.AddDirs > 0; --D.AddDirs) {
+      MakeName(*Later_, D, {}, Name_);
+      Buf_ += ",\n[";
+      AppendInfo(Name_, kBlock, kBlock, false);
+      ++Changes.New;
+      ++Changes.NewDirs;
+      auto Size = static_cast<int64_t>(kBlock);
+      TDir Inner = D;
+      Inner.NextNumber = 0;
+      for (uint64_t K = 1 + Later_->Below(kAddedDirMaxFiles); K > 0; --K)
+        Size += WriteAddedFile(Inner);
+      Buf_ += ']';
+      D.Delta += Size;
+    }
+  }
+
+  int64_t WriteAddedFile(TDir& D) {
+    const std::array<TExt, 4>& Exts = *kKinds[D.Kind];
+    const TExt& E = Exts[Later_->Below(Exts.size())];
+    MakeName(*Later_, D, E.Ext, Name_);
+    const double Size = E.Median * std::exp(1.5 * Later_->Normal());
+    const auto ASize = static_cast<uint64_t>(std::min(Size, 0x1.0p40));
+    Buf_ += ",\n";
+    AppendInfo(Name_, ASize, OnDisk(ASize), false);
+    ++Changes.New;
+    return static_cast<int64_t>(OnDisk(ASize));
+  }
+
   TRandom Rand_;
+  std::optional<TRandom> Later_;
   qm::TByteSink& Sink_;
   std::vector<TDir> Stack_;
   std::string Buf_;
@@ -432,13 +574,16 @@ class TGenerator {
 };
 
 constexpr std::string_view kUsage =
-    "usage: qm_generate_scan --entries N [--seed S] [--root PATH] OUT\n"
+    "usage: qm_generate_scan --entries N [--seed S] [--root PATH] [--later S2] OUT\n"
     "Writes a generated saved scan of exactly N entries (the scanned directory counted) to OUT,\n"
     "compressed by its name (.zst, .gz, else plain). The same arguments give the same bytes.\n"
     "  --seed S     the random seed (default 1)\n"
     "  --root PATH  the scanned directory's name (default /srv/scale); its first entry is the\n"
     "               directory rescan-here with file000.dat, file001.dat, ... (100 files, fewer\n"
-    "               when N is small)\n";
+    "               when N is small)\n"
+    "  --later S2   write a later scan of the same tree instead: a few percent of the entries\n"
+    "               gone, new or of another size, drawn from S2; prints what a comparison of\n"
+    "               the two finds\n";
 
 bool ParseCount(std::string_view Text, uint64_t& Value) {
   const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
@@ -450,6 +595,7 @@ bool ParseCount(std::string_view Text, uint64_t& Value) {
 int main(int Argc, char** Argv) {
   uint64_t Entries = 0;
   uint64_t Seed = 1;
+  std::optional<uint64_t> Later;
   std::string Root = "/srv/scale";
   std::string Out;
   for (int K = 1; K < Argc; ++K) {
@@ -458,6 +604,8 @@ int main(int Argc, char** Argv) {
     if (Arg == "--entries" && HasValue && ParseCount(Argv[K + 1], Entries)) {
       ++K;
     } else if (Arg == "--seed" && HasValue && ParseCount(Argv[K + 1], Seed)) {
+      ++K;
+    } else if (Arg == "--later" && HasValue && ParseCount(Argv[K + 1], Later.emplace())) {
       ++K;
     } else if (Arg == "--root" && HasValue && Argv[K + 1][0] != '\0') {
       Root = Argv[++K];
@@ -481,6 +629,7 @@ int main(int Argc, char** Argv) {
     qm::ReplaceFileWith(Out, [&](std::ostream& Stream) {
       const auto Sink = qm::OpenEncoded(Stream, qm::CompressionForName(Out));
       Gen = std::make_unique<TGenerator>(Seed, *Sink);
+      if (Later) Gen->SetLater(*Later);
       Gen->Write(Entries, Root);
     });
     const TGenerator::TShape& S = Gen->Shape;
@@ -499,6 +648,19 @@ int main(int Argc, char** Argv) {
                  S.MaxDepth, static_cast<double>(S.DepthSum) / static_cast<double>(S.Entries),
                  static_cast<unsigned long long>(S.MaxWidth),
                  static_cast<double>(S.DiskBytes) / 0x1.0p40, Seconds);
+    if (Later) {
+      // The figures the comparison test reads: keep the words.
+      const TChanges& C = Gen->Changes;
+      std::fprintf(
+          stderr,
+          "later scan: %llu entries; %llu new (%llu directories), %llu gone (%llu "
+          "directories), %llu changed (%llu files)\n",
+          static_cast<unsigned long long>(S.Entries - C.Gone + C.New),
+          static_cast<unsigned long long>(C.New), static_cast<unsigned long long>(C.NewDirs),
+          static_cast<unsigned long long>(C.Gone), static_cast<unsigned long long>(C.GoneDirs),
+          static_cast<unsigned long long>(C.Changed),
+          static_cast<unsigned long long>(C.ChangedFiles));
+    }
   } catch (const std::exception& E) {
     std::cerr << "qm_generate_scan: " << Out << ": " << E.what() << '\n';
     return 1;

@@ -108,6 +108,14 @@ def machine():
                                                      platform.release())
 
 
+def run_facts(load_before, load_after):
+    """The lines every section of measurements opens with: when, where and how busy."""
+    return ["- Run: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+            "- Machine: %s" % machine(),
+            "- Load average (1, 5, 15 min) before: %.2f %.2f %.2f; after: %.2f %.2f %.2f" % (
+                load_before + load_after)]
+
+
 def version(cmd):
     try:
         out = subprocess.run(cmd, capture_output=True, text=True).stdout.strip()
@@ -153,6 +161,20 @@ def write_doc(path, sections, lead=None):
             text += ([""] if text else []) + chunk
     with open(path, "w") as f:
         f.write("\n".join(text) + "\n")
+
+
+def add_write_args(ap):
+    """--write and --out of a script that puts its section into PERFORMANCE.md."""
+    ap.add_argument("--write", action="store_true",
+                    help="also put the tables into --out under their own heading")
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
+                                                  "docs", "PERFORMANCE.md"))
+
+
+def write_section(path, section):
+    """Puts one section into PATH as write_doc does, and says so."""
+    write_doc(path, [section])
+    print("wrote", os.path.normpath(path))
 
 
 def main():
@@ -214,10 +236,7 @@ def main():
            "each) and %d cold rounds (page cache dropped before every run). Peak RSS is the "
            "largest maximum resident set over the runs; bytes/entry divides it by the tree's "
            "entries (files and directories)." % (a.runs, a.cold_runs), "",
-           "- Run: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
-           "- Machine: %s" % machine(),
-           "- Load average (1, 5, 15 min) before: %.2f %.2f %.2f; after: %.2f %.2f %.2f" % (
-               load_before + load_after),
+           *run_facts(load_before, load_after),
            "- Peers: %s; %s; %s" % (version(["du", "--version"]), version(["ncdu", "-v"]),
                                     version(["gdu", "--version"])),
            "- Reproduce: `%s`" % a.command.strip(), "",

@@ -10,7 +10,6 @@ GNU time, as in compare.py. Each round runs every program once, in a rotating or
 shows the largest and the median peak.
 """
 import argparse
-import datetime
 import os
 import re
 import shlex
@@ -208,10 +207,7 @@ def main():
     ap.add_argument("--saved", default="", help="a saved scan to open ('' for none)")
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--command", default="bench/scripts/memory-compare.sh")
-    ap.add_argument("--write", action="store_true",
-                    help="also put the tables into --out under their own heading")
-    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "..",
-                                                  "docs", "PERFORMANCE.md"))
+    compare.add_write_args(ap)
     a = ap.parse_args()
     scan = os.path.join(a.build, "src", "cli", "quarrymap2-scan")
     window = os.path.join(a.build, "src", "app", "quarrymap2")
@@ -247,17 +243,13 @@ def main():
                "peak by the entries (files and directories). The floor row is the window "
                "holding nothing: what the toolkit and the program cost before any entry." % (
                    QUIET, a.rounds), 100) + ["",
-               "- Run: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
-               "- Machine: %s" % compare.machine(),
-               "- Load average (1, 5, 15 min) before: %.2f %.2f %.2f; after: %.2f %.2f %.2f" % (
-                   load_before + load_after),
+               *compare.run_facts(load_before, load_after),
                "- Peers: %s; %s" % (compare.version(["ncdu", "-v"]),
                                     compare.version(["gdu", "--version"])),
                "- Reproduce: `%s`" % a.command.strip(), ""] + body
     print("\n".join(section[:len(section) - len(body)]))
     if a.write:
-        compare.write_doc(a.out, [section])
-        print("wrote", os.path.normpath(a.out))
+        compare.write_section(a.out, section)
     return 0
 
 

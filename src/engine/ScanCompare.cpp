@@ -26,26 +26,50 @@ constexpr uint32_t kNone = TCompactResult::kNoParent;
 // of the left-out entries they hold.
 class TSide {
  public:
-  explicit TSide(const TScanResult& R) : R_(R), E_(R.Entries), Root_(E_.RootPath()) {
-    // Every entry but the scanned directory, by its directory and then its name.
-    for (size_t K = 0; K + 1 < Count(); ++K) ByName_.push_back(static_cast<uint32_t>(K));
-    std::sort(ByName_.begin(), ByName_.end(), [this](uint32_t A, uint32_t B) {
-      return E_[A].Parent != E_[B].Parent ? E_[A].Parent < E_[B].Parent : E_.Name(A) < E_.Name(B);
-    });
+  explicit TSide(const TScanResult& R) : R_(R), E_(R.Entries), Root_(E_.RootPath()) {}
+
+  // Lists every entry but the scanned directory by its directory, then by name: the entries of
+  // each directory put together in one pass (a counting sort), then each directory's sorted on
+  // its own, which compares far fewer names than one sort of all and reads them close together.
+  void ListByName() {
+    if (Count() == 0) return;
+    End_.assign(Count(), 0);
+    for (size_t K = 0; K + 1 < Count(); ++K) ++End_[E_[K].Parent];
+    uint32_t Sum = 0;
+    for (uint32_t& E : End_) E = Sum += E;  // each directory's end, for now
+    ByName_.resize(Count() - 1);
+    for (size_t K = Count() - 1; K-- > 0;) ByName_[--End_[E_[K].Parent]] = static_cast<uint32_t>(K);
+    // Now each directory's start; the next's start is its end.
+    End_.erase(End_.begin());
+    End_.push_back(Sum);
+    // Each name looked up once, not at every comparison: the records and names of a directory's
+    // entries lie far apart, so every lookup waits for memory.
+    std::vector<std::pair<std::string_view, uint32_t>> Named;
+    for (size_t Dir = 0; Dir < Count(); ++Dir) {
+      const auto [Begin, End] = Children(Dir);
+      if (End - Begin < 2) continue;
+      Named.clear();
+      for (uint32_t At = Begin; At < End; ++At)
+        Named.emplace_back(E_.Name(ByName_[At]), ByName_[At]);
+      std::sort(Named.begin(), Named.end(),
+                [](const auto& A, const auto& B) { return A.first < B.first; });
+      for (uint32_t At = Begin; At < End; ++At) ByName_[At] = Named[At - Begin].second;
+    }
   }
+  // Lets the list go once the entries are matched.
+  void DropList() {
+    std::vector<uint32_t>().swap(ByName_);
+    std::vector<uint32_t>().swap(End_);
+  }
+  // Where the entries of Dir lie in the list, by name.
+  std::pair<uint32_t, uint32_t> Children(size_t Dir) const {
+    return {Dir == 0 ? 0 : End_[Dir - 1], End_[Dir]};
+  }
+  uint32_t Listed(uint32_t At) const { return ByName_[At]; }
 
   size_t Count() const { return E_.size(); }
   // The directory that holds entry K; none (Count()) for the scanned directory.
   size_t Parent(size_t K) const { return E_[K].Parent == kNone ? Count() : E_[K].Parent; }
-  // The entry named Name (a directory's with its separator) in the directory Dir, or Count().
-  size_t Child(size_t Dir, std::string_view Name) const {
-    const auto It = std::lower_bound(
-        ByName_.begin(), ByName_.end(), std::pair(Dir, Name),
-        [this](uint32_t A, const std::pair<size_t, std::string_view>& B) {
-          return E_[A].Parent != B.first ? E_[A].Parent < B.first : E_.Name(A) < B.second;
-        });
-    return It != ByName_.end() && E_[*It].Parent == Dir && E_.Name(*It) == Name ? *It : Count();
-  }
   std::string_view Name(size_t K) const { return E_.Name(K); }
   std::string Path(size_t K) const { return E_.Path(K); }
 
@@ -104,33 +128,42 @@ class TSide {
   const TScanResult& R_;
   const TCompactResult& E_;
   std::string Root_;
-  std::vector<uint32_t> ByName_;
+  std::vector<uint32_t> ByName_;  // by directory, then by name (ListByName)
+  std::vector<uint32_t> End_;     // by directory, where its entries end in ByName_
   std::vector<uint8_t> State_;
   std::unordered_map<size_t, int64_t> LeftOutBelow_;
 };
 
 // For each entry of New, the entry of Old at the same path below its scanned directory, or
-// Old.Count(): matched from the scanned directories down, by name within the matched directory.
-std::vector<uint32_t> MatchEntries(const TSide& Old, const TSide& New) {
-  constexpr uint32_t kUnknown = kNone - 1;
-  std::vector<uint32_t> Match(New.Count(), kUnknown);
+// Old.Count(): matched from the scanned directories down, by name within the matched directory,
+// each pair of matched directories' entries merged in their order by name.
+std::vector<uint32_t> MatchEntries(TSide& Old, TSide& New) {
   const auto None = static_cast<uint32_t>(Old.Count());
-  if (New.Count() == 0) return Match;
-  Match[New.Count() - 1] = Old.Count() == 0 ? None : static_cast<uint32_t>(Old.Count() - 1);
-  std::vector<size_t> Chain;
-  for (size_t K = 0; K < New.Count(); ++K) {
-    size_t At = K;
-    while (Match[At] == kUnknown) {
-      Chain.push_back(At);
-      At = New.Parent(At);
+  std::vector<uint32_t> Match(New.Count(), None);
+  if (New.Count() == 0 || Old.Count() == 0) return Match;
+  Old.ListByName();
+  New.ListByName();
+  const auto NewRoot = static_cast<uint32_t>(New.Count() - 1);
+  Match[NewRoot] = static_cast<uint32_t>(Old.Count() - 1);
+  std::vector<std::pair<uint32_t, uint32_t>> Dirs{{NewRoot, Match[NewRoot]}};
+  while (!Dirs.empty()) {
+    const auto [NewDir, OldDir] = Dirs.back();
+    Dirs.pop_back();
+    auto [N, NewEnd] = New.Children(NewDir);
+    auto [O, OldEnd] = Old.Children(OldDir);
+    while (N < NewEnd && O < OldEnd) {
+      const uint32_t K = New.Listed(N), J = Old.Listed(O);
+      const int Order = New.Name(K).compare(Old.Name(J));
+      if (Order == 0) {
+        Match[K] = J;
+        if (New.Children(K).first != New.Children(K).second) Dirs.emplace_back(K, J);
+      }
+      N += Order <= 0 ? 1 : 0;
+      O += Order >= 0 ? 1 : 0;
     }
-    for (size_t J = Chain.size(); J-- > 0;) {
-      const size_t C = Chain[J];
-      const uint32_t Dir = Match[New.Parent(C)];
-      Match[C] = Dir == None ? None : static_cast<uint32_t>(Old.Child(Dir, New.Name(C)));
-    }
-    Chain.clear();
   }
+  Old.DropList();
+  New.DropList();
   return Match;
 }
 
