@@ -452,7 +452,7 @@ HDROP DropOf(const std::vector<std::wstring>& Names) {
   return static_cast<HDROP>(Block);
 }
 
-TEST_F(ListWinTest, ADropOfOnePathOpensItAsAnArgumentAndSeveralOpenNothing) {
+TEST_F(ListWinTest, ADropOfOnePathOpensItTwoAreComparedAndMoreOpenNothing) {
   TMainWnd& F = ScanAndShowList();
   const std::string File = Tree.Root() + "b.json";
   F.Session.SaveScanTo(File);
@@ -465,8 +465,17 @@ TEST_F(ListWinTest, ADropOfOnePathOpensItAsAnArgumentAndSeveralOpenNothing) {
   EXPECT_EQ(ListRows().size(), 3u);
 
   SendMessageW(F.Handle(), WM_DROPFILES,
-               reinterpret_cast<WPARAM>(DropOf({W(File), W(Tree.Root() + "a")})), 0);
+               reinterpret_cast<WPARAM>(DropOf({W(File), W(Tree.Root() + "a"), W(File)})), 0);
   EXPECT_EQ(Text(F.Handle()), L"Quarrymap 2 - " + W(Tree.Root() + "b\\"));
+
+  // Two: the directory, scanned now, is compared with the saved scan, made earlier.
+  SendMessageW(F.Handle(), WM_DROPFILES,
+               reinterpret_cast<WPARAM>(DropOf({W(File), W(Tree.Root() + "a")})), 0);
+  ASSERT_NE(F.Session.Comparison(), nullptr);
+  EXPECT_EQ(F.Session.Comparison()->Side().Name, File);
+  EXPECT_EQ(
+      Text(F.Handle()).rfind(L"Quarrymap 2 - " + W(Tree.Root() + "a\\") + L" (compared with ", 0),
+      0u);
 
   SendMessageW(F.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({W(File)})), 0);
   EXPECT_TRUE(ErrorBoxes.empty());
