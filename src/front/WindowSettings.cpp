@@ -4,6 +4,8 @@ namespace qm {
 
 namespace {
 
+constexpr const char* kKeepHistoryValue = "KeepHistory";
+
 std::string ColorName(size_t I) {
   return "Color" + std::to_string(I);
 }
@@ -19,6 +21,8 @@ void TSettingsKeeper::Load(SettingsStore& Store,
         Read.Colors[I] = static_cast<uint32_t>(Store.ReadInteger(ColorName(I)));
       Read.ListFiles = Store.ReadInteger("ListFiles");
       Read.TreeFiles = Store.ReadInteger("TreeFiles");
+      if (Store.ValueExists(kKeepHistoryValue))
+        Read.KeepHistory = Store.ReadInteger(kKeepHistoryValue) != 0;
       Store.CloseKey();
     }
   } catch (...) {
@@ -36,6 +40,7 @@ void TSettingsKeeper::Save(SettingsStore& Store, const TWindowSettings& Values) 
     Store.WriteInteger(ColorName(I), static_cast<int32_t>(Values.Colors[I]));
   Store.WriteInteger("ListFiles", Values.ListFiles);
   Store.WriteInteger("TreeFiles", Values.TreeFiles);
+  Store.WriteInteger(kKeepHistoryValue, Values.KeepHistory ? 1 : 0);
   Store.CloseKey();
   Unread_ = false;
 }

@@ -26,6 +26,8 @@ struct TWindowSettings {
   std::array<uint32_t, 5> Colors = kDefaultColors;
   int32_t ListFiles = kDefaultListFiles;
   int32_t TreeFiles = kDefaultTreeFiles;
+  // "Keep a history of scans": every scan the window makes is saved into the history.
+  bool KeepHistory = false;
 };
 
 // What a load read: a value is absent when the key is missing or the reading stopped before it.
@@ -33,13 +35,15 @@ struct TReadSettings {
   std::array<std::optional<uint32_t>, 5> Colors;
   std::optional<int32_t> ListFiles;
   std::optional<int32_t> TreeFiles;
+  std::optional<bool> KeepHistory;
 };
 
 class TSettingsKeeper {
  public:
-  // Reads Color0..Color4, ListFiles and TreeFiles in that order and hands what was read to
-  // Apply. A damaged value stops the reading: Apply still gets the values before it (so that
-  // the window shows them), then the store's SettingsError is thrown on.
+  // Reads Color0..Color4, ListFiles and TreeFiles in that order, then KeepHistory where it is
+  // stored (a setting added later: its absence is the default, not damage), and hands what was
+  // read to Apply. A damaged value stops the reading: Apply still gets the values before it (so
+  // that the window shows them), then the store's SettingsError is thrown on.
   void Load(SettingsStore& Store, const std::function<void(const TReadSettings&)>& Apply);
   // Writes every value. After a load that stopped at a damaged value, the store first keeps a
   // copy of what it holds: the values never read would otherwise be lost to the defaults.

@@ -76,6 +76,8 @@ inline constexpr TControlRow kControls[] = {
     {"ListSpin", TControlKind::Spin, "SettingsTS", "1000", 184, 32, 121, 22},
     {"Label3", TControlKind::Label, "SettingsTS", "Max. files in Treeview", 184, 72, -1, -1},
     {"TreeSpin", TControlKind::Spin, "SettingsTS", "3000", 184, 88, 121, 22},
+    {"KeepHistoryCB", TControlKind::Check, "SettingsTS", "Keep a history of scans", 184, 128, 177,
+     17},
     {"TabSheet1", TControlKind::Page, "PageControl1", "Help/About", -1, -1, 772, 512},
     {"PageControl2", TControlKind::Tabs, "TabSheet1", nullptr, 0, 0, 772, 512},
     {"TabSheet2", TControlKind::Page, "PageControl2", "English", -1, -1, 764, 484},

@@ -28,6 +28,9 @@ class SettingsStore {
   // Throws SettingsError "Failed to get data for '%s'" (missing, or data longer than 4 bytes)
   // or "Invalid data type for '%s'" (4 bytes or fewer, not a dword).
   int32_t ReadInteger(const std::string& Name);
+  // Whether the open key holds a value Name, of any type: a value added in a later version is
+  // read only where it was stored.
+  bool ValueExists(const std::string& Name);
   // Stores a dword; throws SettingsError "Failed to set data for '%s'".
   void WriteInteger(const std::string& Name, int32_t Value);
   // The next write that changes what is stored first keeps a copy of it as it was (on Linux

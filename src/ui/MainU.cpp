@@ -223,6 +223,8 @@ void TMainF::ConnectHandlers() {
           Guarded([this](bool) { DupecheckCBClick(DupecheckCB); }));
   connect(ShowChangesCB, &QCheckBox::clicked, this,
           Guarded([this](bool) { ShowChangesCBClick(ShowChangesCB); }));
+  connect(KeepHistoryCB, &QCheckBox::clicked, this,
+          Guarded([this](bool) { Session.SaveSettings(); }));
   for (TColorPanel* Panel : {BackgroundBtn, Color1Btn, Color2Btn, Color3Btn, Color4Btn}) {
     connect(Panel, &TColorPanel::Clicked, this,
             Guarded([this, Panel] { BackgroundBtnClick(Panel); }));
@@ -739,6 +741,7 @@ void TMainF::ApplySettings(const qm::TReadSettings& Read) {
     if (Read.Colors[I]) Panels[I]->SetColor(*Read.Colors[I]);
   if (Read.ListFiles) ListSpin->SetValue(*Read.ListFiles);
   if (Read.TreeFiles) TreeSpin->SetValue(*Read.TreeFiles);
+  if (Read.KeepHistory) KeepHistoryCB->setChecked(*Read.KeepHistory);
   ApplyTreeColors();
 }
 
@@ -748,6 +751,7 @@ qm::TWindowSettings TMainF::ShownSettings() {
   for (size_t I = 0; I < Panels.size(); ++I) Values.Colors[I] = Panels[I]->Color();
   Values.ListFiles = ListSpin->Value();
   Values.TreeFiles = TreeSpin->Value();
+  Values.KeepHistory = KeepHistoryCB->isChecked();
   return Values;
 }
 

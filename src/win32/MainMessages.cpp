@@ -151,6 +151,8 @@ void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
     FillList();
   } else if (From == Control("ShowChangesCB")) {
     Session.SetShowChanges(Button_GetCheck(From) == BST_CHECKED);
+  } else if (From == Control("KeepHistoryCB")) {
+    SaveSettings();
   } else {
     for (int I = 0; I < 5; ++I)
       if (From == Control(kColorPanels[I])) BackgroundBtnClick(I);

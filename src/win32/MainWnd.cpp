@@ -162,6 +162,8 @@ void TMainWnd::ApplySettings(const qm::TReadSettings& Read) {
   }
   if (Read.ListFiles) ListSpin.SetValue(*Read.ListFiles);
   if (Read.TreeFiles) TreeSpin.SetValue(*Read.TreeFiles);
+  if (Read.KeepHistory)
+    Button_SetCheck(Control("KeepHistoryCB"), *Read.KeepHistory ? BST_CHECKED : BST_UNCHECKED);
   ApplyTreeColors();
 }
 
@@ -170,6 +172,7 @@ qm::TWindowSettings TMainWnd::ShownSettings() {
   Values.Colors = PanelColors;
   Values.ListFiles = ListSpin.Value();
   Values.TreeFiles = TreeSpin.Value();
+  Values.KeepHistory = Button_GetCheck(Control("KeepHistoryCB")) == BST_CHECKED;
   return Values;
 }
 

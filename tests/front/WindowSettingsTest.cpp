@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,7 @@ TEST_F(WindowSettingsTest, SavedValuesLoadBackInOrder) {
   Values.Colors = {1, 2, 3, 4, 0xFFFFFFFF};
   Values.ListFiles = 10;
   Values.TreeFiles = 20;
+  Values.KeepHistory = true;
   {
     SettingsStore Reg;
     Keeper.Save(Reg, Values);
@@ -70,6 +72,37 @@ TEST_F(WindowSettingsTest, SavedValuesLoadBackInOrder) {
   for (size_t I = 0; I < 5; ++I) EXPECT_EQ(Read.Colors[I], Values.Colors[I]) << I;
   EXPECT_EQ(Read.ListFiles, 10);
   EXPECT_EQ(Read.TreeFiles, 20);
+  EXPECT_EQ(Read.KeepHistory, true);
+}
+
+// The history's switch came later than the other values: a store without it loads whole, with
+// the switch off; one with a damaged switch stops there, as any damaged value does.
+TEST_F(WindowSettingsTest, TheHistorySwitchIsReadWhereItIsStored) {
+  const std::string Older =
+      "\"Color0\"=dword:00000001\n\"Color1\"=dword:00000002\n\"Color2\"=dword:00000003\n"
+      "\"Color3\"=dword:00000004\n\"Color4\"=dword:00000005\n\"ListFiles\"=dword:00000007\n"
+      "\"TreeFiles\"=dword:00000008\n";
+  const struct {
+    const char* Name;
+    std::string Stored;
+    std::optional<bool> KeepHistory;
+    std::string Error;
+  } Cases[] = {
+      {"older version", Older, std::nullopt, ""},
+      {"on", Older + "\"KeepHistory\"=dword:00000001\n", true, ""},
+      {"off", Older + "\"KeepHistory\"=dword:00000000\n", false, ""},
+      {"damaged", Older + "\"KeepHistory\"=\"yes\"\n", std::nullopt,
+       "Invalid data type for 'KeepHistory'"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Store(C.Stored);
+    TSettingsKeeper Keeper;
+    const auto [Read, Error] = Load(Keeper);
+    EXPECT_EQ(Error, C.Error);
+    EXPECT_EQ(Read.TreeFiles, 8);
+    EXPECT_EQ(Read.KeepHistory, C.KeepHistory);
+  }
 }
 
 TEST_F(WindowSettingsTest, NoStoredKeyReadsNothing) {

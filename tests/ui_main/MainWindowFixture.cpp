@@ -114,5 +114,6 @@ std::vector<std::pair<std::string, uint32_t>> MainWindowTest::Defaults(int32_t L
           {"Color3", 6993303u},
           {"Color4", 8702617u},
           {"ListFiles", static_cast<uint32_t>(ListFiles)},
-          {"TreeFiles", static_cast<uint32_t>(TreeFiles)}};
+          {"TreeFiles", static_cast<uint32_t>(TreeFiles)},
+          {"KeepHistory", 0u}};
 }

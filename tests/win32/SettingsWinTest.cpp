@@ -28,16 +28,16 @@ void PumpFor(ULONGLONG Ms) {
 }
 
 TValues Defaults(DWORD ListFiles = 1000, DWORD TreeFiles = 3000) {
-  return {{"Color0", 8421504},     {"Color1", 9039832}, {"Color2", 8511676},
-          {"Color3", 6993303},     {"Color4", 8702617}, {"ListFiles", ListFiles},
-          {"TreeFiles", TreeFiles}};
+  return {{"Color0", 8421504},      {"Color1", 9039832}, {"Color2", 8511676},
+          {"Color3", 6993303},      {"Color4", 8702617}, {"ListFiles", ListFiles},
+          {"TreeFiles", TreeFiles}, {"KeepHistory", 0}};
 }
 
 }  // namespace
 
 class SettingsWinTest : public Win32WindowTest {
  protected:
-  // The seven values as stored (missing ones as 0xDEADBEEF).
+  // The eight values as stored (missing ones as 0xDEADBEEF).
   static TValues StoredValues() {
     TValues Values = Defaults();
     for (auto& [Name, Value] : Values) Value = Stored(Name).value_or(0xDEADBEEF);
@@ -70,7 +70,7 @@ TEST_F(SettingsWinTest, FirstStartShowsDefaultsAndWritesNothingUntilAChange) {
   ClickIntoAndSelectAll("TreeSpin");
   EXPECT_FALSE(KeyExists()) << "focusing and selecting is no change";
   Type(C("TreeSpin"), L"7");
-  EXPECT_EQ(StoredValues(), Defaults(1000, 7)) << "all seven values";
+  EXPECT_EQ(StoredValues(), Defaults(1000, 7)) << "all eight values";
 }
 
 TEST_F(SettingsWinTest, StoredLimitsAreShownClampedAndLoadingWritesNothing) {

@@ -259,6 +259,12 @@ int32_t SettingsStore::ReadInteger(const std::string& Name) {
   return static_cast<int32_t>(v);
 }
 
+bool SettingsStore::ValueExists(const std::string& Name) {
+  std::optional<regfile::RegFile> file;
+  if (impl_->Open) file = impl_->Load();
+  return file && regfile::FindValue(*file, impl_->Section, Name) != nullptr;
+}
+
 void SettingsStore::WriteInteger(const std::string& Name, int32_t Value) {
   bool ok = impl_->Open && impl_->Update([&](regfile::RegFile& file) {
     return regfile::SetDword(file, impl_->Section, Name, static_cast<uint32_t>(Value));

@@ -102,6 +102,11 @@ int32_t SettingsStore::ReadInteger(const std::string& Name) {
   return static_cast<int32_t>(Value);
 }
 
+bool SettingsStore::ValueExists(const std::string& Name) {
+  return impl_->Key != nullptr && RegQueryValueExA(impl_->Key, Name.c_str(), nullptr, nullptr,
+                                                   nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 void SettingsStore::WriteInteger(const std::string& Name, int32_t Value) {
   const auto Data = static_cast<DWORD>(Value);
   if (impl_->Key != nullptr && impl_->KeepCopy && !HoldsDword(impl_->Key, Name, Data)) {
