@@ -12,18 +12,17 @@
 #include "ControlText.h"
 #include "Dialogs.h"
 #include "MainWnd.h"
+#include "Platform.h"
 #include "ProgramNames.h"
 #include "WindowArgs.h"
 
 namespace {
 
+// The arguments as the OS layer reads them (UTF-16, a drive's "C:\" repaired).
 std::vector<std::string> ArgsAfterName() {
-  int Count = 0;
-  LPWSTR* Args = CommandLineToArgvW(GetCommandLineW(), &Count);
-  std::vector<std::string> Result;
-  for (int K = 1; K < Count; ++K) Result.push_back(Narrow(Args[K]));
-  LocalFree(Args);
-  return Result;
+  qm::ProgramArgs Args(0, nullptr);
+  if (Args.Count() < 2) return {};
+  return std::vector<std::string>(Args.Values() + 1, Args.Values() + Args.Count());
 }
 
 // A program without a console answers help and version in a box.
