@@ -22,4 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies come from the libraries the programs link, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+if(WIN32)
+  # The same installation as an MSI, when wixl is there.
+  include(${PROJECT_SOURCE_DIR}/cmake/Msi.cmake)
+endif()
 include(CPack)

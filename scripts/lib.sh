@@ -7,9 +7,10 @@ QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
   dpkg-dev desktop-file-utils appstream groff-base dbus-daemon xdg-utils
   parallel ncdu gdu)
 # The Windows leg (scripts/test-windows): mingw-w64 cross compilers, zlib built for them,
-# GoogleTest's sources, Wine, and an X server for the window's tests.
+# GoogleTest's sources, Wine, an X server for the window's tests, and wixl and msiinfo for the
+# installer.
 QM_WIN_PACKAGES=(cmake ninja-build googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
-  util-linux xvfb unzip)
+  util-linux xvfb unzip wixl msitools)
 # scripts/check-names: clang-tidy and its replacement tool, and the cross compiler whose
 # compile commands it reads for the native window.
 QM_NAMES_PACKAGES=(clang-tidy clang-tools python3 python3-yaml cmake ninja-build

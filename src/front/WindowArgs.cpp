@@ -50,6 +50,8 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
   std::vector<std::string> Paths;
   std::string Error;
   bool Help = false, Version = false, OptionsEnded = false;
+  std::vector<TWindowArgs::TAction> Registrations;
+  std::string RegistrationOption;
   for (size_t K = 0; K < Args.size(); ++K) {
     const std::string& A = Args[K];
     if (OptionsEnded || A.size() < 2 || A[0] != '-') {
@@ -62,6 +64,11 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
       Help = true;
     } else if (A == "--version") {
       Version = true;
+    } else if (A == "--register-explorer" || A == "--unregister-explorer") {
+      Registrations.push_back(A == "--register-explorer"
+                                  ? TWindowArgs::TAction::RegisterExplorer
+                                  : TWindowArgs::TAction::UnregisterExplorer);
+      RegistrationOption = A;
     } else {
       // The toolkit takes one dash or two, and a value after '=' or as the next argument.
       std::string_view Name(A);
@@ -89,6 +96,11 @@ TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args) {
     Out.Action = TWindowArgs::TAction::Version;
   } else if (!Error.empty()) {
     return Failed(Error);
+  } else if (!Registrations.empty()) {
+    if (!kHasExplorerMenu) return Failed("'" + RegistrationOption + "' is for Windows only");
+    if (Registrations.size() > 1 || !Paths.empty())
+      return Failed("'" + RegistrationOption + "' goes alone on the command line");
+    Out.Action = Registrations[0];
   } else if (Paths.size() > 2) {
     return Failed("two directories or saved scans at most");
   } else if (!Paths.empty()) {
@@ -117,10 +129,63 @@ std::string WindowHelpText() {
          "  OLD NEW     show NEW (each a directory or a saved scan) compared with OLD:\n"
          "              what grew, shrank, appeared or went since\n"
          "  -h, --help  show this help and exit\n"
-         "  --version   show the version and exit\n"
+         "  --version   show the version and exit\n" +
+         (kHasExplorerMenu ? "  --register-explorer    add \"" + std::string(kExplorerVerbText) +
+                                 "\" to Explorer's menu of folders\n"
+                                 "                         and drives, for you only\n"
+                                 "  --unregister-explorer  remove it again\n"
+                           : std::string()) +
          "\n"
          "The window needs a display; " +
          Scanner + " scans from a terminal.\n";
+}
+
+std::string ExplorerVerbKey(const TExplorerClass& Class) {
+  return std::string(Class.Name) + "\\shell\\" + std::string(kExplorerVerb);
+}
+
+std::string ExplorerVerbCommand(const std::string& ProgramPath, const TExplorerClass& Class) {
+  return "\"" + ProgramPath + "\" \"" + std::string(Class.PathPlaceholder) + "\"";
+}
+
+std::string ExplorerVerbIcon(const std::string& ProgramPath) {
+  return ProgramPath + ",0";
+}
+
+std::string ExplorerChangedText(bool Register, const std::vector<std::string>& Keys,
+                                const std::string& ProgramPath) {
+  const std::string Verb = "\"" + std::string(kExplorerVerbText) + "\"";
+  const std::string Root(kUserClassesRoot);
+  if (Keys.empty())
+    return "Nothing to remove: " + Verb + " was not on Explorer's menu for you (no key below " +
+           Root + ").";
+  std::string Out;
+  if (Register) {
+    Out = "Added " + Verb +
+          " to Explorer's menu of folders, drives and a folder's background, for you only. It "
+          "starts:\n" +
+          ProgramPath + "\n\nKeys written below " + Root + ":\n";
+  } else {
+    Out =
+        "Removed " + Verb + " from Explorer's menu for you.\n\nKeys deleted below " + Root + ":\n";
+  }
+  for (const std::string& Key : Keys) Out += Key + "\n";
+  if (Register) {
+    Out += "\n" + WindowProgram() + " --unregister-explorer removes them.";
+  } else {
+    Out += "\nAn installed " + std::string(kProductName) +
+           " keeps its own entry, for all users, until it is uninstalled.";
+  }
+  return Out;
+}
+
+std::string ExplorerFailedText(bool Register, const std::string& Key, const std::string& Reason) {
+  const std::string Verb = "\"" + std::string(kExplorerVerbText) + "\"";
+  return std::string(Register ? "Could not add " : "Could not remove ") + Verb +
+         (Register ? " to" : " from") + " Explorer's menu: " + Reason + " (" +
+         std::string(kUserClassesRoot) + "\\" + Key + ")." +
+         (Register ? "\n" + WindowProgram() + " --unregister-explorer removes what was added."
+                   : std::string());
 }
 
 std::string WindowVersionText(std::string_view Version) {

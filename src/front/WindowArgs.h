@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgramNames.h"
+
 namespace qm {
 
 struct TWindowArgs {
-  enum class TAction { Run, Help, Version, Error };
+  enum class TAction { Run, Help, Version, RegisterExplorer, UnregisterExplorer, Error };
   TAction Action = TAction::Run;
   std::string Path;        // the path given (the newer of two), or empty
   std::string OlderPath;   // the first of two paths: the older side of a comparison, or empty
@@ -22,12 +24,34 @@ struct TWindowArgs {
 
 // Args are the program's arguments after its name. The toolkit's own options (-platform NAME,
 // -style NAME, -reverse, ...) are passed over, as the toolkit reads them itself; "--" ends the
-// options. Help and version win over everything else on the line.
+// options. Help and version win over everything else on the line. --register-explorer and
+// --unregister-explorer stand alone, and only where Explorer is (Windows); elsewhere they are
+// an error that says so.
 TWindowArgs ParseWindowArgs(const std::vector<std::string>& Args);
 
 std::string WindowHelpText();
 // "quarrymap2 VERSION", with a line feed.
 std::string WindowVersionText(std::string_view Version);
+
+// The key of "Analyze with Quarrymap 2" for one of Explorer's classes, below the classes' root
+// ("Directory\\shell\\Quarrymap2"), and the command Explorer runs: the program, quoted, and the
+// class's placeholder for the path, quoted.
+std::string ExplorerVerbKey(const TExplorerClass& Class);
+std::string ExplorerVerbCommand(const std::string& ProgramPath, const TExplorerClass& Class);
+// The verb's icon: the program's own.
+std::string ExplorerVerbIcon(const std::string& ProgramPath);
+
+// Where --register-explorer writes: the user's own classes, which Explorer reads before the
+// machine's.
+inline constexpr std::string_view kUserClassesRoot = "HKEY_CURRENT_USER\\Software\\Classes";
+
+// What --register-explorer (Register) or --unregister-explorer changed, for the message box:
+// the verb, the keys (below kUserClassesRoot), and how to undo it. Keys is empty when an
+// unregister found none.
+std::string ExplorerChangedText(bool Register, const std::vector<std::string>& Keys,
+                                const std::string& ProgramPath);
+// Why it stopped at Key; what it changed before stays, and the text says how to remove it.
+std::string ExplorerFailedText(bool Register, const std::string& Key, const std::string& Reason);
 
 // "quarrymap2: no display available (set DISPLAY or WAYLAND_DISPLAY, or use quarrymap2-scan)"
 std::string NoDisplayText();

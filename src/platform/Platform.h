@@ -250,7 +250,8 @@ std::string ReplaceFileProblem(const std::string& Path);
 // The program's arguments as the engine spells paths, kept by the object: on Windows the
 // command line's own UTF-16 text as UTF-8 (the char** a program is started with is in the ANSI
 // code page, which cannot spell every name), elsewhere Argv as it is. On Windows a console that
-// the program writes to also shows UTF-8 text until the program ends.
+// the program writes to also shows UTF-8 text until the program ends, and an argument's final
+// quote is read as the backslash it was ("C:\" arrives as C:").
 class ProgramArgs {
  public:
   ProgramArgs(int Argc, char** Argv);

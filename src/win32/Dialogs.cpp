@@ -42,6 +42,20 @@ void SetErrorBoxHook(TErrorBoxHook NewHook) {
   Hook<TErrorBoxHook>() = std::move(NewHook);
 }
 
+void ShowAnswerBox(const std::string& Text, bool IsError) {
+  const std::wstring WideText = Wide(Text);
+  if (Hook<TAnswerBoxHook>()) {
+    Hook<TAnswerBoxHook>()(WideText, IsError);
+    return;
+  }
+  MessageBoxW(nullptr, WideText.c_str(), ApplicationTitle().c_str(),
+              MB_OK | (IsError ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+void SetAnswerBoxHook(TAnswerBoxHook NewHook) {
+  Hook<TAnswerBoxHook>() = std::move(NewHook);
+}
+
 std::optional<uint32_t> RunColorDialog(HWND Owner, uint32_t Initial) {
   if (Hook<TColorDialogHook>()) return Hook<TColorDialogHook>()(Initial);
   std::array<COLORREF, 16> Custom;

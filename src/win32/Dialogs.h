@@ -21,6 +21,12 @@ void ShowErrorBox(HWND Owner, const std::string& Message);
 using TErrorBoxHook = std::function<void(const std::wstring& Title, const std::wstring& Text)>;
 void SetErrorBoxHook(TErrorBoxHook Hook);
 
+// The box that answers the command line before any window exists (help, version, a wrong
+// argument, what --register-explorer changed): Text with the information or error icon and OK.
+void ShowAnswerBox(const std::string& Text, bool IsError);
+using TAnswerBoxHook = std::function<void(const std::wstring& Text, bool IsError)>;
+void SetAnswerBoxHook(TAnswerBoxHook Hook);
+
 // Runs Handler and shows whatever it throws in the error box (qm::RunGuarded); the program
 // goes on.
 template <class F>

@@ -11,25 +11,25 @@
 
 #include "ControlText.h"
 #include "Dialogs.h"
+#include "ExplorerMenu.h"
 #include "MainWnd.h"
+#include "Platform.h"
 #include "ProgramNames.h"
 #include "WindowArgs.h"
 
 namespace {
 
+// The arguments as the OS layer reads them (UTF-16, a drive's "C:\" repaired).
 std::vector<std::string> ArgsAfterName() {
-  int Count = 0;
-  LPWSTR* Args = CommandLineToArgvW(GetCommandLineW(), &Count);
-  std::vector<std::string> Result;
-  for (int K = 1; K < Count; ++K) Result.push_back(Narrow(Args[K]));
-  LocalFree(Args);
-  return Result;
+  qm::ProgramArgs Args(0, nullptr);
+  if (Args.Count() < 2) return {};
+  return std::vector<std::string>(Args.Values() + 1, Args.Values() + Args.Count());
 }
 
 // A program without a console answers help and version in a box.
-int Answer(const std::string& Text, UINT Icon) {
-  MessageBoxW(nullptr, Wide(Text).c_str(), ApplicationTitle().c_str(), MB_OK | Icon);
-  return Icon == MB_ICONERROR ? 2 : 0;
+int Answer(const std::string& Text, bool IsError) {
+  ShowAnswerBox(Text, IsError);
+  return IsError ? 2 : 0;
 }
 
 }  // namespace
@@ -37,10 +37,12 @@ int Answer(const std::string& Text, UINT Icon) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int CmdShow) {
   using TAction = qm::TWindowArgs::TAction;
   const qm::TWindowArgs Args = qm::ParseWindowArgs(ArgsAfterName());
-  if (Args.Action == TAction::Help) return Answer(qm::WindowHelpText(), MB_ICONINFORMATION);
+  if (Args.Action == TAction::Help) return Answer(qm::WindowHelpText(), false);
   if (Args.Action == TAction::Version)
-    return Answer(qm::WindowVersionText(qm::kProgramVersion), MB_ICONINFORMATION);
-  if (Args.Action == TAction::Error) return Answer(Args.ErrorText, MB_ICONERROR);
+    return Answer(qm::WindowVersionText(qm::kProgramVersion), false);
+  if (Args.Action == TAction::Error) return Answer(Args.ErrorText, true);
+  if (Args.Action == TAction::RegisterExplorer || Args.Action == TAction::UnregisterExplorer)
+    return RunExplorerCommand(Args.Action == TAction::RegisterExplorer);
 
   // The shell's folder view (Show in folder) needs COM on this thread.
   const HRESULT Com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

@@ -51,6 +51,19 @@ TEST(WindowArgs, ParsesPathsHelpVersionAndPassesTheToolkitsOptionsOver) {
        "two directories or saved scans at most"},
       {"EmptyPath", {""}, TAction::Error, "", "", "the path is empty"},
       {"EmptyOlderPath", {"", "b"}, TAction::Error, "", "", "the path is empty"},
+      // Explorer's menu is Windows' (tests/win32 has its cases there).
+      {"RegisterIsForWindows",
+       {"--register-explorer"},
+       TAction::Error,
+       "",
+       "",
+       "'--register-explorer' is for Windows only"},
+      {"UnregisterIsForWindows",
+       {"--unregister-explorer"},
+       TAction::Error,
+       "",
+       "",
+       "'--unregister-explorer' is for Windows only"},
   };
   for (const TArgsCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -71,6 +84,7 @@ TEST(WindowArgs, HelpNamesBothKindsOfPathAndVersionIsOneLine) {
   EXPECT_TRUE(Help.starts_with("Usage: quarrymap2 [DIRECTORY | SCAN-FILE]\n"));
   for (const char* Part : {"--help", "--version", ".json.zst", "quarrymap2-scan"})
     EXPECT_NE(Help.find(Part), std::string::npos) << Part;
+  EXPECT_EQ(Help.find("explorer"), std::string::npos);
   EXPECT_EQ(WindowVersionText("2.1.0"), "quarrymap2 2.1.0\n");
 }
 

@@ -100,6 +100,18 @@ TEST(WinScanCommand, PrintsSummaryAndLargestEntries) {
   EXPECT_EQ(R.Out.substr(R.Out.size() - Listing.size()), Listing) << R.Out;
 }
 
+// Explorer quotes a drive with its backslash ("C:\"), which the system's splitting of the
+// command line reads as an escaped quote: the path still names the directory.
+TEST(WinScanCommand, ReadsAQuotedPathThatEndsWithABackslash) {
+  WinTempTree T;
+  T.File("f", 10);
+  ASSERT_TRUE(T.Root().ends_with('\\'));
+  const RunResult R = RunScan("\"" + T.Root() + "\"");
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  EXPECT_EQ(R.Err, "");
+  EXPECT_NE(R.Out.find("\t" + T.Root() + "f\r\n"), std::string::npos) << R.Out;
+}
+
 // The window's text, then the path as given with the system's reason; a lone backslash has no
 // reason of its own.
 TEST(WinScanCommand, RefusesWhatIsNotADirectory) {

@@ -22,6 +22,9 @@ inline constexpr bool kHasLargePages = true;
 // WAYLAND_DISPLAY): without it the window cannot open.
 inline constexpr bool kDisplayFromEnvironment = true;
 
+// No Explorer menu to register with: the file managers' actions come with the installed package.
+inline constexpr bool kHasExplorerMenu = false;
+
 // ':' is an ordinary character; only '/' separates.
 inline bool EndsWithPathDelim(std::string_view Path) {
   return !Path.empty() && Path.back() == kPathDelim;

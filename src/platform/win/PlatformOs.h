@@ -19,6 +19,10 @@ inline constexpr bool kNamesAreRawBytes = false;
 // Every session has its desktop; nothing in the environment names it.
 inline constexpr bool kDisplayFromEnvironment = false;
 
+// Explorer's menu of folders and drives takes verbs from the registry (the window's
+// --register-explorer).
+inline constexpr bool kHasExplorerMenu = true;
+
 // Large pages need a privilege the user seldom has; none are asked for.
 inline constexpr bool kHasLargePages = false;
 

@@ -219,7 +219,13 @@ ProgramArgs::ProgramArgs(int Argc, char** Argv) {
   int Count = 0;
   LPWSTR* Wide = CommandLineToArgvW(GetCommandLineW(), &Count);
   if (Wide != nullptr) {
-    for (int I = 0; I < Count; ++I) text_.push_back(win::Utf8FromWide(Wide[I]));
+    for (int I = 0; I < Count; ++I) {
+      text_.push_back(win::Utf8FromWide(Wide[I]));
+      // A quoted path that ends with a backslash ("C:\", as Explorer passes a drive) arrives
+      // with its closing quote read as an escaped one: C:". No Windows name holds a quote, so
+      // a final one is the backslash it was.
+      if (I > 0 && text_.back().ends_with('"')) text_.back().back() = '\\';
+    }
     LocalFree(Wide);
   } else {
     text_.assign(Argv, Argv + Argc);
