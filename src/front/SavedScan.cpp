@@ -21,14 +21,14 @@ void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
                 static_cast<int64_t>(std::time(nullptr)));
 }
 
-std::string LocalTimeText(int64_t Timestamp) {
+std::string LocalTimeText(int64_t Timestamp, const char* Format) {
   const auto Time = static_cast<std::time_t>(Timestamp);
   if (static_cast<int64_t>(Time) != Timestamp) return {};
   // The window's thread is the only caller; localtime's shared buffer is not contended.
   const std::tm* Local = std::localtime(&Time);
   if (Local == nullptr) return {};
   char Text[64] = {};
-  if (std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S", Local) == 0) return {};
+  if (std::strftime(Text, sizeof Text, Format, Local) == 0) return {};
   return Text;
 }
 
