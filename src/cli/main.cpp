@@ -250,11 +250,11 @@ bool Export(const std::string& Name, const qm::TScanResult& Result, int64_t Now)
 // Saves the scan into its directory's history and says where on standard error, so that
 // standard output stays the report (or the export) that it is without --history; returns false
 // after telling why it failed.
-bool SaveHistory(const qm::TScanResult& Result, int64_t Now) {
+bool SaveHistory(const qm::TScanResult& Result, int64_t Now, const PathShower& ErrShown) {
   try {
     const std::string File =
         qm::SaveToHistory(qm::HistoryRoot(), Result, Now, kProgram, qm::kProgramVersion);
-    std::cerr << "Saved to history: " << qm::EscapeForTerminal(File) << '\n';
+    std::cerr << "Saved to history: " << ErrShown(File) << '\n';
   } catch (const std::exception& E) {
     std::cerr << kProgram << ": " << qm::EscapeForTerminal(E.what()) << '\n';
     return false;
@@ -410,7 +410,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
   if (Opt.ExportFile && !Export(*Opt.ExportFile, Result, Now)) return 1;
   const int Printed = Report ? PrintReport(Opt, Result, Shown) : 0;
-  if (Opt.History && !SaveHistory(Result, Now)) return 1;
+  if (Opt.History && !SaveHistory(Result, Now, PathShower(ErrTerminal))) return 1;
   return Printed != 0 ? Printed : Finish();
 }
 
