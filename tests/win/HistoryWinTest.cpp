@@ -63,10 +63,20 @@ TEST_F(HistoryWin, ScansAreSavedReadBackListedAndThinned) {
       qm::HistoryFileName(kNow - 302 * kDay, 1, 1, qm::TScanFileCompression::None);
   State.File(Folder().substr(State.Root().size()) + Empty, 0);
 
+  // To a file, older than the week's newest scan: Wine lists it as the file it leads to, and the
+  // thinning that would drop it finds it a link and leaves it.
+  const std::string FileLink =
+      qm::HistoryFileName(kNow - 10 * kDay - 3600, 1, 1, qm::TScanFileCompression::None);
+  ASSERT_TRUE(MakeLink(Elsewhere.Root() + "precious", Folder() + FileLink, false));
+
   const std::string Last = Save(kNow);
   std::vector<std::string> Listed;
-  for (const qm::THistoryScan& S : qm::ListHistory(Root, Scanned.Root()))
-    Listed.push_back(S.FileName.substr(Folder().size()) + (S.Error.empty() ? "" : " ! " + S.Error));
+  for (const qm::THistoryScan& S : qm::ListHistory(Root, Scanned.Root())) {
+    const std::string Name = S.FileName.substr(Folder().size());
+    if (Name != FileLink) Listed.push_back(Name + (S.Error.empty() ? "" : " ! " + S.Error));
+  }
+  EXPECT_NE(GetFileAttributesW(WinTempTree::W(Folder() + FileLink).c_str()),
+            INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(Listed, (std::vector<std::string>{
                         Empty + " ! an empty file",
                         Dir + " ! a folder, not a saved scan",

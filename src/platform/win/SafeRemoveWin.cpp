@@ -774,8 +774,8 @@ int32_t FolderHandle::Open(const std::string& Parent, const std::string& Name, b
   if (const int32_t Error = LookUp(AboveH.Get(), Wide, E); Error != 0) return Error;
   if (E.IsLink() || !E.IsDir()) return ERROR_DIRECTORY;
   UniqueHandle Folder;
-  if (const int32_t Error = OpenListed(AboveH.Get(), E, FILE_LIST_DIRECTORY | DELETE, kShareAll,
-                                       AboveFacts.Volume, Folder);
+  if (const int32_t Error =
+          OpenListed(AboveH.Get(), E, FILE_LIST_DIRECTORY, kShareAll, AboveFacts.Volume, Folder);
       Error != 0)
     return Error;
   if (Handle_ != -1) CloseHandle(AsHandle(Handle_));
@@ -809,8 +809,9 @@ int32_t FolderHandle::RemoveFile(const std::string& Name) const {
   if (const int32_t Error = LookUp(Dir, Wide, E); Error != 0) return Error;
   if (E.IsLink() || E.IsDir()) return kNotRegularFileCode;
   UniqueHandle H;
+  // A link that the listing showed as a file (Wine's links to files) is left as a link.
   if (const int32_t Error = OpenListed(Dir, E, DELETE, kShareAll, Facts.Volume, H); Error != 0)
-    return Error;
+    return Error == kLinkNotOpenable ? kNotRegularFileCode : Error;
   if (const int32_t Error = DeleteByHandle(Dir, E, H.Get(), Facts.Volume); Error != 0) return Error;
   H.Reset();
   return LeftBehind(Dir, Wide);
