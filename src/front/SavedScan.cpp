@@ -7,6 +7,7 @@
 #include "Platform.h"
 #include "ProgramNames.h"
 #include "ScanCommand.h"  // ResultCountsText
+#include "ScanHistory.h"
 #include "ScanReport.h"
 
 namespace qm {
@@ -19,6 +20,11 @@ TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved) {
 void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
   WriteScanFile(FileName, Result, kWindowProgram, kProgramVersion,
                 static_cast<int64_t>(std::time(nullptr)));
+}
+
+std::string SaveWindowScanToHistory(const TScanResult& Result) {
+  return SaveToHistory(HistoryRoot(), Result, static_cast<int64_t>(std::time(nullptr)),
+                       kWindowProgram, kProgramVersion);
 }
 
 std::string LocalTimeText(int64_t Timestamp, const char* Format) {
