@@ -82,10 +82,13 @@ void THistoryChart::Layout() {
   const double Top = static_cast<double>(Step) * static_cast<double>(Steps);
   const int32_t Bottom = Plot_.Bottom - 1;
   const double Tall = Bottom - Plot_.Top;
-  for (int64_t K = 0; K <= Steps; ++K)
+  for (int64_t K = 0; K <= Steps; ++K) {
+    // The top step may pass the largest value, where sizes stop (engine/WrapMath.h).
+    const int64_t Size = K > 0 && Step > INT64_MAX / K ? INT64_MAX : Step * K;
     SizeTicks_.push_back(
         TChartTick{Bottom - Round(Tall * static_cast<double>(K) / static_cast<double>(Steps)),
-                   SizeToStr(Step * K)});
+                   SizeToStr(Size)});
+  }
 
   const int32_t Left = Plot_.Left + Inset;
   const int32_t Right = Plot_.Right - 1 - Inset;

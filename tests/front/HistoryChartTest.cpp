@@ -88,6 +88,13 @@ TEST(HistoryChartTest, PointsStandByTimeAndSizeInsideThePlot) {
   EXPECT_EQ(Times.back().Text, LocalTimeText(kT0 + 4 * kDay, "%Y-%m-%d"));
 }
 
+TEST(HistoryChartTest, TheLargestSizeTopsTheAxisWithoutWrapping) {
+  const THistoryChart Chart("/d", {Scan(kT0, 1), Scan(kT0 + kDay, INT64_MAX)}, 400, 300);
+  ASSERT_FALSE(Chart.SizeTicks().empty());
+  EXPECT_EQ(Chart.SizeTicks().back().Text, SizeToStr(INT64_MAX));
+  EXPECT_EQ(Chart.Points()[1].Y, Chart.PlotArea().Top) << "four steps of 2^61";
+}
+
 TEST(HistoryChartTest, ShortSpansSingleScansAndTinySurfaces) {
   // Within a day the labels carry the time of day.
   const THistoryChart Hours("/d", {Scan(kT0, 10), Scan(kT0 + 3600, 20)}, 400, 300);
