@@ -1,6 +1,6 @@
 # Installation: the two programs, and on Linux and the BSDs what a desktop needs to show the
 # window in its menu (entry, icons, AppStream metadata) and on a folder's menu in Dolphin and
-# Nemo, plus the command's manual page.
+# Nemo, plus the command's manual page and, on Linux, the systemd user timer of the history.
 include(GNUInstallDirs)
 
 set(QM_APPSTREAM_ID "io.github.quarrymap2.quarrymap2" CACHE STRING
@@ -34,6 +34,19 @@ endif()
 set(QM_DATA ${PROJECT_SOURCE_DIR}/data)
 configure_file(${QM_DATA}/man/quarrymap2-scan.1.in ${PROJECT_BINARY_DIR}/quarrymap2-scan.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quarrymap2-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # The systemd user timer that keeps a directory's history, installed but enabled by no one.
+  # Its service runs the installed scanner by its full path, which is known only when installing
+  # (cmake --install --prefix moves it), so the file is made then.
+  install(CODE "
+    set(QM_SCAN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarrymap2-scan\")
+    configure_file(\"${QM_DATA}/systemd/quarrymap2-history@.service.in\"
+      \"${PROJECT_BINARY_DIR}/systemd/quarrymap2-history@.service\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\" TYPE FILE FILES
+      \"${PROJECT_BINARY_DIR}/systemd/quarrymap2-history@.service\"
+      \"${QM_DATA}/systemd/quarrymap2-history@.timer\")")
+endif()
 
 if(TARGET quarrymap2)
   install(FILES ${QM_DATA}/desktop/quarrymap2.desktop

@@ -4,7 +4,7 @@ set -euo pipefail
 QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QM_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev zlib1g-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fontconfig clang libclang-rt-dev
-  dpkg-dev desktop-file-utils appstream groff-base dbus-daemon xdg-utils
+  dpkg-dev desktop-file-utils appstream groff-base dbus-daemon xdg-utils systemd
   parallel ncdu gdu)
 # The Windows leg (scripts/test-windows): mingw-w64 cross compilers, zlib built for them,
 # GoogleTest's sources, Wine, an X server for the window's tests, and wixl and msiinfo for the

@@ -26,6 +26,7 @@
 #include "ScanCommand.h"
 #include "ScanCompare.h"
 #include "ScanFile.h"
+#include "ScanHistory.h"
 #include "ScanPath.h"
 #include "ScanReport.h"
 #include "SpinText.h"
@@ -42,10 +43,19 @@ constexpr int64_t kMinLimit = qm::kSpinMinValue;
 constexpr int64_t kMaxLimit = qm::kSpinMaxValue;
 const std::string kLimitRange = std::to_string(kMinLimit) + " to " + std::to_string(kMaxLimit);
 
+// Where the history is kept, as the help names it.
+std::string HistoryPlace() {
+  try {
+    return qm::HistoryRoot();
+  } catch (const EQmError&) {
+    return "none here";
+  }
+}
+
 // The help: the usage forms, then the options.
 std::string UsageText() {
   std::string Text;
-  for (const char* Form : {" [--list N] [--duplicates] [--export FILE] PATH\n",
+  for (const char* Form : {" [--list N] [--duplicates] [--export FILE] [--history] PATH\n",
                            " [--list N] [--duplicates] [--export FILE] --import FILE\n",
                            " [--list N] --compare OLD NEW\n"})
     Text += (Text.empty() ? "Usage: " : "       ") + kProgram + Form;
@@ -63,6 +73,13 @@ std::string UsageText() {
          "                 (browse it with ncdu -f FILE); - writes it to standard output\n"
          "                 instead of the summary and the list; a name ending in .gz or .zst\n"
          "                 is compressed with gzip or zstd\n"
+         "  --history      also save the scan, compressed, into the history of PATH in the\n"
+         "                 user's state folder (" +
+         HistoryPlace() +
+         "),\n"
+         "                 as the window's History page shows it, and thin out old scans there\n"
+         "                 (all of the last week, one a week for 13 weeks, one a month after);\n"
+         "                 the file saved is named on standard error\n"
          "  --import FILE  print the same from a saved scan instead of scanning: an export of\n"
          "                 this program, ncdu or gdu, plain or compressed with gzip or zstd\n"
          "  --compare OLD NEW\n"
@@ -78,6 +95,7 @@ struct Options {
   int64_t Limit = kDefaultLimit;
   bool DuplicatesOnly = false;
   std::optional<std::string> ExportFile;
+  bool History = false;
   std::optional<std::string> ImportFile;
   std::optional<std::pair<std::string, std::string>> Compare;
   std::string Path;
@@ -121,6 +139,8 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
       return 0;
     } else if (!OptionsEnded && Arg == "--duplicates") {
       Opt.DuplicatesOnly = true;
+    } else if (!OptionsEnded && Arg == "--history") {
+      Opt.History = true;
     } else if (!OptionsEnded && (Arg == "--list" || Arg.starts_with("--list="))) {
       std::string_view Value;
       if (Arg == "--list") {
@@ -153,12 +173,13 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
     }
   }
   if (Opt.Compare) {
-    if (HavePath || Opt.ImportFile || Opt.ExportFile || Opt.DuplicatesOnly)
-      return UsageError("--compare takes no PATH, --import, --export or --duplicates");
+    if (HavePath || Opt.ImportFile || Opt.ExportFile || Opt.DuplicatesOnly || Opt.History)
+      return UsageError("--compare takes no PATH, --import, --export, --duplicates or --history");
     return -1;
   }
   if (Opt.ImportFile) {
     if (HavePath) return UsageError("--import takes the place of PATH");
+    if (Opt.History) return UsageError("--history saves a scan of PATH, not an import");
     return -1;
   }
   if (!HavePath) return UsageError("missing PATH");
@@ -213,8 +234,7 @@ bool CheckExport(const std::string& Name) {
 
 // Writes the export, compressed by its name, replacing the file only once it is complete; returns
 // false after telling why it failed.
-bool Export(const std::string& Name, const qm::TScanResult& Result) {
-  const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+bool Export(const std::string& Name, const qm::TScanResult& Result, int64_t Now) {
   if (Name == "-") {
     qm::WriteScanFile(std::cout, Result, kProgram, qm::kProgramVersion, Now);
     return true;  // standard output's failures are reported by Finish
@@ -223,6 +243,21 @@ bool Export(const std::string& Name, const qm::TScanResult& Result) {
     qm::WriteScanFile(Name, Result, kProgram, qm::kProgramVersion, Now);
   } catch (const qm::EScanFileError& E) {
     return CannotWrite(E);
+  }
+  return true;
+}
+
+// Saves the scan into its directory's history and says where on standard error, so that
+// standard output stays the report (or the export) that it is without --history; returns false
+// after telling why it failed.
+bool SaveHistory(const qm::TScanResult& Result, int64_t Now, const PathShower& ErrShown) {
+  try {
+    const std::string File =
+        qm::SaveToHistory(qm::HistoryRoot(), Result, Now, kProgram, qm::kProgramVersion);
+    std::cerr << "Saved to history: " << ErrShown(File) << '\n';
+  } catch (const std::exception& E) {
+    std::cerr << kProgram << ": " << qm::EscapeForTerminal(E.what()) << '\n';
+    return false;
   }
   return true;
 }
@@ -358,7 +393,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
       TFsInfoRec Info;
       GetFsInfo(Path, Info);
       if (Report) std::cout << qm::ToUnixLines(qm::FsSummaryText(Info));
-      Result = Scan(Path, Info, Opt.ExportFile.has_value(), ErrTerminal);
+      Result = Scan(Path, Info, Opt.ExportFile.has_value() || Opt.History, ErrTerminal);
     }
   } catch (const std::exception& E) {
     std::cout.flush();
@@ -367,9 +402,11 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
     return 1;
   }
 
-  if (Opt.ExportFile && !Export(*Opt.ExportFile, Result)) return 1;
-  if (!Report) return Finish();
-  return PrintReport(Opt, Result, Shown);
+  const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+  if (Opt.ExportFile && !Export(*Opt.ExportFile, Result, Now)) return 1;
+  const int Printed = Report ? PrintReport(Opt, Result, Shown) : 0;
+  if (Opt.History && !SaveHistory(Result, Now, PathShower(ErrTerminal))) return 1;
+  return Printed != 0 ? Printed : Finish();
 }
 
 }  // namespace

@@ -266,6 +266,26 @@ std::unique_ptr<TByteSource> OpenDecoded(TReadSome ReadSome) {
   return Open(std::make_unique<TRawInput>(std::move(ReadSome)));
 }
 
+bool CompressionBuiltIn(TScanFileCompression Compression) {
+  switch (Compression) {
+    case TScanFileCompression::None:
+      return true;
+    case TScanFileCompression::Gzip:
+#ifdef QM_HAVE_ZLIB
+      return true;
+#else
+      return false;
+#endif
+    case TScanFileCompression::Zstd:
+#ifdef QM_HAVE_ZSTD
+      return true;
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
 std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression Compression) {
   switch (Compression) {
     case TScanFileCompression::None:

@@ -43,6 +43,9 @@ class TByteSink {
   virtual void Finish() = 0;
 };
 
+// Whether this build writes and reads Compression (the Windows build has no zstd).
+bool CompressionBuiltIn(TScanFileCompression Compression);
+
 // Throws EScanFileError of kind Bytes when the compression is not built in.
 std::unique_ptr<TByteSink> OpenEncoded(std::ostream& Out, TScanFileCompression Compression);
 

@@ -7,6 +7,7 @@
 #include "Platform.h"
 #include "ProgramNames.h"
 #include "ScanCommand.h"  // ResultCountsText
+#include "ScanHistory.h"
 #include "ScanReport.h"
 
 namespace qm {
@@ -21,14 +22,19 @@ void SaveWindowScan(const std::string& FileName, const TScanResult& Result) {
                 static_cast<int64_t>(std::time(nullptr)));
 }
 
-std::string LocalTimeText(int64_t Timestamp) {
+std::string SaveWindowScanToHistory(const TScanResult& Result) {
+  return SaveToHistory(HistoryRoot(), Result, static_cast<int64_t>(std::time(nullptr)),
+                       kWindowProgram, kProgramVersion);
+}
+
+std::string LocalTimeText(int64_t Timestamp, const char* Format) {
   const auto Time = static_cast<std::time_t>(Timestamp);
   if (static_cast<int64_t>(Time) != Timestamp) return {};
   // The window's thread is the only caller; localtime's shared buffer is not contended.
   const std::tm* Local = std::localtime(&Time);
   if (Local == nullptr) return {};
   char Text[64] = {};
-  if (std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S", Local) == 0) return {};
+  if (std::strftime(Text, sizeof Text, Format, Local) == 0) return {};
   return Text;
 }
 

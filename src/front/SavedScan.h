@@ -37,9 +37,15 @@ TScanOrigin OriginOf(std::string FileName, const TSavedScan& Saved);
 // ending; throws EScanFileError, and a failed save leaves the file that was there.
 void SaveWindowScan(const std::string& FileName, const TScanResult& Result);
 
-// Seconds since 1970 as local time, "2026-12-17 13:05:09"; empty when the system cannot
-// express the moment.
-std::string LocalTimeText(int64_t Timestamp);
+// Saves Result made now into its directory's history (engine/ScanHistory.h, the user's own
+// HistoryRoot), with the window program as its maker; returns the file. Throws EQmError (or
+// EScanFileError) that names the folder or file and why.
+std::string SaveWindowScanToHistory(const TScanResult& Result);
+
+// Seconds since 1970 as local time, "2026-12-17 13:05:09" (or in Format, strftime's); empty when
+// the system cannot express the moment.
+inline constexpr const char* kLocalTimeFormat = "%Y-%m-%d %H:%M:%S";
+std::string LocalTimeText(int64_t Timestamp, const char* Format = kLocalTimeFormat);
 
 // The summary of a saved scan (CR LF breaks, as the scan's): "Saved scan: FILE", "Made by: PROG
 // VERSION" and "Made on: DATE" where the file names them, the volume lines where it has them,

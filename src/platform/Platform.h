@@ -247,6 +247,46 @@ void ReplaceFileWith(const std::string& Path, const std::function<void(std::ostr
 // cannot be written to), found without creating anything; empty when nothing is seen in the way.
 std::string ReplaceFileProblem(const std::string& Path);
 
+// The user's folder for what programs keep between runs (such as a history), ending with the
+// separator: on Linux $XDG_STATE_HOME when it is an absolute path (a relative one is ignored, as
+// the XDG base directory rules say), else ~/.local/state; on Windows the local application data
+// folder. Empty when the system names none.
+std::string UserStateDirectory();
+
+// What a folder holds under one name, as the name itself is (a link is not followed).
+enum class TFolderItemKind { File, Folder, Link, Other };
+
+struct TFolderItem {
+  std::string Name;
+  TFolderItemKind Kind = TFolderItemKind::Other;
+  int64_t Size = 0;  // a file's length in bytes; 0 for anything else
+};
+
+// A folder held open, reached without following a link at its own name, whose files are listed
+// and removed relative to the open folder: a name swapped for a link or a folder meanwhile is
+// never followed nor removed with what it holds.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+  // Opens the folder Name (one name, no separator) inside the folder Parent. Parent is reached
+  // as given (a link on its way followed: it is the user's own choice of place); Name never is:
+  // a link there is refused. With Create, the folders of Parent that are missing and Name are
+  // made first, readable by the user only. 0, or the system's error code.
+  int32_t Open(const std::string& Parent, const std::string& Name, bool Create);
+  // The folder's names (not "." and ".."), in no particular order. 0, or the system's code.
+  int32_t List(std::vector<TFolderItem>& Out) const;
+  // Removes Name from the folder when it is a regular file; anything else there (a link, a
+  // folder, a pipe) stays and the answer is kNotRegularFileCode. 0, or the system's code.
+  int32_t RemoveFile(const std::string& Name) const;
+
+ private:
+  intptr_t Handle_ = -1;
+};
+
 // The program's arguments as the engine spells paths, kept by the object: on Windows the
 // command line's own UTF-16 text as UTF-8 (the char** a program is started with is in the ANSI
 // code page, which cannot spell every name), elsewhere Argv as it is. On Windows a console that

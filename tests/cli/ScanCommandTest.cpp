@@ -24,7 +24,11 @@
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"
+#include "ScanFile.h"
+#include "ScanHelpers.h"
+#include "ScanHistory.h"
 #include "ScanReport.h"
+#include "ScopedEnv.h"
 #include "TempTree.h"
 
 extern char** environ;
@@ -312,7 +316,8 @@ TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
   const RunResult Help = Run({"--help"});
   EXPECT_EQ(Help.Exit, 0);
   EXPECT_EQ(
-      Help.Out.rfind("Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] PATH\n", 0),
+      Help.Out.rfind(
+          "Usage: quarrymap2-scan [--list N] [--duplicates] [--export FILE] [--history] PATH\n", 0),
       0u);
   const std::vector<std::vector<std::string>> Bad = {
       {},
@@ -393,6 +398,48 @@ TEST_F(ScanCommand, WriteFailuresEndWithAnError) {
   posix_spawn_file_actions_destroy(&Actions);
   close(Fds[1]);
   EXPECT_EQ(Broken.Exit, 1);
+}
+
+// --history saves the scan the report shows into the directory's history, exactly as an export
+// would, says where on standard error and leaves standard output as it is without it.
+TEST_F(ScanCommand, HistorySavesTheScanIntoTheStateFolderAndSaysWhere) {
+  MakeFile("d/f\x01\xff", 3 * Cluster - 1);
+  MakeFile("g", 10);
+  const ScopedEnv State("XDG_STATE_HOME", Scratch + "/state");
+  const std::string Root = Scratch + "/state/quarrymap2/history/";
+  const std::string Export = Scratch + "/scan.json";
+  const RunResult Saved = Run({"--history", "--export", Export, Tree});
+  ASSERT_EQ(Saved.Exit, 0) << Saved.Err;
+  const std::vector<THistoryScan> Scans = ListHistory(Root, Tree);
+  ASSERT_EQ(Scans.size(), 1u);
+  EXPECT_EQ(Scans[0].Error, "");
+  EXPECT_EQ(Saved.Err, "Saved to history: " + Scans[0].FileName + "\n");
+  EXPECT_EQ(ListLines(Saved.Out), ListLines(Run({Tree}).Out));
+  const TSavedScan FromHistory = ReadScanFile(Scans[0].FileName);
+  ExpectSameResult(FromHistory.Result, ReadScanFile(Export).Result);
+  EXPECT_EQ(Scans[0].TotalSize, FromHistory.Result.Entries.back().Size);
+  EXPECT_EQ(FromHistory.ProgName, "quarrymap2-scan");
+
+  // Standard output holds the export alone; a second scan in the same second has its own file.
+  const RunResult ToStdout = Run({"--history", "--export=-", Tree + "/"});
+  ASSERT_EQ(ToStdout.Exit, 0) << ToStdout.Err;
+  EXPECT_EQ(JsonReader(ToStdout.Out).ReadDocument().A.size(), 4u);
+  ASSERT_EQ(ListHistory(Root, Tree).size(), 2u);
+  EXPECT_EQ(ToStdout.Err, "Saved to history: " + ListHistory(Root, Tree)[1].FileName + "\n");
+
+  // A history that cannot be made fails after the report, with the reason.
+  const ScopedEnv Blocked("XDG_STATE_HOME", Export);
+  const RunResult Failed = Run({"--history", Tree});
+  EXPECT_EQ(Failed.Exit, 1);
+  EXPECT_EQ(Failed.Err.rfind("quarrymap2-scan: " + Export + "/quarrymap2/history/", 0), 0u)
+      << Failed.Err;
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--history", "--import", Export},
+        std::vector<std::string>{"--compare", Tree, Tree, "--history"}}) {
+    const RunResult R = Run(Args);
+    EXPECT_EQ(R.Exit, 2) << Args[0];
+    EXPECT_NE(R.Err.find("--history"), std::string::npos) << R.Err;
+  }
 }
 
 TEST_F(ScanCommand, ExportWritesNcduJsonBesideTheReportOrAloneToStandardOutput) {

@@ -12,6 +12,7 @@
 #include "EntryActions.h"
 #include "Platform.h"
 #include "ScanHelpers.h"
+#include "ScanHistory.h"
 #include "ScanReport.h"
 #include "ScopedEnv.h"
 #include "TempTree.h"
@@ -104,6 +105,18 @@ TEST(SavedScan, WindowsSaveNamesTheWindowProgram) {
   const TSavedScan Saved = ReadScanFile(T.Root() + "s.json");
   EXPECT_EQ(Saved.ProgName, "quarrymap2");
   EXPECT_FALSE(Saved.ProgVer.empty());
+
+  // So does its save into the history, in the user's state folder.
+  const ScopedEnv State("XDG_STATE_HOME", T.Root() + "state");
+  const TScanResult Scanned = ScanResultOf(T.Root(), Volume(4096, "ext4"));
+  const std::string File = SaveWindowScanToHistory(Scanned);
+  const std::vector<THistoryScan> History = ListHistory(HistoryRoot(), T.Root());
+  ASSERT_EQ(History.size(), 1u);
+  EXPECT_EQ(History[0].FileName, File);
+  EXPECT_EQ(File.rfind(T.Root() + "state/quarrymap2/history/", 0), 0u) << File;
+  const TSavedScan FromHistory = ReadScanFile(File);
+  EXPECT_EQ(FromHistory.ProgName, "quarrymap2");
+  ExpectSameResult(FromHistory.Result, Scanned);
 }
 
 // The host name is easily copied into any file: the scanned directory must also be the one the

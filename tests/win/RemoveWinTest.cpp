@@ -48,22 +48,6 @@ std::string Contents(const std::string& Path) {
   return Text;
 }
 
-// A symbolic link at Link to Target (a directory when Dir): under Wine a link of the Unix side,
-// which Wine lists as a reparse point; on Windows the system's own.
-bool MakeLink(const std::string& Target, const std::string& Link, bool Dir) {
-  const std::string UnixTarget = WineUnixPath(Target);
-  if (!UnixTarget.empty())
-    return RunUnixScript("ln -s \"$1\" \"$2\"", {UnixTarget, WineUnixPath(Link)});
-  return CreateSymbolicLinkW(W(Link).c_str(), W(Target).c_str(),
-                             (Dir ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
-}
-
-bool IsLink(const std::string& Path) {
-  const DWORD A = GetFileAttributesW(W(Path).c_str());
-  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 TFsInfoRec InfoOf(const std::string& Root) {
   TFsInfoRec Info;
   GetFsInfo(Root, Info);

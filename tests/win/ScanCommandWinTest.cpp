@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DoSearchU.h"
 #include "Platform.h"
+#include "ScanHistory.h"
 #include "WinTempTree.h"
 
 namespace {
@@ -157,6 +159,22 @@ TEST(WinScanCommand, NamesOutsideTheAnsiCodePageAreScannedShownAndSaved) {
   const RunResult Read = RunScan("--import " + Quoted(Saved));
   EXPECT_EQ(Read.Exit, 0u) << Read.Err;
   EXPECT_NE(Read.Out.find("\t" + File + "\r\n"), std::string::npos) << Read.Out;
+}
+
+TEST(WinScanCommand, HistorySavesIntoTheLocalApplicationDataFolder) {
+  WinTempTree T;
+  const std::string Dir = T.Root() + "\xCE\xB1\xCE\xB2\xCE\xB3\\";
+  T.Dir("\xCE\xB1\xCE\xB2\xCE\xB3");
+  T.File("\xCE\xB1\xCE\xB2\xCE\xB3\\f", 10);
+  const std::string Folder = qm::HistoryFolder(qm::HistoryRoot(), Dir);
+  const RunResult R = RunScan("--history " + Quoted(Dir));
+  EXPECT_EQ(R.Exit, 0u) << R.Err;
+  const std::vector<qm::THistoryScan> Scans = qm::ListHistory(qm::HistoryRoot(), Dir);
+  ASSERT_EQ(Scans.size(), 1u);
+  EXPECT_EQ(Scans[0].FileName.substr(0, Folder.size()), Folder);
+  EXPECT_TRUE(Scans[0].FileName.ends_with(".json.gz")) << "no zstd in this build";
+  EXPECT_EQ(R.Err, "Saved to history: " + Scans[0].FileName + "\r\n") << "the path as it is";
+  RemoveTree(Folder);
 }
 
 // This build reads and writes gzip but has no zstd: the message names the one that is missing.

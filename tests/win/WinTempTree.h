@@ -122,6 +122,22 @@ class WinTempTree {
   std::string root_;
 };
 
+// A symbolic link at Link to Target (a directory when Dir): under Wine a link of the Unix side,
+// which Wine lists as a reparse point; on Windows the system's own.
+inline bool MakeLink(const std::string& Target, const std::string& Link, bool Dir) {
+  const std::string UnixTarget = WineUnixPath(Target);
+  if (!UnixTarget.empty())
+    return RunUnixScript("ln -s \"$1\" \"$2\"", {UnixTarget, WineUnixPath(Link)});
+  return CreateSymbolicLinkW(WinTempTree::W(Link).c_str(), WinTempTree::W(Target).c_str(),
+                             (Dir ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) |
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+}
+
+inline bool IsLink(const std::string& Path) {
+  const DWORD A = GetFileAttributesW(WinTempTree::W(Path).c_str());
+  return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // A directory without read permission inside a readable one, made by scripts/test-windows
 // (which also drops root's override): its path, ending with a backslash, or empty.
 inline std::string LockedDir() {

@@ -12,6 +12,10 @@ namespace qm {
 inline constexpr int32_t kNoMoreFiles = -1;
 inline constexpr char kPathDelim = '/';
 
+// The program's own folder inside the user's folders (UserStateDirectory): lower case, as
+// programs name their folders here.
+inline constexpr std::string_view kAppFolderName = "quarrymap2";
+
 // File names are bytes in no fixed encoding: a file URL is built from the bytes themselves.
 inline constexpr bool kNamesAreRawBytes = true;
 

@@ -12,6 +12,10 @@ namespace qm {
 inline constexpr int32_t kNoMoreFiles = 18;
 inline constexpr char kPathDelim = '\\';
 
+// The program's own folder inside the user's folders (UserStateDirectory): capitalised, as
+// programs name their folders here.
+inline constexpr std::string_view kAppFolderName = "Quarrymap2";
+
 // File names are text (UTF-8, converted to the system's UTF-16 at every call): a file URL is
 // built from that text.
 inline constexpr bool kNamesAreRawBytes = false;

@@ -1,4 +1,5 @@
-// Deleting and trashing entries of a scanned tree on Windows, and reaching a directory below it.
+// Deleting and trashing entries of a scanned tree on Windows, reaching a directory below it, and
+// the folder held open whose files are listed and removed by handle (FolderHandle).
 // Every name is opened relative to the handle of the directory that holds it (NtOpenFile with a
 // root directory), reached from the scanned directory the way the scan reaches it. A reparse
 // point (symbolic link, junction, mount point) is never followed: on the way it stops the walk,
@@ -13,6 +14,7 @@
 #include "Win32.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 #include <winternl.h>
 
 #include <string>
@@ -55,6 +57,11 @@ class UniqueHandle {
   UniqueHandle& operator=(const UniqueHandle&) = delete;
 
   HANDLE Get() const { return h_; }
+  HANDLE Release() {
+    HANDLE H = h_;
+    h_ = nullptr;
+    return H;
+  }
   void Reset() {
     if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     h_ = nullptr;
@@ -80,7 +87,8 @@ int32_t LastError() {
 struct Listed {
   std::wstring Name;
   ULONG Attributes = 0;
-  int64_t Id = 0;  // the file's number on its volume; 0 where the file system has none
+  int64_t Id = 0;    // the file's number on its volume; 0 where the file system has none
+  int64_t Size = 0;  // a file's length
 
   bool IsDir() const { return (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
   bool IsLink() const { return (Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
@@ -144,7 +152,8 @@ int32_t ReadListing(HANDLE Dir, std::wstring_view Mask, std::vector<Listed>& Out
       const auto* R = reinterpret_cast<const Record*>(Bytes + Off);
       const std::wstring_view Name(R->FileName, R->FileNameLength / sizeof(wchar_t));
       if (Name != L"." && Name != L"..")
-        Out.push_back(Listed{std::wstring(Name), R->FileAttributes, R->FileId.QuadPart});
+        Out.push_back(Listed{std::wstring(Name), R->FileAttributes, R->FileId.QuadPart,
+                             R->EndOfFile.QuadPart});
       if (R->NextEntryOffset == 0) break;
       Off += R->NextEntryOffset;
     }
@@ -700,6 +709,112 @@ int32_t DirectoryBelowError(const std::string& RootPath, const std::string& DirP
   std::vector<UniqueHandle> Chain;
   size_t Reached = 0;
   return Root.OpenDir(Place, Place.Parts.size(), kShareAll, Chain, Reached);
+}
+
+namespace {
+
+HANDLE AsHandle(intptr_t Handle) {
+  return reinterpret_cast<HANDLE>(Handle);
+}
+
+// Makes the folders of Path that are missing, from the top down (a drive or a share's root is
+// never made). 0, or the code of the first failure that is not "already there".
+int32_t MakeFolders(const std::wstring& Path) {
+  for (size_t End = Path.find_first_of(L"\\/", 0);; End = Path.find_first_of(L"\\/", End + 1)) {
+    const std::wstring Part = Path.substr(0, End);
+    if (!Part.empty() && Part.back() != L':' &&
+        Part.find_first_not_of(L"\\/") != std::wstring::npos &&
+        !CreateDirectoryW(Part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS &&
+        GetLastError() != ERROR_ACCESS_DENIED)  // a share's root or a folder above ours
+      return LastError();
+    if (End == std::wstring::npos) return 0;
+  }
+}
+
+}  // namespace
+
+std::string UserStateDirectory() {
+  wchar_t Path[MAX_PATH] = {};
+  if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr,
+                       SHGFP_TYPE_CURRENT, Path) != S_OK ||
+      Path[0] == L'\0')
+    return {};
+  std::string Text = win::Utf8FromWide(Path);
+  if (Text.back() != '\\') Text += '\\';
+  return Text;
+}
+
+FolderHandle::~FolderHandle() {
+  if (Handle_ != -1) CloseHandle(AsHandle(Handle_));
+}
+
+int32_t FolderHandle::Open(const std::string& Parent, const std::string& Name, bool Create) {
+  const std::wstring Wide = win::WideFromUtf8(Name);
+  if (Wide.empty() || Wide == L"." || Wide == L".." ||
+      Wide.find_first_of(L"\\/:") != std::wstring::npos)
+    return ERROR_INVALID_PARAMETER;
+  const std::wstring Above = win::WideFromUtf8(Parent.empty() ? "." : Parent);
+  if (Create) {
+    if (const int32_t Error = MakeFolders(Above); Error != 0) return Error;
+  }
+  const UniqueHandle AboveH(CreateFileW(Above.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                        kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (AboveH.Get() == INVALID_HANDLE_VALUE) return LastError();
+  HandleFacts AboveFacts;
+  if (const int32_t Error = FactsOf(AboveH.Get(), AboveFacts); Error != 0) return Error;
+  // CreateDirectory never follows a link at the last name: it finds the name taken.
+  if (Create) {
+    std::wstring Made = Above;
+    if (Made.back() != L'\\' && Made.back() != L'/') Made += L'\\';
+    if (!CreateDirectoryW((Made + Wide).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return LastError();
+  }
+  Listed E;
+  if (const int32_t Error = LookUp(AboveH.Get(), Wide, E); Error != 0) return Error;
+  if (E.IsLink() || !E.IsDir()) return ERROR_DIRECTORY;
+  UniqueHandle Folder;
+  if (const int32_t Error =
+          OpenListed(AboveH.Get(), E, FILE_LIST_DIRECTORY, kShareAll, AboveFacts.Volume, Folder);
+      Error != 0)
+    return Error;
+  if (Handle_ != -1) CloseHandle(AsHandle(Handle_));
+  Handle_ = reinterpret_cast<intptr_t>(Folder.Release());
+  return 0;
+}
+
+int32_t FolderHandle::List(std::vector<TFolderItem>& Out) const {
+  if (Handle_ == -1) return ERROR_INVALID_HANDLE;
+  std::vector<Listed> Names;
+  if (const int32_t Error = ReadListing(AsHandle(Handle_), L"", Names); Error != 0) return Error;
+  for (const Listed& L : Names) {
+    const TFolderItemKind Kind = L.IsLink()  ? TFolderItemKind::Link
+                                 : L.IsDir() ? TFolderItemKind::Folder
+                                             : TFolderItemKind::File;
+    Out.push_back(
+        TFolderItem{win::Utf8FromWide(L.Name), Kind, Kind == TFolderItemKind::File ? L.Size : 0});
+  }
+  return 0;
+}
+
+int32_t FolderHandle::RemoveFile(const std::string& Name) const {
+  if (Handle_ == -1) return ERROR_INVALID_HANDLE;
+  const std::wstring Wide = win::WideFromUtf8(Name);
+  if (Wide.empty() || Wide.find_first_of(L"\\/:") != std::wstring::npos)
+    return ERROR_INVALID_PARAMETER;
+  const HANDLE Dir = AsHandle(Handle_);
+  HandleFacts Facts;
+  if (const int32_t Error = FactsOf(Dir, Facts); Error != 0) return Error;
+  Listed E;
+  if (const int32_t Error = LookUp(Dir, Wide, E); Error != 0) return Error;
+  if (E.IsLink() || E.IsDir()) return kNotRegularFileCode;
+  UniqueHandle H;
+  // A link that the listing showed as a file (Wine's links to files) is left as a link.
+  if (const int32_t Error = OpenListed(Dir, E, DELETE, kShareAll, Facts.Volume, H); Error != 0)
+    return Error == kLinkNotOpenable ? kNotRegularFileCode : Error;
+  if (const int32_t Error = DeleteByHandle(Dir, E, H.Get(), Facts.Volume); Error != 0) return Error;
+  H.Reset();
+  return LeftBehind(Dir, Wide);
 }
 
 }  // namespace qm
