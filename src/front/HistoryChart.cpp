@@ -172,6 +172,7 @@ void THistoryChart::MarkUnreadable(size_t Index, std::string Error) {
 }
 
 std::string THistoryChart::TitleText() const {
+  if (Dir_.empty()) return "Scan a directory or open a saved scan to see its history";
   if (Points_.empty()) return "No scans in the history of " + Dir_ + " yet";
   return "Used space of " + Dir_ + " over time";
 }

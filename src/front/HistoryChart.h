@@ -97,7 +97,8 @@ class THistoryChart {
   // and out of the selection, and the chart laid out again.
   void MarkUnreadable(size_t Index, std::string Error);
 
-  // "Used space of DIR over time", or "No scans in the history of DIR yet".
+  // "Used space of DIR over time", or "No scans in the history of DIR yet"; without a directory,
+  // how to get one.
   std::string TitleText() const;
   // What a click does next: "Click two points to compare them", ...
   std::string HintText() const;

@@ -46,4 +46,9 @@ TBounds ListViewBounds(int32_t PageWidth, int32_t PageHeight) {
   return {0, kListPanelHeight, PageWidth, PageHeight - kListPanelHeight};
 }
 
+TBounds HistoryChartBounds(int32_t PageWidth, int32_t PageHeight) {
+  constexpr int32_t kHistoryTextsHeight = 48;
+  return {0, kHistoryTextsHeight, PageWidth, std::max(PageHeight - kHistoryTextsHeight, 0)};
+}
+
 }  // namespace qm

@@ -28,4 +28,7 @@ TBounds SkippedTextBounds(int32_t GroupWidth, int32_t GroupHeight);
 TBounds ListPanelBounds(int32_t PageWidth);
 TBounds ListViewBounds(int32_t PageWidth, int32_t PageHeight);
 
+// On the History page: the title and hint lines along the top, the chart below them.
+TBounds HistoryChartBounds(int32_t PageWidth, int32_t PageHeight);
+
 }  // namespace qm

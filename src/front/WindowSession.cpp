@@ -95,7 +95,17 @@ void TWindowSession::StartScan(const std::string& Typed) {
   // The scanner holds one scan at a time; a second request while a command runs (served from
   // the progress call's event processing) is ignored.
   if (Busy_) return;
-  RunScanCommand(Typed, *SearchedDrive, *ScanView_);
+  if (RunScanCommand(Typed, *SearchedDrive, *ScanView_)) SaveToHistory(Files);
+}
+
+void TWindowSession::SaveToHistory(const TScanResult& Result) {
+  if (Result.Entries.empty() || !View_.ShownSettings().KeepHistory) return;
+  try {
+    const TBusyGuard Guard = MarkBusy();
+    SaveWindowScanToHistory(Result);
+  } catch (const EQmError& E) {
+    View_.ShowError(E.what());
+  }
 }
 
 void TWindowSession::CancelScan() {
@@ -208,7 +218,10 @@ std::optional<TWindowSession::TSide> TWindowSession::LoadSide(const std::string&
   std::optional<TSide> Side;
   if (TargetOfPath(ScanRootPath(Path)) == TPathTarget::Directory) {
     std::optional<TScanResult> Scanned = ScanDirectoryShown(Path, *SearchedDrive, *ScanView_);
-    if (Scanned) Side = TSide{std::move(*Scanned), std::nullopt, std::time(nullptr)};
+    if (Scanned) {
+      SaveToHistory(*Scanned);
+      Side = TSide{std::move(*Scanned), std::nullopt, std::time(nullptr)};
+    }
     return Side;
   }
   std::optional<TSavedScan> Saved = ReadSavedScanShown(Path, *SearchedDrive, *ScanView_);
@@ -231,10 +244,15 @@ void TWindowSession::OpenPair(const std::string& First, const std::string& Secon
   // Both sides are had aside first: one that cannot be read, or a cancel, changes nothing shown.
   // An empty Second stands for the result shown.
   std::optional<TSide> Older, Newer;
+  FailedSide_.clear();
+  const std::string* Loading = &First;
   try {
     Older = LoadSide(First);
+    Loading = &Second;
     if (Older && !Second.empty()) Newer = LoadSide(Second);
   } catch (const EQmError& E) {
+    FailedSide_ = *Loading;
+    FailedError_ = E.what();
     View_.ShowSkippedGroup(ShowsSkippedDirs(Files));  // hidden while a side was had
     View_.ShowError(E.what());
     CloseIfPending();
@@ -297,6 +315,45 @@ void TWindowSession::OpenArguments(const std::string& OlderPath, const std::stri
     OpenFromArgument(Path);
   else
     OpenPair(OlderPath, Path, false);
+}
+
+// ---- History ----
+
+THistoryChart TWindowSession::HistoryChart(int32_t Width, int32_t Height) const {
+  const std::string Dir = Files.Entries.RootPath();
+  std::vector<THistoryScan> Scans;
+  if (!Dir.empty()) {
+    try {
+      Scans = ListHistory(HistoryRoot(), Dir);
+    } catch (const EQmError&) {
+      // No state folder on this system: an empty history, as the page says.
+    }
+  }
+  THistoryChart Chart(Dir, std::move(Scans), Width, Height);
+  for (size_t I = 0; I < Chart.Points().size(); ++I)
+    for (const auto& [File, Error] : UnreadableScans_)
+      if (Chart.Points()[I].Scan.FileName == File) Chart.MarkUnreadable(I, Error);
+  return Chart;
+}
+
+void TWindowSession::HistoryClick(THistoryChart& Chart, int32_t X, int32_t Y) {
+  if (Busy_ || Chart.Click(X, Y) != TChartClick::Compare) return;
+  const auto [Older, Newer] = *Chart.ComparePair();
+  const std::string OlderFile = Chart.Points()[Older].Scan.FileName;
+  const std::string NewerFile = Chart.Points()[Newer].Scan.FileName;
+  // The pair is read as any two saved scans; which of them failed is marked on the chart.
+  OpenPair(OlderFile, NewerFile, false);
+  if (FailedSide_.empty()) return;
+  UnreadableScans_.emplace_back(FailedSide_, FailedError_);
+  Chart.MarkUnreadable(FailedSide_ == OlderFile ? Older : Newer, FailedError_);
+}
+
+std::string TWindowSession::HistoryHintAt(const THistoryChart& Chart, int32_t X, int32_t Y) {
+  const int32_t Index = Chart.PointAt(X, Y);
+  if (Index < 0) return Chart.HintText();
+  std::string Text = Chart.TooltipText(static_cast<size_t>(Index));
+  std::replace(Text.begin(), Text.end(), '\n', ' ');
+  return Text;
 }
 
 // ---- Entry actions ----

@@ -15,6 +15,7 @@
 #include "DoSearchU.h"
 #include "EntryActions.h"
 #include "EntryKeys.h"
+#include "HistoryChart.h"
 #include "ListRows.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
@@ -158,6 +159,17 @@ class TWindowSession {
   // The changes of the diagram's blocks while the changes are shown, else none.
   std::vector<TBlockChange> DiagramChanges(const std::vector<TTreeItem>& Items) const;
 
+  // The History page's chart of the directory shown, for a surface Width x Height: the scans of
+  // its history, those found unreadable marked so; empty without a result.
+  THistoryChart HistoryChart(int32_t Width, int32_t Height) const;
+  // A click on Chart at (X, Y): two points chosen are compared, the newer shown compared with
+  // the older; a scan that cannot be read is marked so on the chart (and stays marked) and
+  // named in the error box.
+  void HistoryClick(THistoryChart& Chart, int32_t X, int32_t Y);
+  // The page's line under its title for the pointer at (X, Y): the time, size and file of the
+  // point there, else what a click does.
+  static std::string HistoryHintAt(const THistoryChart& Chart, int32_t X, int32_t Y);
+
   // The entry menu's items for Path as they are enabled now.
   TEntryMenuState MenuState(const std::string& Path) const;
   // The entry menu's item Command on Path; the changing ones ask first and keep the list's
@@ -202,6 +214,9 @@ class TWindowSession {
   std::optional<TSide> LoadSide(const std::string& Path);
   // Newer (when given; else Files stays) becomes Files, compared with Older, and is shown.
   void ShowCompared(std::optional<TSide>&& Newer, TSide&& Older);
+  // With "Keep a history of scans" on, Result, a scan the window made, is saved into its
+  // directory's history; a failure is named in the error box and changes nothing shown.
+  void SaveToHistory(const TScanResult& Result);
   // The result was replaced by one that is not compared.
   void EndComparison();
   void ShowCaptionOfFiles();
@@ -213,6 +228,11 @@ class TWindowSession {
   std::optional<TScanOrigin> SavedOrigin_;
   std::unique_ptr<TWindowComparison> Comparison_;
   bool ShowChanges_ = true;
+  // The side of the last OpenPair that could not be had (empty for none), and why.
+  std::string FailedSide_;
+  std::string FailedError_;
+  // The history's files that could not be read, with why: the chart keeps them marked.
+  std::vector<std::pair<std::string, std::string>> UnreadableScans_;
   // Remembers a load that stopped at a damaged value, for the next save.
   TSettingsKeeper SettingsKeeper_;
 };

@@ -22,6 +22,7 @@ enum class TControlKind {
   Check,    // a check box
   List,     // the largest-entries list, its columns from kListColumns
   Diagram,  // the diagram
+  Chart,    // the History page's chart
   Colour,   // a colour panel that opens the colour dialog
   Spin,     // a number box with up and down arrows
 };
@@ -65,6 +66,10 @@ inline constexpr TControlRow kControls[] = {
     {"ShowChangesCB", TControlKind::Check, "Panel1", "Show changes", 216, 8, 121, 17},
     {"TreeTS", TControlKind::Page, "PageControl1", "Treeview", -1, -1, 772, 512},
     {"TreeFr", TControlKind::Diagram, "TreeTS", nullptr, 0, 0, 772, 512},
+    {"HistoryTS", TControlKind::Page, "PageControl1", "History", -1, -1, 772, 512},
+    {"HistoryTitleL", TControlKind::Label, "HistoryTS", nullptr, 8, 8, -1, -1},
+    {"HistoryHintL", TControlKind::Label, "HistoryTS", nullptr, 8, 26, -1, -1},
+    {"HistoryFr", TControlKind::Chart, "HistoryTS", nullptr, 0, 48, 772, 464},
     {"SettingsTS", TControlKind::Page, "PageControl1", "Settings", -1, -1, 772, 512},
     {"GroupBox2", TControlKind::Group, "SettingsTS", "Colors in Treeview", 16, 16, 153, 193},
     {"BackgroundBtn", TControlKind::Colour, "GroupBox2", "Background", 16, 24, 121, 25},

@@ -32,6 +32,7 @@
 #include "ErrorBox.h"
 #include "FrontKeys.h"
 #include "HelpTexts.h"
+#include "HistoryFr.h"
 #include "ListFilter.h"
 #include "ListModel.h"
 #include "PageControlStyle.h"
@@ -199,13 +200,14 @@ void TMainF::SetUpControls() {
   TreeSpin->SetValue(qm::kDefaultTreeFiles);
 
   for (QWidget* W : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
-                                                    TabSheet1, TabSheet2, TabSheet3})
+                                                    HistoryTS, TabSheet1, TabSheet2, TabSheet3})
     W->installEventFilter(this);
   DirectoryCB->installEventFilter(this);
   ListView->installEventFilter(this);
   ListView->viewport()->installEventFilter(this);
   BuildEntryMenu();
   BuildCompareMenu();
+  SetUpHistoryPage();
 
   // Nothing else takes the focus first: the page tabs have it when the window opens.
   PageControl1->tabBar()->setFocus();
@@ -390,6 +392,7 @@ void TMainF::KeepListSource(qm::TCompactResult&& Entries) {
 }
 
 void TMainF::FillDiagram() {
+  HistoryFr->Reload();  // the directory shown may be another one
   TreeFr->LoadTree(Session.Files.Entries, TreeSpin->Value());
   if (const qm::TWindowComparison* Comparison = Session.Comparison())
     TreeFr->ShowChanges(Session.DiagramChanges(TreeFr->TreeItems), Comparison->Side());
@@ -506,6 +509,25 @@ void TMainF::BuildEntryMenu() {
             }));
     EntryAct(Row.Command) = Action;
   }
+}
+
+void TMainF::SetUpHistoryPage() {
+  HistoryFr->Load = [this](int32_t Width, int32_t Height) {
+    return Session.HistoryChart(Width, Height);
+  };
+  HistoryFr->Clicked = [this](qm::THistoryChart& Chart, int32_t X, int32_t Y) {
+    Session.RunCommand([&] { Session.HistoryClick(Chart, X, Y); });
+  };
+  HistoryFr->ShowTexts = [this](const std::string& Title, const std::string& Hint) {
+    HistoryTitleL->setText(TextFromBytes(Title));
+    HistoryHintL->setText(TextFromBytes(Hint));
+    HistoryTitleL->adjustSize();
+    HistoryHintL->adjustSize();
+  };
+  // Read when the page is shown: the history may have grown since it was last drawn.
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    if (PageControl1->currentWidget() == HistoryTS) RunGuarded([this] { HistoryFr->Reload(); });
+  });
 }
 
 void TMainF::BuildCompareMenu() {
@@ -713,6 +735,8 @@ void TMainF::ArrangeChildren(QWidget* Parent) {
     Place(ListView, qm::ListViewBounds(S.width(), S.height()));
   } else if (Parent == TreeTS) {
     if (TreeFr) FillParent(TreeFr, S);
+  } else if (Parent == HistoryTS) {
+    Place(HistoryFr, qm::HistoryChartBounds(S.width(), S.height()));
   } else if (Parent == TabSheet1) {
     FillParent(PageControl2, S);
   } else if (Parent == TabSheet2) {

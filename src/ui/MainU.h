@@ -129,6 +129,7 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   std::array<TColorPanel*, 5> ColorPanels() const;
   void BuildEntryMenu();
   void BuildCompareMenu();
+  void SetUpHistoryPage();
   // The member that holds the menu's action for Command.
   QAction*& EntryAct(qm::TEntryCommand Command);
   // The path of the list's current row, or empty.

@@ -20,6 +20,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "HelpTexts.h"
+#include "HistoryChartWnd.h"
 #include "PageLayout.h"
 #include "WindowTable.h"
 
@@ -125,6 +126,9 @@ void TMainWnd::CreateControls() {
     switch (Row.Kind) {
       case qm::TControlKind::Diagram:
         CreateDiagram(Row.Name, Row.Parent);
+        continue;
+      case qm::TControlKind::Chart:
+        CreateHistoryChart(Row.Name, Row.Parent);
         continue;
       case qm::TControlKind::Spin:
         AddSpin(Row.Name, Row.Parent);
@@ -344,6 +348,9 @@ void TMainWnd::Arrange() {
   // Treeview page.
   Place("TreeFr", 0, 0, W, H);
 
+  // History page.
+  Place("HistoryFr", qm::HistoryChartBounds(PageW, PageH));
+
   // Help/About page.
   Place("PageControl2", 0, 0, W, H);
   RECT Help{0, 0, W, H};
@@ -363,7 +370,12 @@ void TMainWnd::PlacePages(std::string_view Tabs, const RECT& Area) {
 void TMainWnd::ShowPage(HWND Pages, int Index) {
   SendMessageW(Pages, TCM_SETCURSEL, static_cast<WPARAM>(Index), 0);
   int Page = 0;
-  for (const qm::TControlRow& Row : qm::kControls)
-    if (Row.Kind == qm::TControlKind::Page && Control(Row.Parent) == Pages)
-      ShowWindow(Control(Row.Name), Page++ == Index ? SW_SHOW : SW_HIDE);
+  for (const qm::TControlRow& Row : qm::kControls) {
+    if (Row.Kind != qm::TControlKind::Page || Control(Row.Parent) != Pages) continue;
+    const bool Shown = Page++ == Index;
+    ShowWindow(Control(Row.Name), Shown ? SW_SHOW : SW_HIDE);
+    // Read when the page is shown: the history may have grown since it was last drawn.
+    if (Shown && std::string_view(Row.Name) == "HistoryTS")
+      RunGuarded(Wnd_, [this] { qm::win32::ReloadHistoryChart(HistoryFr_); });
+  }
 }

@@ -18,6 +18,7 @@
 #include "EntryActions.h"
 #include "FrontKeys.h"
 #include "HelpTexts.h"
+#include "HistoryChartWnd.h"
 #include "ListRows.h"
 #include "PageLayout.h"
 #include "Platform.h"
@@ -181,6 +182,26 @@ void TMainWnd::SaveSettings() {
   Session.SaveSettings();
 }
 
+// ---- The chart on the History page ----
+
+void TMainWnd::CreateHistoryChart(const char* Name, const char* ParentName) {
+  const int Id = kFirstId + static_cast<int>(Names_.size());
+  qm::win32::THistoryHost Host;
+  Host.Load = [this](int32_t Width, int32_t Height) { return Session.HistoryChart(Width, Height); };
+  Host.Clicked = [this](qm::THistoryChart& Chart, int32_t X, int32_t Y) {
+    Session.RunCommand([&] { Session.HistoryClick(Chart, X, Y); });
+  };
+  Host.ShowTexts = [this](const std::string& Title, const std::string& Hint) {
+    SetControlText("HistoryTitleL", Wide(Title));
+    SetControlText("HistoryHintL", Wide(Hint));
+    FitLabel("HistoryTitleL");
+    FitLabel("HistoryHintL");
+  };
+  HistoryFr_ = qm::win32::CreateHistoryChartWindow(Control(ParentName), Id, std::move(Host));
+  Controls_.emplace(Name, HistoryFr_);
+  Names_.emplace_back(Name);
+}
+
 // ---- The diagram on the Treeview page ----
 
 void TMainWnd::CreateDiagram(const char* Name, const char* ParentName) {
@@ -203,6 +224,7 @@ void TMainWnd::ApplyTreeColors() {
 }
 
 void TMainWnd::FillDiagram() {
+  qm::win32::ReloadHistoryChart(HistoryFr_);  // the directory shown may be another one
   qm::win32::SetDiagramResult(TreeFr_, Session.Files.Entries, TreeSpin.Value());
   if (const qm::TWindowComparison* Comparison = Session.Comparison())
     qm::win32::SetDiagramChanges(TreeFr_,

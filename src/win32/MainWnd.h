@@ -179,6 +179,7 @@ class TMainWnd : public qm::TWindowView {
   void LoadSettings();
   void SaveSettings();
   void CreateDiagram(const char* Name, const char* ParentName);
+  void CreateHistoryChart(const char* Name, const char* ParentName);
   void ApplyTreeColors();
   void ListSpinChange(TSpinEdit& Sender);
   void BackgroundBtnClick(int Panel);
@@ -212,6 +213,7 @@ class TMainWnd : public qm::TWindowView {
   size_t ListColumns_ = 0;    // how many columns the list view has
   std::wstring DispText_;     // the text the list view asked for last
   HWND TreeFr_ = nullptr;     // the diagram on the Treeview page
+  HWND HistoryFr_ = nullptr;  // the chart on the History page
   HWND LastFocus_ = nullptr;  // the control that had the focus when the window was left
 };
 

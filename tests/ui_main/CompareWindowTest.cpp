@@ -55,14 +55,6 @@ std::vector<std::string> CommandLineChanges(const std::string& Old, const std::s
 class CompareWindowTest : public FileDialogTest {
  protected:
   // Makes the tree's "top" hold exactly Files.
-  template <size_t N>
-  void Shape(const qm::test::TTreeFile (&Shape)[N]) const {
-    std::filesystem::remove_all(Root() + "top");
-    for (const qm::test::TTreeFile& F : Shape) {
-      std::filesystem::create_directories(std::filesystem::path(Root() + F.Rel).parent_path());
-      MakeFile(F.Rel, F.Length);
-    }
-  }
   QString Top() const { return TreePath() + QStringLiteral("/top"); }
   // Saves the result shown as Name, by Save scan.
   std::string SaveAs(const std::string& Name) {
@@ -135,13 +127,13 @@ class CompareWindowTest : public FileDialogTest {
 };
 
 TEST_F(CompareWindowTest, CompareShowsWhatTheCommandLinePrints) {
-  Shape(qm::test::kTreeBefore);
+  ShapeTop(qm::test::kTreeBefore);
   TMainF& F = Open();
   EXPECT_FALSE(F.CompareBtn->isEnabled()) << "nothing to compare yet";
   EXPECT_FALSE(F.ShowChangesCB->isEnabled());
   TypeAndEnter(Top());
   const std::string Before = SaveAs("before.json.zst");
-  Shape(qm::test::kTreeAfter);
+  ShapeTop(qm::test::kTreeAfter);
   TypeAndEnter(Top());
   const std::string After = SaveAs("after.json");
   const std::vector<std::string> Plain = Rows();
@@ -207,11 +199,11 @@ TEST_F(CompareWindowTest, CompareShowsWhatTheCommandLinePrints) {
 
 // A gone entry's row offers nothing but its path; its keys change nothing on disk.
 TEST_F(CompareWindowTest, AGoneRowIsNeverOfferedForAChange) {
-  Shape(qm::test::kTreeBefore);
+  ShapeTop(qm::test::kTreeBefore);
   TMainF& F = Open();
   TypeAndEnter(Top());
   const std::string Before = SaveAs("before.json");
-  Shape(qm::test::kTreeAfter);
+  ShapeTop(qm::test::kTreeAfter);
   TypeAndEnter(Top());
   CompareVia("CompareScanAct", Before);
   const std::string Gone = Root() + "top/d/gone.bin";
@@ -239,7 +231,7 @@ TEST_F(CompareWindowTest, AGoneRowIsNeverOfferedForAChange) {
 // Two saved scans dropped together: the newer shown, compared with the older, whatever the
 // order they come in; a directory as the older side through Compare...'s other row.
 TEST_F(CompareWindowTest, TwoDroppedScansAndADirectory) {
-  Shape(qm::test::kTreeBefore);
+  ShapeTop(qm::test::kTreeBefore);
   TMainF& F = Open();
   TypeAndEnter(Top());
   const std::string Early = FilePath("early.json");
@@ -247,7 +239,7 @@ TEST_F(CompareWindowTest, TwoDroppedScansAndADirectory) {
   std::filesystem::create_directories(Root() + "copy");
   std::filesystem::copy(Root() + "top", Root() + "copy/top",
                         std::filesystem::copy_options::recursive);
-  Shape(qm::test::kTreeAfter);
+  ShapeTop(qm::test::kTreeAfter);
   TypeAndEnter(Top());
   const std::string Late = FilePath("late.json");
   qm::WriteScanFile(Late, F.Session.Files, "quarrymap2", QM_VERSION, 1800000000);

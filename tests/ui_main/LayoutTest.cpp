@@ -41,7 +41,7 @@ const char* ClassOfKind(qm::TControlKind Kind) {
       {K::Combo, "QComboBox"},     {K::Button, "QPushButton"}, {K::Group, "QGroupBox"},
       {K::Memo, "QPlainTextEdit"}, {K::Gauge, "TGauge"},       {K::Panel, "QFrame"},
       {K::Check, "QCheckBox"},     {K::List, "QTreeView"},     {K::Diagram, "TTreeFr"},
-      {K::Colour, "TColorPanel"},  {K::Spin, "TSpinEdit"},
+      {K::Colour, "TColorPanel"},  {K::Spin, "TSpinEdit"},     {K::Chart, "THistoryFr"},
   };
   for (const auto& [Name, Class] : kClasses)
     if (Name == Kind) return Class;

@@ -64,6 +64,14 @@ void ScanTest::MakeSampleTree() const {
   MakeFile("big.iso", 50'000'000);
 }
 
+void ScanTest::ShapeTop(std::span<const qm::test::TTreeFile> Files) const {
+  std::filesystem::remove_all(Root() + "top");
+  for (const qm::test::TTreeFile& F : Files) {
+    std::filesystem::create_directories(std::filesystem::path(Root() + F.Rel).parent_path());
+    MakeFile(F.Rel, F.Length);
+  }
+}
+
 void ScanTest::TypeAndEnter(const QString& Text, std::function<void()> DuringScan) {
   QLineEdit* edit = Window->DirectoryCB->lineEdit();
   QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(10, edit->height() / 2));

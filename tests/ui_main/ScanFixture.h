@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ComparisonCases.h"
 #include "DoSearchU.h"
 #include "MainWindowFixture.h"
 #include "Platform.h"
@@ -40,6 +42,8 @@ class ScanTest : public MainWindowTest {
   void MakeFile(const std::string& Rel, int64_t Length) const;  // sparse
   // The tree used by most tests: 3 files in 3 directories below the root.
   void MakeSampleTree() const;
+  // Makes the tree's "top" hold exactly Files, one of the states comparisons are tested on.
+  void ShapeTop(std::span<const qm::test::TTreeFile> Files) const;
 
   // Replaces the box's text by Text (keys, as typed) and presses Enter in it. DuringScan, when
   // given, runs from the first round of message processing after Enter: during a scan, that

@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ComparisonCases.h"
 #include "ControlText.h"
 #include "Dialogs.h"
+#include "HistoryChartWnd.h"
 #include "ScanFile.h"
+#include "ScanHistory.h"
 #include "win/WinTempTree.h"
 
 class CompareWinTest : public Win32WindowTest {
@@ -119,4 +122,42 @@ TEST_F(CompareWinTest, CompareShowsWhatTheCommandLinePrintsAndGoneRowsOfferOnlyT
   Scan(Root);
   EXPECT_FALSE(IsWindowEnabled(C("ShowChangesCB")));
   EXPECT_EQ(Rows(), Plain);
+}
+
+// With "Keep a history of scans" ticked, each scan lands in the history; the History page charts
+// them and two clicks compare them.
+TEST_F(CompareWinTest, ScansKeptInTheHistoryAreChartedAndComparedByClicks) {
+  const std::string Root = Shape(qm::test::kTreeBefore);
+  TMainWnd& F = Open();
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
+  Pump();
+  Click(C("KeepHistoryCB"));
+  ASSERT_EQ(Stored("KeepHistory"), std::optional<DWORD>(1));
+  Scan(Root);
+  Shape(qm::test::kTreeAfter);
+  Scan(Root);
+  EXPECT_TRUE(ErrorBoxes.empty());
+  const std::vector<qm::THistoryScan> Kept = qm::ListHistory(qm::HistoryRoot(), Root);
+  ASSERT_EQ(Kept.size(), 2u);
+
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(C("HistoryFr")));
+  const qm::THistoryChart* Chart = qm::win32::HistoryChartOf(C("HistoryFr"));
+  ASSERT_NE(Chart, nullptr);
+  ASSERT_EQ(Chart->Points().size(), 2u);
+  EXPECT_EQ(Text(C("HistoryTitleL")), W("Used space of " + Root + " over time"));
+  for (const size_t Index : {size_t{0}, size_t{1}}) {
+    const qm::THistoryPoint& P = qm::win32::HistoryChartOf(C("HistoryFr"))->Points()[Index];
+    SendMessageW(C("HistoryFr"), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(P.X, P.Y));
+    Pump();
+  }
+  EXPECT_TRUE(ErrorBoxes.empty());
+  ASSERT_NE(F.Session.Comparison(), nullptr);
+  EXPECT_EQ(F.Session.Comparison()->Side().Name, Kept[0].FileName);
+  EXPECT_EQ(Rows(), RowsOf(qm::test::CompareLines(
+                        qm::CompareScans(qm::ReadScanFile(Kept[0].FileName).Result,
+                                         qm::ReadScanFile(Kept[1].FileName).Result),
+                        1000)));
+  std::filesystem::remove_all(W(qm::HistoryFolder(qm::HistoryRoot(), Root)));
 }

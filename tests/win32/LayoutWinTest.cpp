@@ -39,6 +39,7 @@ constexpr TKindClass kKindClasses[] = {
     {K::Check, L"Button", BS_AUTOCHECKBOX},
     {K::List, WC_LISTVIEWW, -1},
     {K::Diagram, L"QuarrymapDiagram", -1},
+    {K::Chart, L"QuarrymapHistory", -1},
     {K::Colour, L"Button", BS_OWNERDRAW},
     {K::Spin, L"Edit", -1},
 };
@@ -189,10 +190,10 @@ TEST_F(Win32WindowTest, TabWalksTheControlsInTheLayoutsOrder) {
     EXPECT_EQ(Focus, C(Next)) << Next;
   }
   // The Settings page: the two spin edits after the page tabs.
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
   FocusOn(C("PageControl1"));
   ASSERT_TRUE(IsWindowVisible(C("SettingsTS")));
-  for (const char* Next : {"ListSpin", "TreeSpin", "PageControl1"}) {
+  for (const char* Next : {"ListSpin", "TreeSpin", "KeepHistoryCB", "PageControl1"}) {
     Key(GetFocus(), VK_TAB);
     EXPECT_EQ(GetFocus(), C(Next)) << Next;
   }
