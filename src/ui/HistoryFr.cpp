@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <vector>
 
 #include "ColorPanel.h"
@@ -74,7 +75,9 @@ void THistoryFr::paintEvent(QPaintEvent* /*Event*/) {
   }
   for (const qm::TChartTick& T : C.TimeTicks()) {
     const QString Text = QString::fromStdString(T.Text);
-    P.drawText(T.Pos - M.horizontalAdvance(Text) / 2, Plot.Bottom + 4 + M.ascent(), Text);
+    // Centred under its tick, but never past the chart's right edge.
+    const int W = M.horizontalAdvance(Text);
+    P.drawText(std::min(T.Pos - W / 2, width() - W - 2), Plot.Bottom + 4 + M.ascent(), Text);
   }
   P.setPen(Color(qm::kChartAxisColor));
   P.drawLine(Plot.Left, Plot.Top, Plot.Left, Plot.Bottom - 1);

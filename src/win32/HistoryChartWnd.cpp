@@ -53,7 +53,7 @@ void Line(HDC Dc, int X1, int Y1, int X2, int Y2) {
 
 // The order and the marks the Qt window's chart paints too: grid and size labels, date labels,
 // axes, the line, then the points over it.
-void PaintChart(HDC Dc, const THistoryChart& C) {
+void PaintChart(HDC Dc, const THistoryChart& C, int Width) {
   const TRect& Plot = C.PlotArea();
   if (Plot.Right <= Plot.Left || Plot.Bottom <= Plot.Top) return;
   SetBkMode(Dc, TRANSPARENT);
@@ -75,10 +75,14 @@ void PaintChart(HDC Dc, const THistoryChart& C) {
     TextOutW(Dc, Plot.Left - 6, T.Pos + M.tmAscent / 2, Text.c_str(),
              static_cast<int>(Text.size()));
   }
-  SetTextAlign(Dc, TA_CENTER | TA_TOP);
+  SetTextAlign(Dc, TA_LEFT | TA_TOP);
   for (const TChartTick& T : C.TimeTicks()) {
     const std::wstring Text = Wide(T.Text);
-    TextOutW(Dc, T.Pos, Plot.Bottom + 4, Text.c_str(), static_cast<int>(Text.size()));
+    // Centred under its tick, but never past the chart's right edge.
+    SIZE Extent{};
+    GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+    const int Left = std::min<int>(T.Pos - Extent.cx / 2, Width - Extent.cx - 2);
+    TextOutW(Dc, Left, Plot.Bottom + 4, Text.c_str(), static_cast<int>(Text.size()));
   }
   SelectObject(Dc, Axis.Object);
   Line(Dc, Plot.Left, Plot.Top, Plot.Left, Plot.Bottom);
@@ -124,7 +128,7 @@ void Paint(HWND Wnd, TChartState& S) {
   FillRect(Dc, &All, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const HGDIOBJ OldFont =
       SelectObject(Dc, S.Font ? static_cast<HGDIOBJ>(S.Font) : GetStockObject(DEFAULT_GUI_FONT));
-  if (S.Chart) PaintChart(Dc, *S.Chart);
+  if (S.Chart) PaintChart(Dc, *S.Chart, Size.cx);
   SelectObject(Dc, OldFont);
   BitBlt(Target, 0, 0, Size.cx, Size.cy, Dc, 0, 0, SRCCOPY);
   SelectObject(Dc, OldBitmap);
