@@ -59,7 +59,7 @@ void THistoryFr::mouseMoveEvent(QMouseEvent* Event) {
 // The order and the marks the Windows window's chart paints too: grid and size labels, date
 // labels, axes, the line, then the points over it.
 void THistoryFr::paintEvent(QPaintEvent* /*Event*/) {
-  if (!Chart_) return;
+  if (!Chart_ || Chart_->Points().empty()) return;  // the title says there is nothing yet
   const qm::THistoryChart& C = *Chart_;
   const TRect& Plot = C.PlotArea();
   if (Plot.Right <= Plot.Left || Plot.Bottom <= Plot.Top) return;

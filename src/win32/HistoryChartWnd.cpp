@@ -128,7 +128,7 @@ void Paint(HWND Wnd, TChartState& S) {
   FillRect(Dc, &All, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const HGDIOBJ OldFont =
       SelectObject(Dc, S.Font ? static_cast<HGDIOBJ>(S.Font) : GetStockObject(DEFAULT_GUI_FONT));
-  if (S.Chart) PaintChart(Dc, *S.Chart, Size.cx);
+  if (S.Chart && !S.Chart->Points().empty()) PaintChart(Dc, *S.Chart, Size.cx);
   SelectObject(Dc, OldFont);
   BitBlt(Target, 0, 0, Size.cx, Size.cy, Dc, 0, 0, SRCCOPY);
   SelectObject(Dc, OldBitmap);
