@@ -47,7 +47,7 @@ void TNameArena::Clear() {
 }
 
 uint32_t TCompactResult::Add(std::string_view Name, bool IsDir, int64_t Size, int64_t DataSize,
-                             uint32_t Parent, uint32_t ScanPos) {
+                             uint32_t Parent, uint32_t ScanPos, uint32_t MTime, uint32_t Owner) {
   if (Recs_.size() >= kNoParent)
     throw EQmError("The result holds more entries than its form can address");
   if (Name.size() >= kDirBit) throw EQmError("A name in the result is too long");
@@ -58,6 +58,8 @@ uint32_t TCompactResult::Add(std::string_view Name, bool IsDir, int64_t Size, in
   Rec.NameBits = static_cast<uint32_t>(Name.size()) | (IsDir ? kDirBit : 0);
   Rec.Parent = Parent;
   Rec.ScanPos = ScanPos;
+  Rec.MTime = MTime;
+  Rec.Owner = Owner;
   Recs_.PushBack(Rec);
   return static_cast<uint32_t>(Recs_.size() - 1);
 }
@@ -233,7 +235,8 @@ bool TCompactResult::operator==(const TCompactResult& Other) const {
     const TCompactRec& A = Recs_[K];
     const TCompactRec& B = Other.Recs_[K];
     if (A.Size != B.Size || A.DataSize != B.DataSize || A.NameBits != B.NameBits ||
-        A.Parent != B.Parent || (HasScanPos_ && A.ScanPos != B.ScanPos) || Name(K) != Other.Name(K))
+        A.Parent != B.Parent || (HasScanPos_ && A.ScanPos != B.ScanPos) || A.MTime != B.MTime ||
+        A.Owner != B.Owner || Name(K) != Other.Name(K))
       return false;
   }
   return true;

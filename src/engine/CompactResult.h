@@ -48,9 +48,11 @@ class TNameArena {
   size_t BytesHeld_ = 0;
 };
 
-// One entry. 32 bytes without padding, against 48 for an array element plus its path on the
+// One entry. 40 bytes without padding, against 48 for an array element plus its path on the
 // heap: 32-bit indexes and offsets limit a result to about 4 thousand million entries and 4 GiB
 // of names, far beyond what fits in memory either way; the sizes keep the array's 64 bits.
+// The modification time takes 32 bits, seconds since 1970 (UTC) up to the year 2106: what a
+// saved scan can hold (its mtime has no sign) for less than a second field's cost.
 struct TCompactRec {
   int64_t Size = 0;
   int64_t DataSize = 0;
@@ -58,14 +60,18 @@ struct TCompactRec {
   uint32_t NameBits = 0;  // its length in bytes; kDirBit set for a directory
   uint32_t Parent = 0;    // the index of the directory holding it; kNoParent for the scanned one
   uint32_t ScanPos = 0;   // where the walk completed it; kNoScanPos when not known
+  uint32_t MTime = UINT32_MAX;  // last modified, seconds since 1970; kNoMTime when not known
+  uint32_t Owner = UINT32_MAX;  // the owner's user number; kNoOwner when not known
 };
-static_assert(sizeof(TCompactRec) == 32, "the record is meant to be free of padding");
+static_assert(sizeof(TCompactRec) == 40, "the record is meant to be free of padding");
 
 // The records in blocks of one large page each: the array grows without ever moving (so it
 // never holds two copies, nor a reserve beyond one block) and every page of it can be a large one.
 class TCompactRecArr {
  public:
-  static constexpr size_t kChunkBits = 16;  // 65,536 records of 32 bytes: 2 MiB
+  // 262,144 records of 40 bytes: 10 MiB, whole large pages (a block that ended inside one would
+  // have that page's rest taken as well once it is touched).
+  static constexpr size_t kChunkBits = 18;
   static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
 
   TCompactRecArr() = default;
@@ -110,6 +116,15 @@ class TCompactResult {
   static constexpr uint32_t kNoScanPos = UINT32_MAX;
   static constexpr uint32_t kDirBit = uint32_t{1} << 31;
   static constexpr size_t kNotFound = SIZE_MAX;
+  static constexpr uint32_t kNoMTime = UINT32_MAX;
+  // No system gives a file this user number ((uid_t)-1 means "no change" to chown).
+  static constexpr uint32_t kNoOwner = UINT32_MAX;
+
+  // A modification time in seconds since 1970 as a record holds it: kNoMTime for one the record
+  // cannot hold (before 1970, after 2106), which is then not known rather than wrong.
+  static uint32_t MTimeOf(int64_t Seconds) {
+    return Seconds >= 0 && Seconds < int64_t{kNoMTime} ? static_cast<uint32_t>(Seconds) : kNoMTime;
+  }
 
   TCompactResult() = default;
   TCompactResult(const TCompactResult& Other);
@@ -139,8 +154,9 @@ class TCompactResult {
 
   // Adds an entry. Name is its own path component as it appears in its path, a directory's
   // with its trailing separator; the scanned directory's is its whole path.
+  // MTime and Owner as the record holds them (kNoMTime, kNoOwner when not known).
   uint32_t Add(std::string_view Name, bool IsDir, int64_t Size, int64_t DataSize, uint32_t Parent,
-               uint32_t ScanPos);
+               uint32_t ScanPos, uint32_t MTime = kNoMTime, uint32_t Owner = kNoOwner);
 
   size_t size() const { return Recs_.size(); }
   bool empty() const { return Recs_.empty(); }
@@ -200,7 +216,7 @@ class TCompactResult {
   // entries no longer held, stores the held ones again in new blocks.
   void Truncate(size_t Count);
 
-  // The same entries: paths, sizes and walk positions, in the same order.
+  // The same entries: paths, sizes, walk positions, times and owners, in the same order.
   bool operator==(const TCompactResult& Other) const;
 
   // The bytes held: the records' blocks and the name blocks.
