@@ -23,6 +23,7 @@
 #include "ProgramNames.h"
 #include "ProgressLine.h"
 #include "ResultEdit.h"
+#include "ResultTables.h"
 #include "ScanCommand.h"
 #include "ScanCompare.h"
 #include "ScanFile.h"
@@ -57,6 +58,7 @@ std::string UsageText() {
   std::string Text;
   for (const char* Form : {" [--list N] [--duplicates] [--export FILE] [--history] PATH\n",
                            " [--list N] [--duplicates] [--export FILE] --import FILE\n",
+                           " [--types] [--ages] [--owners] [--export FILE] PATH | --import FILE\n",
                            " [--list N] --compare OLD NEW\n"})
     Text += (Text.empty() ? "Usage: " : "       ") + kProgram + Form;
   Text +=
@@ -80,6 +82,14 @@ std::string UsageText() {
          "                 as the window's History page shows it, and thin out old scans there\n"
          "                 (all of the last week, one a week for 13 weeks, one a month after);\n"
          "                 the file saved is named on standard error\n"
+         "  --types        print the files' space by category and by extension instead of the\n"
+         "                 summary and the list: size, files, share of the space used, and the\n"
+         "                 category or extension, largest first\n"
+         "  --ages         the same by month of last modification for the last twelve months,\n"
+         "                 and by year, newest first\n"
+         "  --owners       the same by owner: the user's name where this system knows it, else\n"
+         "                 the number\n"
+         "  --bytes        print sizes as whole numbers of bytes\n"
          "  --import FILE  print the same from a saved scan instead of scanning: an export of\n"
          "                 this program, ncdu or gdu, plain or compressed with gzip or zstd\n"
          "  --compare OLD NEW\n"
@@ -96,7 +106,13 @@ struct Options {
   bool DuplicatesOnly = false;
   std::optional<std::string> ExportFile;
   bool History = false;
+  bool Types = false;
+  bool Ages = false;
+  bool Owners = false;
+  bool Bytes = false;
   std::optional<std::string> ImportFile;
+
+  bool Tables() const { return Types || Ages || Owners; }
   std::optional<std::pair<std::string, std::string>> Compare;
   std::string Path;
 };
@@ -141,6 +157,14 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
       Opt.DuplicatesOnly = true;
     } else if (!OptionsEnded && Arg == "--history") {
       Opt.History = true;
+    } else if (!OptionsEnded && Arg == "--types") {
+      Opt.Types = true;
+    } else if (!OptionsEnded && Arg == "--ages") {
+      Opt.Ages = true;
+    } else if (!OptionsEnded && Arg == "--owners") {
+      Opt.Owners = true;
+    } else if (!OptionsEnded && Arg == "--bytes") {
+      Opt.Bytes = true;
     } else if (!OptionsEnded && (Arg == "--list" || Arg.starts_with("--list="))) {
       std::string_view Value;
       if (Arg == "--list") {
@@ -173,10 +197,15 @@ int ParseArgs(int Argc, char** Argv, Options& Opt) {
     }
   }
   if (Opt.Compare) {
-    if (HavePath || Opt.ImportFile || Opt.ExportFile || Opt.DuplicatesOnly || Opt.History)
-      return UsageError("--compare takes no PATH, --import, --export, --duplicates or --history");
+    if (HavePath || Opt.ImportFile || Opt.ExportFile || Opt.DuplicatesOnly || Opt.History ||
+        Opt.Tables())
+      return UsageError(
+          "--compare takes no PATH, --import, --export, --duplicates, --history, --types, --ages "
+          "or --owners");
     return -1;
   }
+  if (Opt.Tables() && Opt.ExportFile && *Opt.ExportFile == "-")
+    return UsageError("--export - writes the scan where --types, --ages and --owners print");
   if (Opt.ImportFile) {
     if (HavePath) return UsageError("--import takes the place of PATH");
     if (Opt.History) return UsageError("--history saves a scan of PATH, not an import");
@@ -262,6 +291,11 @@ bool SaveHistory(const qm::TScanResult& Result, int64_t Now, const PathShower& E
   return true;
 }
 
+// A size as the options ask for it.
+std::string SizeText(const Options& Opt, int64_t Size) {
+  return Opt.Bytes ? std::to_string(Size) : SizeToStr(Size);
+}
+
 // Prints the summary, the skipped directories and the list of Result.
 int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathShower& Shown) {
   const qm::TCompactResult& Files = Result.Entries;
@@ -279,11 +313,29 @@ int PrintReport(const Options& Opt, const qm::TScanResult& Result, const PathSho
   for (size_t I : Listed) {
     Path.clear();
     Files.Path(I, Path);
-    std::cout << SizeToStr(Files[I].Size) << '\t' << Shown(Path);
+    std::cout << SizeText(Opt, Files[I].Size) << '\t' << Shown(Path);
     if (qm::IsExtraLink(Result, I)) std::cout << '\t' << qm::kExtraLinkText;
     std::cout << '\n';
     if (!std::cout) break;
   }
+  return Finish();
+}
+
+// Prints the tables asked for instead of the summary and the list; Now ends the last month of
+// the ages, and NameOwners says whether this system's user names belong to the result's owners.
+int PrintTables(const Options& Opt, const qm::TScanResult& Result, int64_t Now, bool NameOwners,
+                const PathShower& Shown) {
+  const qm::TResultTables Tables = qm::CountResultTables(Result.Entries, Now, NameOwners);
+  bool First = true;
+  const auto Print = [&](bool Wanted, const std::vector<std::string>& Lines) {
+    if (!Wanted) return;
+    if (!First) std::cout << '\n';
+    First = false;
+    for (const std::string& Line : Lines) std::cout << Shown(Line) << '\n';
+  };
+  Print(Opt.Types, qm::TypesTableLines(Tables, Opt.Bytes));
+  Print(Opt.Ages, qm::AgesTableLines(Tables, Opt.Bytes));
+  Print(Opt.Owners, qm::OwnersTableLines(Tables, Opt.Bytes));
   return Finish();
 }
 
@@ -346,8 +398,10 @@ int Compare(const Options& Opt, const PathShower& Shown, bool ErrTerminal) {
   const size_t Limit = static_cast<size_t>(std::max<int64_t>(Opt.Limit, 1));
   for (size_t K = 0; K < Changes.Changes.size() && K < Limit; ++K) {
     const qm::TEntryChange& C = Changes.Changes[K];
-    std::cout << qm::SignedSizeText(C.Change()) << '\t' << SizeToStr(C.NewSize) << '\t'
-              << qm::ChangeKindText(C) << '\t' << Shown(C.Path) << '\n';
+    std::cout << (Opt.Bytes ? (C.Change() > 0 ? "+" : "") + std::to_string(C.Change())
+                            : qm::SignedSizeText(C.Change()))
+              << '\t' << SizeText(Opt, C.NewSize) << '\t' << qm::ChangeKindText(C) << '\t'
+              << Shown(C.Path) << '\n';
     if (!std::cout) return Finish();
   }
   if (!Changes.Changes.empty()) std::cout << '\n';
@@ -369,7 +423,7 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
   // Asked before any output: isatty sets errno, which must still tell why a write failed.
   const PathShower Shown(IsTerminal(stdout));
   const bool ErrTerminal = IsTerminal(stderr);
-  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-");
+  const bool Report = !(Opt.ExportFile && *Opt.ExportFile == "-") && !Opt.Tables();
   if (Opt.Compare) return Compare(Opt, Shown, ErrTerminal);
 
   std::string Path;
@@ -382,10 +436,16 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
   if (Opt.ExportFile && !CheckExport(*Opt.ExportFile)) return 1;
   errno = 0;
 
+  // The ages of a saved scan count back from when it was made, its owners are named here only
+  // when it was made here.
+  int64_t TablesNow = 0;
+  bool NameOwners = true;
   try {
     if (Opt.ImportFile) {
       qm::TSavedScan Saved = qm::ReadScanFile(*Opt.ImportFile);
       Result = std::move(Saved.Result);
+      if (Saved.Timestamp > 0) TablesNow = Saved.Timestamp;
+      NameOwners = Saved.Host.empty() || Saved.Host == qm::HostName();
       // Another program's export has no volume facts to show.
       if (Report && Saved.HasVolumeFacts)
         std::cout << qm::ToUnixLines(qm::FsSummaryText(Result.FsInfo));
@@ -403,8 +463,11 @@ int Run(const Options& Opt, qm::TScanResult& Result) {
   }
 
   const int64_t Now = static_cast<int64_t>(std::time(nullptr));
+  if (TablesNow == 0) TablesNow = Now;
   if (Opt.ExportFile && !Export(*Opt.ExportFile, Result, Now)) return 1;
-  const int Printed = Report ? PrintReport(Opt, Result, Shown) : 0;
+  const int Printed = Opt.Tables() ? PrintTables(Opt, Result, TablesNow, NameOwners, Shown)
+                      : Report     ? PrintReport(Opt, Result, Shown)
+                                   : 0;
   if (Opt.History && !SaveHistory(Result, Now, PathShower(ErrTerminal))) return 1;
   return Printed != 0 ? Printed : Finish();
 }

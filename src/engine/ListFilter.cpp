@@ -32,11 +32,13 @@ bool IsDuplicateIn(const TFiles& Files, size_t I) {
          (I > 0 && SameEntry(Files, I - 1, I));
 }
 
-template <class TFiles>
-std::vector<size_t> LargestIn(const TFiles& Files, int64_t Limit, bool DuplicatesOnly) {
+template <class TFiles, class TKeep>
+std::vector<size_t> LargestIn(const TFiles& Files, int64_t Limit, bool DuplicatesOnly,
+                              const TKeep& Keep) {
   std::vector<size_t> Shown;
   for (size_t I = Files.size(); I-- > 0;) {
     if (DuplicatesOnly && !IsDuplicateIn(Files, I)) continue;
+    if (!Keep(I)) continue;
     Shown.push_back(I);
     if (--Limit <= 0) break;
   }
@@ -54,12 +56,14 @@ bool IsPossibleDuplicate(const TCompactResult& Files, size_t I) {
 }
 
 std::vector<size_t> LargestEntries(const TAllfilesArr& Files, int64_t Limit, bool DuplicatesOnly) {
-  return LargestIn(Files, Limit, DuplicatesOnly);
+  return LargestIn(Files, Limit, DuplicatesOnly, [](size_t) { return true; });
 }
 
-std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit,
-                                   bool DuplicatesOnly) {
-  return LargestIn(Files, Limit, DuplicatesOnly);
+std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit, bool DuplicatesOnly,
+                                   const TEntryFilter& Filter) {
+  if (Filter.IsAll()) return LargestIn(Files, Limit, DuplicatesOnly, [](size_t) { return true; });
+  return LargestIn(Files, Limit, DuplicatesOnly,
+                   [&](size_t I) { return Filter.Matches(Files, I); });
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "CompactResult.h"
 #include "DoSearchU.h"
+#include "ResultTables.h"
 
 namespace qm {
 
@@ -22,6 +23,9 @@ bool IsPossibleDuplicate(const TCompactResult& Files, size_t I);
 // Indexes into Files (ordered ascending by Size), largest first: every entry, or only the
 // possible duplicates, until Limit entries are taken. A limit of 0 or less takes one.
 std::vector<size_t> LargestEntries(const TAllfilesArr& Files, int64_t Limit, bool DuplicatesOnly);
-std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit, bool DuplicatesOnly);
+// With a filter that is not All, only the files it counts (ResultTables.h), in the same order:
+// of the possible duplicates, those it counts.
+std::vector<size_t> LargestEntries(const TCompactResult& Files, int64_t Limit, bool DuplicatesOnly,
+                                   const TEntryFilter& Filter = {});
 
 }  // namespace qm

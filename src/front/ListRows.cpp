@@ -7,19 +7,28 @@
 
 #include "ListFilter.h"
 #include "Platform.h"
+#include "SavedScan.h"
 
 namespace qm {
 
-void TListRows::Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly) {
+namespace {
+
+constexpr const char* kModifiedFormat = "%Y-%m-%d %H:%M";
+
+}  // namespace
+
+void TListRows::Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly,
+                     const TEntryFilter& Filter) {
   Changes_.reset();
-  Rows_ = LargestEntries(Source, Limit, DuplicatesOnly);
+  Rows_ = LargestEntries(Source, Limit, DuplicatesOnly, Filter);
   ExtraRows_.clear();
   Source_ = &Source;
   if (Source_ != &Kept_) Kept_ = TCompactResult();
 }
 
-void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly) {
-  Fill(Result.Entries, Limit, DuplicatesOnly);
+void TListRows::Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly,
+                     const TEntryFilter& Filter) {
+  Fill(Result.Entries, Limit, DuplicatesOnly, Filter);
   // Found once here, so that the rows keep their notes while the list shows a result its owner
   // has let go (KeepSource); a tree without hard links costs nothing.
   if (Result.Links.empty()) return;
@@ -65,6 +74,12 @@ std::string TListRows::NoteText(size_t Row) const {
                                                                        : std::string();
 }
 
+std::string TListRows::ModifiedText(size_t Row) const {
+  if (ShowsChanges()) return {};
+  const uint32_t MTime = EntryAt(Row).MTime;
+  return MTime == TCompactResult::kNoMTime ? std::string() : LocalTimeText(MTime, kModifiedFormat);
+}
+
 std::string TListRows::CellText(size_t Row, size_t Column) const {
   switch (Columns()[Column].Cell) {
     case TListCell::Path:
@@ -77,6 +92,8 @@ std::string TListRows::CellText(size_t Row, size_t Column) const {
       return ShowsChanges() ? SignedSizeText(ChangeAt(Row).Change()) : std::string();
     case TListCell::Kind:
       return ShowsChanges() ? ChangeKindText(ChangeAt(Row)) : std::string();
+    case TListCell::Modified:
+      return ModifiedText(Row);
   }
   return {};
 }

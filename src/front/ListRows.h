@@ -12,6 +12,7 @@
 
 #include "DoSearchU.h"
 #include "ResultEdit.h"
+#include "ResultTables.h"
 #include "ScanCompare.h"
 #include "WindowTable.h"
 
@@ -19,12 +20,13 @@ namespace qm {
 
 class TListRows {
  public:
-  // Shows the entries of Source that the list takes (LargestEntries with Limit and
-  // DuplicatesOnly), largest first. Source must stay unchanged until the next Fill or
-  // KeepSource.
-  void Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly);
+  // Shows the entries of Source that the list takes (LargestEntries with Limit, DuplicatesOnly
+  // and Filter), largest first. Source must stay unchanged until the next Fill or KeepSource.
+  void Fill(const TCompactResult& Source, int64_t Limit, bool DuplicatesOnly,
+            const TEntryFilter& Filter = {});
   // The same from a whole result, whose table of hard links gives the Note column.
-  void Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly);
+  void Fill(const TScanResult& Result, int64_t Limit, bool DuplicatesOnly,
+            const TEntryFilter& Filter = {});
   // Shows the changes of a comparison instead, as the command line lists them: the first Limit
   // (at least one), largest change first, gone entries with the size they took. The rows keep
   // Changes for as long as they show it.
@@ -48,6 +50,8 @@ class TListRows {
   std::string SizeText(size_t Row) const;
   // The Note column: kExtraLinkText for a link counted elsewhere, else empty.
   std::string NoteText(size_t Row) const;
+  // The Modified column: local time to the minute, "2026-12-17 13:05"; empty when not known.
+  std::string ModifiedText(size_t Row) const;
   // The text of Row in the column Columns()[Column] (UTF-8; a path its raw bytes).
   std::string CellText(size_t Row, size_t Column) const;
 

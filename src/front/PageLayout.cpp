@@ -51,4 +51,39 @@ TBounds HistoryChartBounds(int32_t PageWidth, int32_t PageHeight) {
   return {0, kHistoryTextsHeight, PageWidth, std::max(PageHeight - kHistoryTextsHeight, 0)};
 }
 
+namespace {
+
+constexpr int32_t kNoteLineHeight = 28;  // the note line above the first tables
+constexpr int32_t kCategoriesHeight = 190;
+constexpr int32_t kOwnersHeight = 166;
+constexpr int32_t kOwnersNoteHeight = 20;
+constexpr int32_t kTableGap = 4;
+
+}  // namespace
+
+TBounds KindTableBounds(TKindTable Table, int32_t PageWidth, int32_t PageHeight) {
+  const int32_t Half = (PageWidth - kTableGap) / 2;
+  const int32_t AgesHeight =
+      PageHeight - kNoteLineHeight - kOwnersHeight - kOwnersNoteHeight - 2 * kTableGap;
+  switch (Table) {
+    case TKindTable::Categories:
+      return {0, kNoteLineHeight, PageWidth, kCategoriesHeight};
+    case TKindTable::Types: {
+      const int32_t Top = kNoteLineHeight + kCategoriesHeight + kTableGap;
+      return {0, Top, PageWidth, PageHeight - Top};
+    }
+    case TKindTable::Months:
+      return {0, kNoteLineHeight, Half, AgesHeight};
+    case TKindTable::Years:
+      return {Half + kTableGap, kNoteLineHeight, PageWidth - Half - kTableGap, AgesHeight};
+    case TKindTable::Owners:
+      return {0, PageHeight - kOwnersHeight, PageWidth, kOwnersHeight};
+  }
+  return {};
+}
+
+int32_t OwnersNoteTop(int32_t PageHeight) {
+  return PageHeight - kOwnersHeight - kOwnersNoteHeight;
+}
+
 }  // namespace qm

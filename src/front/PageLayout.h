@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "WindowTable.h"
+
 namespace qm {
 
 struct TBounds {
@@ -30,5 +32,11 @@ TBounds ListViewBounds(int32_t PageWidth, int32_t PageHeight);
 
 // On the History page: the title and hint lines along the top, the chart below them.
 TBounds HistoryChartBounds(int32_t PageWidth, int32_t PageHeight);
+
+// On the Types page: the categories under the note line, the types below them to the bottom.
+// On the Ages page: the months and the years side by side under the note line, the owners'
+// note and table along the bottom.
+TBounds KindTableBounds(TKindTable Table, int32_t PageWidth, int32_t PageHeight);
+int32_t OwnersNoteTop(int32_t PageHeight);
 
 }  // namespace qm

@@ -110,6 +110,7 @@ void BuildFrom(const TFiles& Files, int32_t Limit, TTreeModel& Model) {
     TTreeItem& Item = Model.Items[I];
     CopyPath(Files, K, Item.Path);
     Item.Size = Files[K].Size;
+    Item.Entry = K;
     Item.Row = 0;
     Item.Parent = -1;
     Item.Alternate = false;

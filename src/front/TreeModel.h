@@ -2,6 +2,7 @@
 // pixel arithmetic that painting, hit testing and zoom share. No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct TTreeItem {
   // The bytes of the diagram's width that the block takes: its Size, or less below a directory
   // whose size reached the largest value, where the entries are squeezed into its block.
   int64_t Span;
+  size_t Entry = SIZE_MAX;  // its index in the result the model was built from
 };
 
 namespace qm {

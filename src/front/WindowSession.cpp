@@ -47,6 +47,7 @@ class TWindowSession::TScanView final : public TScanCommandView {
     V_.ShowCaption(CaptionText(Root, false));
     V_.EnableSave(!S_.Files.Entries.empty());
     V_.EnableCompare(!S_.Files.Entries.empty());
+    S_.CountKinds();
   }
   void ShowSkippedDirs(bool Shown, const std::vector<std::string>& Lines) override {
     if (Shown) V_.ShowSkippedGroup(true);
@@ -126,8 +127,60 @@ void TWindowSession::ShowFiles() {
   View_.ShowChangesState(Comparison_ != nullptr, ShowsChanges());
   View_.ShowSkippedGroup(ShowsSkippedDirs(Files));
   View_.ShowSkippedLines(SkippedDirLines(Files));
+  CountKinds();
   View_.FillList();
   View_.FillDiagram();
+}
+
+void TWindowSession::CountKinds() {
+  // A saved scan's ages count back from when it was made; its owners are named only where it
+  // was made, as another machine's numbers belong to other users here.
+  const bool Saved = SavedOrigin_ && SavedOrigin_->Timestamp > 0;
+  const int64_t Now = Saved ? SavedOrigin_->Timestamp : Clock();
+  const bool NameOwners =
+      !SavedOrigin_ || SavedOrigin_->Host.empty() || SavedOrigin_->Host == HostName();
+  KindPages_.Fill(CountResultTables(Files.Entries, Now, NameOwners));
+  if (!Filter_.IsAll()) {
+    bool Kept = Files.Entries.RootPath() == FilterRoot_;
+    if (Kept) {
+      Kept = false;
+      for (const TKindTableRow& T : kKindTables) Kept = Kept || KindPages_.RowOf(T.Table, Filter_);
+    }
+    if (!Kept) {
+      Filter_ = TEntryFilter();
+      FilterLabel_.clear();
+    }
+  }
+  View_.FillKindPages();
+  View_.ShowFilter(FilterText(Filter_, FilterLabel_));
+}
+
+void TWindowSession::ChooseKindRow(TKindTable Table, int32_t Row) {
+  const std::vector<TKindRow>& Rows = KindPages_.Rows(Table);
+  if (Row < 0 || static_cast<size_t>(Row) >= Rows.size()) return;
+  const TKindRow& Chosen = Rows[static_cast<size_t>(Row)];
+  if (Chosen.Filter == Filter_) return;
+  Filter_ = Chosen.Filter;
+  FilterLabel_ = Chosen.Label;
+  FilterRoot_ = Files.Entries.RootPath();
+  View_.ShowFilter(FilterText(Filter_, FilterLabel_));
+  View_.FillList();
+  View_.FillDiagram();
+}
+
+void TWindowSession::ClearFilter() {
+  if (Filter_.IsAll()) return;
+  Filter_ = TEntryFilter();
+  FilterLabel_.clear();
+  View_.ShowFilter({});
+  View_.FillList();
+  View_.FillDiagram();
+}
+
+std::vector<std::optional<TColor>> TWindowSession::DiagramMarks(
+    const std::vector<TTreeItem>& Items) const {
+  if (ShowsChanges()) return std::vector<std::optional<TColor>>(Items.size());
+  return BlockMarks(Items, Files.Entries, Filter_);
 }
 
 // ---- Saved scans ----
@@ -301,7 +354,7 @@ void TWindowSession::FillRows(TListRows& Rows, int64_t Limit, bool DuplicatesOnl
   if (ShowsChanges())
     Rows.FillChanges(Comparison_->SharedChanges(), Limit);
   else
-    Rows.Fill(Files, Limit, DuplicatesOnly);
+    Rows.Fill(Files, Limit, DuplicatesOnly, Filter_);
 }
 
 std::vector<TBlockChange> TWindowSession::DiagramChanges(

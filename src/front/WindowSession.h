@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "EntryActions.h"
 #include "EntryKeys.h"
 #include "HistoryChart.h"
+#include "KindPages.h"
 #include "ListRows.h"
 #include "ResultEdit.h"
 #include "SavedScan.h"
@@ -78,6 +80,10 @@ class TWindowView {
   virtual void FillDiagram() = 0;
   virtual TListPlace ListPlace() = 0;
   virtual void RestoreListPlace(const TListPlace& Place) = 0;
+  // The Types and Ages pages from the session's KindPages, and the List page's line of the row
+  // chosen there (FilterText; empty when none is, which hides the line and its Show all).
+  virtual void FillKindPages() = 0;
+  virtual void ShowFilter(const std::string& Text) = 0;
   // The Search page shown with Path in the directory box, as if typed.
   virtual void ShowSearchPath(const std::string& Path) = 0;
   // The settings as the window shows them, and what a load read put into its controls.
@@ -106,6 +112,9 @@ class TWindowSession {
   std::unique_ptr<TSearchedDrive> SearchedDrive = std::make_unique<TSearchedDrive>();
   // The volume probe of the scan command; tests put a failing one in its place.
   std::function<void(const std::string& Path, TFsInfoRec& Info)> FsProbe = GetFsInfo;
+  // Seconds since 1970 now: where the Ages page's last twelve months of a scan end (a saved
+  // scan's end when it was made). Tests put a fixed moment in its place.
+  std::function<int64_t()> Clock = [] { return static_cast<int64_t>(std::time(nullptr)); };
 
   // Whether a command (a scan, an edit, reading or writing a saved scan) is running.
   bool Busy() const { return Busy_; }
@@ -158,6 +167,17 @@ class TWindowSession {
   void FillRows(TListRows& Rows, int64_t Limit, bool DuplicatesOnly) const;
   // The changes of the diagram's blocks while the changes are shown, else none.
   std::vector<TBlockChange> DiagramChanges(const std::vector<TTreeItem>& Items) const;
+
+  // The Types and Ages pages' rows for Files.
+  const TKindPages& KindPages() const { return KindPages_; }
+  // A row of a table on those pages chosen: the list shows only its files, the diagram marks
+  // them, until ClearFilter or a result of another tree. Row -1, or one out of range, is none.
+  void ChooseKindRow(TKindTable Table, int32_t Row);
+  void ClearFilter();
+  const TEntryFilter& Filter() const { return Filter_; }
+  // The colours the diagram's blocks are marked with while a row is chosen (BlockMarks); none
+  // while the changes of a comparison are shown.
+  std::vector<std::optional<TColor>> DiagramMarks(const std::vector<TTreeItem>& Items) const;
 
   // The History page's chart of the directory shown, for a surface Width x Height: the scans of
   // its history, those found unreadable marked so; empty without a result.
@@ -220,6 +240,8 @@ class TWindowSession {
   // The result was replaced by one that is not compared.
   void EndComparison();
   void ShowCaptionOfFiles();
+  // The pages' tables counted anew for Files; a chosen row that no longer counts a file is let go.
+  void CountKinds();
 
   TWindowView& View_;
   std::unique_ptr<TScanView> ScanView_;
@@ -233,6 +255,10 @@ class TWindowSession {
   std::string FailedError_;
   // The history's files that could not be read, with why: the chart keeps them marked.
   std::vector<std::pair<std::string, std::string>> UnreadableScans_;
+  TKindPages KindPages_;
+  TEntryFilter Filter_;
+  std::string FilterLabel_;  // the chosen row's label
+  std::string FilterRoot_;   // the scanned directory of the result it was chosen in
   // Remembers a load that stopped at a damaged value, for the next save.
   TSettingsKeeper SettingsKeeper_;
 };

@@ -4,6 +4,7 @@
 // against the controls' table. A control, a menu row or a column is added here, once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qm {
@@ -23,6 +24,7 @@ enum class TControlKind {
   List,     // the largest-entries list, its columns from kListColumns
   Diagram,  // the diagram
   Chart,    // the History page's chart
+  Table,    // a table of counts with bars (kKindTables), its columns from kKindColumns
   Colour,   // a colour panel that opens the colour dialog
   Spin,     // a number box with up and down arrows
 };
@@ -64,8 +66,20 @@ inline constexpr TControlRow kControls[] = {
     {"Panel1", TControlKind::Panel, "ListTS", nullptr, 0, 0, 772, 33},
     {"DupecheckCB", TControlKind::Check, "Panel1", "Show only possible duplicates", 8, 8, 193, 17},
     {"ShowChangesCB", TControlKind::Check, "Panel1", "Show changes", 216, 8, 121, 17},
+    {"FilterL", TControlKind::Label, "Panel1", nullptr, 352, 8, -1, -1},
+    {"ClearFilterBtn", TControlKind::Button, "Panel1", "Show all", 684, 4, 81, 25},
     {"TreeTS", TControlKind::Page, "PageControl1", "Treeview", -1, -1, 772, 512},
     {"TreeFr", TControlKind::Diagram, "TreeTS", nullptr, 0, 0, 772, 512},
+    {"TypesTS", TControlKind::Page, "PageControl1", "Types", -1, -1, 772, 512},
+    {"TypesNoteL", TControlKind::Label, "TypesTS", nullptr, 8, 8, -1, -1},
+    {"CategoriesLV", TControlKind::Table, "TypesTS", nullptr, 0, 28, 772, 190},
+    {"TypesLV", TControlKind::Table, "TypesTS", nullptr, 0, 222, 772, 290},
+    {"AgesTS", TControlKind::Page, "PageControl1", "Ages", -1, -1, 772, 512},
+    {"AgesNoteL", TControlKind::Label, "AgesTS", nullptr, 8, 8, -1, -1},
+    {"MonthsLV", TControlKind::Table, "AgesTS", nullptr, 0, 28, 384, 290},
+    {"YearsLV", TControlKind::Table, "AgesTS", nullptr, 388, 28, 384, 290},
+    {"OwnersNoteL", TControlKind::Label, "AgesTS", nullptr, 8, 326, -1, -1},
+    {"OwnersLV", TControlKind::Table, "AgesTS", nullptr, 0, 346, 772, 166},
     {"HistoryTS", TControlKind::Page, "PageControl1", "History", -1, -1, 772, 512},
     {"HistoryTitleL", TControlKind::Label, "HistoryTS", nullptr, 8, 8, -1, -1},
     {"HistoryHintL", TControlKind::Label, "HistoryTS", nullptr, 8, 26, -1, -1},
@@ -128,11 +142,12 @@ inline constexpr TCompareMenuRow kCompareMenuRows[] = {
 
 // What a column of the list shows for a row (TListRows::CellText).
 enum class TListCell {
-  Path,    // the entry's path, its raw bytes
-  Size,    // the space it takes, as SizeToStr writes it (a gone entry's: what it took)
-  Note,    // for a hard link whose file's size another link carries, that it is counted there
-  Change,  // how much it grew or shrank since the older side, with its sign
-  Kind,    // whether it is new, gone or changed
+  Path,      // the entry's path, its raw bytes
+  Size,      // the space it takes, as SizeToStr writes it (a gone entry's: what it took)
+  Note,      // for a hard link whose file's size another link carries, that it is counted there
+  Change,    // how much it grew or shrank since the older side, with its sign
+  Kind,      // whether it is new, gone or changed
+  Modified,  // when it was last modified, local time; empty when not known
 };
 
 // One column of the list: its header, its width at 96 DPI and what its cells show.
@@ -146,6 +161,7 @@ inline constexpr TListColumn kListColumns[] = {
     {"Name", 500, TListCell::Path},
     {"Size", 80, TListCell::Size},
     {"Note", 180, TListCell::Note},
+    {"Modified", 120, TListCell::Modified},
 };
 
 // The list's columns while it shows the changes of a comparison ("Show changes").
@@ -154,6 +170,35 @@ inline constexpr TListColumn kChangeListColumns[] = {
     {"Size", 80, TListCell::Size},
     {"Change", 80, TListCell::Change},
     {"Status", 100, TListCell::Kind},
+};
+
+// The tables of the Types and Ages pages, each shown by one control of kind Table.
+enum class TKindTable { Categories, Types, Months, Years, Owners };
+inline constexpr size_t kKindTableCount = 5;
+struct TKindTableRow {
+  TKindTable Table;
+  const char* Control;  // its control in kControls
+  const char* Title;    // the title of its first column
+};
+inline constexpr TKindTableRow kKindTables[] = {
+    {TKindTable::Categories, "CategoriesLV", "Category"},
+    {TKindTable::Types, "TypesLV", "Type"},
+    {TKindTable::Months, "MonthsLV", "Last 12 months"},
+    {TKindTable::Years, "YearsLV", "Year"},
+    {TKindTable::Owners, "OwnersLV", "Owner"},
+};
+
+// What a column of those tables shows for a row (front/KindPages.h).
+enum class TKindCell { Label, Size, Files, Share, Bar };
+struct TKindColumn {
+  const char* Title;  // nullptr: the table's own title (TKindTableRow::Title)
+  int32_t Width;      // 0: what is left of the table's width
+  TKindCell Cell;
+};
+inline constexpr TKindColumn kKindColumns[] = {
+    {nullptr, 130, TKindCell::Label}, {"Size", 64, TKindCell::Size},
+    {"Files", 64, TKindCell::Files},  {"Share", 56, TKindCell::Share},
+    {"", 0, TKindCell::Bar},
 };
 
 }  // namespace qm

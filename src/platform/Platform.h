@@ -88,6 +88,10 @@ uint32_t TickCount();
 // removed; empty when the system has none.
 std::string SysErrorMessage(int32_t Code);
 
+// The name of the user with the number Uid on this system (the password database on Linux);
+// empty where it has no such user, or no user numbers (Windows).
+std::string OwnerName(uint32_t Uid);
+
 // "System Error.  Code: %d.\r\n%s", or "A call to an OS function failed" for code 0.
 std::string OsErrorText(int32_t Code);
 

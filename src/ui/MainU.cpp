@@ -1,5 +1,7 @@
 #include "MainU.h"
 
+#include "KindTable.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -199,8 +201,9 @@ void TMainF::SetUpControls() {
   ListSpin->SetValue(qm::kDefaultListFiles);
   TreeSpin->SetValue(qm::kDefaultTreeFiles);
 
-  for (QWidget* W : std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS,
-                                                    HistoryTS, TabSheet1, TabSheet2, TabSheet3})
+  for (QWidget* W :
+       std::initializer_list<QWidget*>{SearchTS, SearchGB, DirErrorsGB, ListTS, TreeTS, TypesTS,
+                                       AgesTS, HistoryTS, TabSheet1, TabSheet2, TabSheet3})
     W->installEventFilter(this);
   DirectoryCB->installEventFilter(this);
   ListView->installEventFilter(this);
@@ -208,6 +211,7 @@ void TMainF::SetUpControls() {
   BuildEntryMenu();
   BuildCompareMenu();
   SetUpHistoryPage();
+  SetUpKindPages();
 
   // Nothing else takes the focus first: the page tabs have it when the window opens.
   PageControl1->tabBar()->setFocus();
@@ -396,6 +400,7 @@ void TMainF::FillDiagram() {
   TreeFr->LoadTree(Session.Files.Entries, TreeSpin->Value());
   if (const qm::TWindowComparison* Comparison = Session.Comparison())
     TreeFr->ShowChanges(Session.DiagramChanges(TreeFr->TreeItems), Comparison->Side());
+  TreeFr->ShowMarks(Session.DiagramMarks(TreeFr->TreeItems));
 }
 
 qm::TListPlace TMainF::ListPlace() {
@@ -528,6 +533,68 @@ void TMainF::SetUpHistoryPage() {
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (PageControl1->currentWidget() == HistoryTS) RunGuarded([this] { HistoryFr->Reload(); });
   });
+}
+
+void TMainF::SetUpKindPages() {
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    QTreeWidget* Table = KindTableControl(Row.Table);
+    SetUpKindTable(Table, Row);
+    connect(Table, &QTreeWidget::currentItemChanged, this,
+            Guarded([this, Table, Which = Row.Table](QTreeWidgetItem* Current, QTreeWidgetItem*) {
+              if (Current != nullptr)
+                Session.ChooseKindRow(Which, Table->indexOfTopLevelItem(Current));
+            }));
+    // Enter or a double click goes to the list of the row's files.
+    connect(Table, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem*, int) { PageControl1->setCurrentWidget(ListTS); });
+  }
+  connect(ClearFilterBtn, &QPushButton::clicked, this,
+          Guarded([this](bool) { Session.ClearFilter(); }));
+  ClearFilterBtn->hide();
+}
+
+QTreeWidget* TMainF::KindTableControl(qm::TKindTable Table) const {
+  switch (Table) {
+    case qm::TKindTable::Categories:
+      return CategoriesLV;
+    case qm::TKindTable::Types:
+      return TypesLV;
+    case qm::TKindTable::Months:
+      return MonthsLV;
+    case qm::TKindTable::Years:
+      return YearsLV;
+    case qm::TKindTable::Owners:
+      return OwnersLV;
+  }
+  return nullptr;
+}
+
+void TMainF::FillKindPages() {
+  const qm::TKindPages& Pages = Session.KindPages();
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    const std::optional<size_t> Current =
+        Session.Filter().IsAll() ? std::nullopt : Pages.RowOf(Row.Table, Session.Filter());
+    FillKindTable(KindTableControl(Row.Table), Pages.Rows(Row.Table), Current);
+  }
+  const std::pair<QLabel*, const std::string*> Notes[] = {{TypesNoteL, &Pages.TypesNote()},
+                                                          {AgesNoteL, &Pages.AgesNote()},
+                                                          {OwnersNoteL, &Pages.OwnersNote()}};
+  for (const auto& [Label, Text] : Notes) {
+    Label->setText(TextFromBytes(*Text));
+    Label->adjustSize();
+  }
+}
+
+void TMainF::ShowFilter(const std::string& Text) {
+  FilterL->setText(TextFromBytes(Text));
+  FilterL->adjustSize();
+  ClearFilterBtn->setVisible(!Text.empty());
+  // Each table shows the row chosen, wherever it was chosen; the others none.
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    ShowKindRow(KindTableControl(Row.Table),
+                Session.Filter().IsAll() ? std::nullopt
+                                         : Session.KindPages().RowOf(Row.Table, Session.Filter()));
+  }
 }
 
 void TMainF::BuildCompareMenu() {
@@ -735,6 +802,13 @@ void TMainF::ArrangeChildren(QWidget* Parent) {
     Place(ListView, qm::ListViewBounds(S.width(), S.height()));
   } else if (Parent == TreeTS) {
     if (TreeFr) FillParent(TreeFr, S);
+  } else if (Parent == TypesTS || Parent == AgesTS) {
+    for (const qm::TKindTableRow& Row : qm::kKindTables) {
+      QTreeWidget* Table = KindTableControl(Row.Table);
+      if (Table->parentWidget() == Parent)
+        Place(Table, qm::KindTableBounds(Row.Table, S.width(), S.height()));
+    }
+    if (Parent == AgesTS) OwnersNoteL->move(OwnersNoteL->x(), qm::OwnersNoteTop(S.height()));
   } else if (Parent == HistoryTS) {
     Place(HistoryFr, qm::HistoryChartBounds(S.width(), S.height()));
   } else if (Parent == TabSheet1) {

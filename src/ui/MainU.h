@@ -28,6 +28,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
 class QMenu;
+class QTreeWidget;
 
 class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   Q_OBJECT
@@ -111,6 +112,8 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void ShowSkippedLines(const std::vector<std::string>& Lines) override;
   void KeepListSource(qm::TCompactResult&& Entries) override;
   void FillDiagram() override;
+  void FillKindPages() override;
+  void ShowFilter(const std::string& Text) override;
   qm::TListPlace ListPlace() override;
   void RestoreListPlace(const qm::TListPlace& Place) override;
   void ShowSearchPath(const std::string& Path) override;
@@ -130,6 +133,9 @@ class TMainF : public QWidget, public Ui::TMainFLayout, public qm::TWindowView {
   void BuildEntryMenu();
   void BuildCompareMenu();
   void SetUpHistoryPage();
+  void SetUpKindPages();
+  // The table control that shows Table.
+  QTreeWidget* KindTableControl(qm::TKindTable Table) const;
   // The member that holds the menu's action for Command.
   QAction*& EntryAct(qm::TEntryCommand Command);
   // The path of the list's current row, or empty.

@@ -79,6 +79,7 @@ void TTreeFr::LoadTree(const qm::TCompactResult& Files, int32_t Limit) {
 void TTreeFr::ShowModel(const std::function<void(qm::TTreeModel&)>& Build) {
   qm::TTreeModel Model;
   Changes.clear();
+  Marks.clear();
   Model.Items = std::move(TreeItems);  // its strings serve again as buffers
   Build(Model);
   TreeItems = std::move(Model.Items);
@@ -104,6 +105,11 @@ void TTreeFr::ShowChanges(std::vector<qm::TBlockChange> BlockChanges, qm::TCompa
   Changes = std::move(BlockChanges);
   ChangeSide = std::move(Side);
   HoverAgain();
+  PaintBox->update();
+}
+
+void TTreeFr::ShowMarks(std::vector<std::optional<TColor>> BlockMarks) {
+  Marks = std::move(BlockMarks);
   PaintBox->update();
 }
 
@@ -143,9 +149,11 @@ void TTreeFr::PaintBoxPaint(const QRect& Dirty) {
     if (!Painted) continue;
     const TRect& R = *Painted;
     const qm::TBlockChange Change = ChangeOf(I);
-    Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top),
-                    ToQColor(qm::BlockChangeColor(
-                        Change, qm::ItemColor(Item, Color1, Color2, Color3, Color4))));
+    const TColor Fill =
+        I < Marks.size() && Marks[I]
+            ? *Marks[I]
+            : qm::BlockChangeColor(Change, qm::ItemColor(Item, Color1, Color2, Color3, Color4));
+    Canvas.fillRect(QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top), ToQColor(Fill));
     Canvas.setPen(TextPen);
     DrawLabel(TextFromBytes(qm::EntryName(Item.Path)), R, R.Top + qm::kNameLabelTop, Canvas);
     DrawLabel(QString::fromStdString(SizeToStr(Item.Size)), R, R.Top + qm::kSizeLabelTop, Canvas);

@@ -53,6 +53,9 @@ class TTreeFr : public QFrame {
   void GetItemRect(int32_t Index, TRect& Rect);
   // Colours the blocks of the model shown by their changes since Side (none: as usual).
   void ShowChanges(std::vector<qm::TBlockChange> BlockChanges, qm::TComparedSide Side);
+  // Each block's mark, in the order of TreeItems: a marked block is filled with its colour.
+  std::vector<std::optional<TColor>> Marks;
+  void ShowMarks(std::vector<std::optional<TColor>> BlockMarks);
 
   void PaintBoxPaint(const QRect& Dirty);
   void PaintBoxMouseMove(int X, int Y);

@@ -55,6 +55,9 @@ constexpr TKindStyle kKindStyles[] = {
     {qm::TControlKind::List, WC_LISTVIEWW,
      kTabStop | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
      WS_EX_CLIENTEDGE},
+    {qm::TControlKind::Table, WC_LISTVIEWW,
+     kTabStop | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+     WS_EX_CLIENTEDGE},
     {qm::TControlKind::Colour, L"BUTTON", WS_VISIBLE | BS_OWNERDRAW, 0},  // not a tab stop
 };
 

@@ -128,6 +128,8 @@ class TMainWnd : public qm::TWindowView {
   void ShowSkippedLines(const std::vector<std::string>& Lines) override;
   void KeepListSource(qm::TCompactResult&& Entries) override;
   void FillList() override;
+  void FillKindPages() override;
+  void ShowFilter(const std::string& Text) override;
   void FillDiagram() override;
   qm::TListPlace ListPlace() override;
   void RestoreListPlace(const qm::TListPlace& Place) override;

@@ -19,6 +19,7 @@
 
 #include "ComparisonCases.h"
 #include "ErrorText.h"
+#include "KindCases.h"
 #include "Platform.h"
 #include "ScanCommand.h"
 #include "ScanFile.h"
@@ -108,6 +109,8 @@ class TRecordingView final : public TWindowView {
   }
   void KeepListSource(TCompactResult&& /*Entries*/) override { Add("keep"); }
   void FillList() override { Add("list"); }
+  void FillKindPages() override { Add("kinds"); }
+  void ShowFilter(const std::string& Text) override { Add("filter " + Text); }
   void FillDiagram() override { Add("diagram"); }
   TListPlace ListPlace() override {
     Add("place");
@@ -182,6 +185,8 @@ TEST(WindowSession, AScanShowsSummaryListAndDiagramInOrder) {
       "keep",
       "caption " + CaptionText(Root, false),
       "save 1",
+      "kinds",
+      "filter ",
       "summary " + ResultSummaryText(F.Session.Files, nullptr),
       "skipped lines 0",
       std::string("stage ") + kUpdatingListText,
@@ -727,6 +732,86 @@ TEST(WindowSession, TwoSavedScansAreComparedOlderFirst) {
   ASSERT_NE(F.Session.Comparison(), nullptr);
   EXPECT_EQ(F.Session.Comparison()->Side().Name, Late);
   EXPECT_EQ(F.Session.SavedOrigin()->FileName, Early);
+}
+
+// The Types and Ages pages of a result: the rows the shared case gives; a row chosen narrows the
+// list and marks the diagram's blocks, stays through an edit, and goes with Show all or a result
+// of another tree.
+TEST(WindowSession, ARowOfTheTypesOrAgesPagesFiltersTheListAndMarksTheDiagram) {
+  test::UseUtc();
+  TFixture F;
+  F.Session.Clock = [] { return test::kKindCaseNow; };
+  F.Session.Files = test::KindCaseResult();
+  F.Session.ShowFiles();
+  EXPECT_EQ(F.View.Only("kinds").size(), 1u);
+  EXPECT_EQ(F.View.Only("filter"), std::vector<std::string>{"filter "});
+  for (const TKindTableRow& Table : kKindTables) {
+    std::vector<test::TKindCaseRow> Shown;
+    for (const TKindRow& R : F.Session.KindPages().Rows(Table.Table)) {
+      test::TKindCaseRow Cells;
+      for (const TKindColumn& C : kKindColumns)
+        if (C.Cell != TKindCell::Bar) Cells.push_back(KindCellText(R, C.Cell));
+      Shown.push_back(Cells);
+    }
+    EXPECT_EQ(Shown, test::KindCaseRows(Table.Table)) << Table.Control;
+  }
+
+  const auto ListNames = [&F] {
+    TListRows Rows;
+    F.Session.FillRows(Rows, 100, false);
+    std::vector<std::string> Names;
+    for (size_t K = 0; K < Rows.Count(); ++K) Names.push_back(Rows.PathAt(K));
+    return Names;
+  };
+  F.View.Calls.clear();
+  F.Session.ChooseKindRow(TKindTable::Types, 0);  // .mp4
+  EXPECT_EQ(F.View.Calls,
+            (std::vector<std::string>{"filter Only files of type .mp4", "list", "diagram"}));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"/k/media/movie.MP4", "/k/media/clip.mp4"}));
+  TTreeModel Model;
+  BuildTreeModel(F.Session.Files.Entries, 100, Model);
+  const std::vector<std::optional<TColor>> Marks = F.Session.DiagramMarks(Model.Items);
+  ASSERT_EQ(Marks.size(), Model.Items.size());
+  for (size_t K = 0; K < Marks.size(); ++K) {
+    const bool Mp4 = Model.Items[K].Path.ends_with(".mp4") || Model.Items[K].Path.ends_with(".MP4");
+    EXPECT_EQ(Marks[K].has_value(), Mp4) << Model.Items[K].Path;
+    if (Mp4) {
+      EXPECT_EQ(*Marks[K], CategoryColor(TFileCategory::Video));
+    }
+  }
+  // Chosen again, nothing changes; a row out of range is none.
+  F.View.Calls.clear();
+  F.Session.ChooseKindRow(TKindTable::Types, 0);
+  F.Session.ChooseKindRow(TKindTable::Types, 99);
+  F.Session.ChooseKindRow(TKindTable::Types, -1);
+  EXPECT_TRUE(F.View.Calls.empty());
+
+  // An edit keeps the choice while its row still counts files.
+  F.Session.ChooseKindRow(TKindTable::Years, 0);  // 2026
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"/k/media/movie.MP4", "/k/libz.so.1.2.13",
+                                                   "/k/media/song.mp3"}));
+  RemoveEntry(F.Session.Files, "/k/libz.so.1.2.13");
+  F.View.Calls.clear();
+  F.Session.ShowFiles();
+  EXPECT_EQ(F.View.Only("filter"), std::vector<std::string>{"filter Only files modified in 2026"});
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"/k/media/movie.MP4", "/k/media/song.mp3"}));
+
+  F.View.Calls.clear();
+  F.Session.ClearFilter();
+  EXPECT_EQ(F.View.Calls, (std::vector<std::string>{"filter ", "list", "diagram"}));
+  EXPECT_EQ(ListNames().size(), F.Session.Files.Entries.size());
+  for (const std::optional<TColor>& M : F.Session.DiagramMarks(Model.Items)) EXPECT_FALSE(M);
+
+  // A type that is gone, or a result of another tree, lets the choice go.
+  F.Session.ChooseKindRow(TKindTable::Owners, 2);  // not known: README
+  RemoveEntry(F.Session.Files, "/k/README");
+  F.View.Calls.clear();
+  F.Session.ShowFiles();
+  EXPECT_EQ(F.View.Only("filter"), std::vector<std::string>{"filter "});
+  F.Session.ChooseKindRow(TKindTable::Categories, 0);
+  TTree T;
+  F.Scan(MakeTree(T));
+  EXPECT_TRUE(F.Session.Filter().IsAll());
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ const char* ClassOfKind(qm::TControlKind Kind) {
       {K::Memo, "QPlainTextEdit"}, {K::Gauge, "TGauge"},       {K::Panel, "QFrame"},
       {K::Check, "QCheckBox"},     {K::List, "QTreeView"},     {K::Diagram, "TTreeFr"},
       {K::Colour, "TColorPanel"},  {K::Spin, "TSpinEdit"},     {K::Chart, "THistoryFr"},
+      {K::Table, "QTreeWidget"},
   };
   for (const auto& [Name, Class] : kClasses)
     if (Name == Kind) return Class;
