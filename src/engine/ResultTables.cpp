@@ -67,13 +67,15 @@ bool AllDigits(std::string_view S) {
 // FileTypeOf into Buf (kMaxTypeBytes + 1 bytes), without allocating.
 std::string_view TypeInto(std::string_view Name, char* Buf) {
   // A shared library's version: "name.so.1", "name.so.1.2.13".
+  // A version is one or more groups of digits with a dot between each two.
   if (const size_t So = Name.find(".so."); So != std::string_view::npos && So > 0) {
     std::string_view Version = Name.substr(So + 4);
-    bool IsVersion = !Version.empty();
-    while (IsVersion && !Version.empty()) {
+    bool IsVersion = true;
+    for (;;) {
       const size_t Dot = Version.find('.');
-      IsVersion = AllDigits(Version.substr(0, Dot));
-      Version = Dot == std::string_view::npos ? std::string_view() : Version.substr(Dot + 1);
+      if (!AllDigits(Version.substr(0, Dot))) IsVersion = false;
+      if (!IsVersion || Dot == std::string_view::npos) break;
+      Version.remove_prefix(Dot + 1);
     }
     if (IsVersion) return ".so";
   }

@@ -58,6 +58,8 @@ TEST(FileType, IsTheLastExtensionInLowerCaseWithinLimits) {
       {"libz.so.1", ".so"},
       {"libz.so", ".so"},
       {"odd.so.1a", ".1a"},  // not a version
+      {"odd.so.1.", ""},
+      {"odd.so.1..2", ".2"},
       {".so.1", ".1"},
       {"Screenshot at 10.22.33 PM", ""},  // a sentence
       {"x.abcdefghijklmnop", ".abcdefghijklmnop"},
