@@ -24,6 +24,7 @@
 #include "DoSearchU.h"
 #include "JsonReader.h"
 #include "Platform.h"
+#include "ResultTables.h"
 #include "ScanFile.h"
 #include "ScanHelpers.h"
 #include "ScanHistory.h"
@@ -336,6 +337,9 @@ TEST_F(ScanCommand, OptionsHelpVersionAndUsageErrors) {
       {"--compare", Tree},
       {"--compare", Tree, Tree, Tree},
       {"--compare", Tree, Tree, "--duplicates"},
+      {"--compare", Tree, Tree, "--types"},
+      {"--ages", "--export", "-", Tree},
+      {"--owners"},
   };
   for (const auto& Args : Bad) {
     const RunResult R = Run(Args);
@@ -528,7 +532,8 @@ TEST_F(ScanCommand, ExportThatDoesNotFitKeepsTheFileThatWasThere) {
   EXPECT_EQ(Names, (std::vector<std::string>{"filler", "old.json"}));
 }
 
-// A saved scan, plain or compressed, prints the report its scan printed, volume summary included.
+// A saved scan, plain or compressed, prints the report its scan printed, volume summary included,
+// and the same tables of types, ages and owners.
 TEST_F(ScanCommand, ImportPrintsTheReportOfTheScanThatSavedIt) {
   MakeFile("a", 1);
   MakeFile("b", 1);  // a tie with a
@@ -539,8 +544,11 @@ TEST_F(ScanCommand, ImportPrintsTheReportOfTheScanThatSavedIt) {
   for (const char* Name : {"scan.json", "scan.json.gz", "scan.zst"}) {
     SCOPED_TRACE(Name);
     const std::string File = Scratch + "/" + Name;
-    for (const std::vector<std::string>& Extra :
-         {std::vector<std::string>{}, {"--list", "2"}, {"--duplicates"}}) {
+    for (const std::vector<std::string>& Extra : {std::vector<std::string>{},
+                                                  {"--list", "2"},
+                                                  {"--duplicates"},
+                                                  {"--types", "--ages", "--owners"},
+                                                  {"--bytes", "--ages"}}) {
       std::vector<std::string> Scan = Extra, Import = Extra;
       Scan.insert(Scan.end(), {"--export", File, Tree});
       Import.insert(Import.end(), {"--import", File});
@@ -693,6 +701,39 @@ TEST_F(ScanCommand, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
   ASSERT_NE(Report, std::string::npos);
   EXPECT_EQ(Tty.Out.find_first_not_of(' ', Blank), Report) << Tty.Out;
   EXPECT_EQ(Run({Tree}).Err, "");
+}
+
+
+// The tables take the report's place, each under its heading, in the order types, ages, owners
+// whatever the order of the options, an empty line between two.
+TEST_F(ScanCommand, TablesPrintInsteadOfTheReport) {
+  MakeFile("a.txt", 1);
+  MakeFile("d/b.TXT", 3 * Cluster);
+  MakeFile("d/c", 1);
+  const RunResult Types = Run({"--bytes", "--types", Tree});
+  ASSERT_EQ(Types.Exit, 0) << Types.Err;
+  const std::string C = std::to_string(Cluster);
+  EXPECT_EQ(
+      Types.Out.substr(0, Types.Out.find("\n\n")),
+      "Size\tFiles\tShare\tCategory\n" + std::to_string(4 * Cluster) + "\t2\t" +
+          qm::ShareText(4 * Cluster, 7 * Cluster) + "\tDocuments\n" + C + "\t1\t" +
+          qm::ShareText(Cluster, 7 * Cluster) +
+          "\tOther\n0\t0\t0.0 %\tArchives\n0\t0\t0.0 %\tAudio\n0\t0\t0.0 %\tImages\n"
+          "0\t0\t0.0 %\tPrograms and libraries\n0\t0\t0.0 %\tSource code\n0\t0\t0.0 %\tVideo");
+  EXPECT_NE(Types.Out.find("\nSize\tFiles\tShare\tType\n" + std::to_string(4 * Cluster) + "\t2\t"),
+            std::string::npos);
+  EXPECT_EQ(Types.Out.find("Files:"), std::string::npos) << "no report";
+
+  const RunResult All = Run({"--owners", "--ages", "--types", Tree});
+  ASSERT_EQ(All.Exit, 0) << All.Err;
+  std::vector<std::string> Headings;
+  std::istringstream In(All.Out);
+  for (std::string Line, Last = "\n"; std::getline(In, Line); Last = Line)
+    if (Line.rfind("Size\tFiles\tShare\t", 0) == 0) {
+      EXPECT_EQ(Last, Headings.empty() ? "\n" : "") << Line;
+      Headings.push_back(Line.substr(Line.rfind('\t') + 1));
+    }
+  EXPECT_EQ(Headings, (std::vector<std::string>{"Category", "Type", "Month", "Year", "Owner"}));
 }
 
 }  // namespace
