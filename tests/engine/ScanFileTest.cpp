@@ -119,6 +119,49 @@ TEST(ScanFileTest, OwnFileWithHardLinksReadsBackAsTheScan) {
   EXPECT_EQ(Again->Result.Links.size(), Scanned.Links.size());
 }
 
+// Each entry's time and owner are written where the result knows them, in the object where
+// ncdu's extended mode puts them, and read back as they were; ncdu takes them from our file.
+TEST(ScanFileTest, OwnFileKeepsTimesAndOwnersWhereKnown) {
+  TempTree T;
+  T.Dir("d");
+  T.File("d/f", 10);
+  T.File("g", 10);
+  T.SetMTime("d/f", 1'600'000'000);
+  T.SetMTime("d", 1'500'000'000);
+  TScanResult Scanned = ScanResultOf(T.Root(), Volume(4096, "ext4"));
+  const size_t G = Scanned.Entries.Find(T.Root() + "g");
+  ASSERT_NE(G, TCompactResult::kNotFound);
+  Scanned.Entries[G].MTime = TCompactResult::kNoMTime;  // as another program's file may leave them
+  Scanned.Entries[G].Owner = TCompactResult::kNoOwner;
+  const std::string Text = Written(Scanned);
+  const std::string Uid = std::to_string(getuid());
+  EXPECT_NE(Text.find("{\"name\":\"f\",\"asize\":10,\"dsize\":4096,\"uid\":" + Uid +
+                      ",\"mtime\":1600000000}"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("\"name\":\"d\",\"asize\":0,\"dsize\":4096,\"uid\":" + Uid +
+                      ",\"mtime\":1500000000}"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("{\"name\":\"g\",\"asize\":10,\"dsize\":4096}"), std::string::npos) << Text;
+  ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
+
+  const std::optional<TSavedScan> Read = ThroughNcdu(Text, "-e");
+  if (!Read) return;
+  const TCompactResult& Again = Read->Result.Entries;
+  for (size_t K = 0; K < Scanned.Entries.size(); ++K) {
+    const std::string Path = Scanned.Entries.Path(K);
+    SCOPED_TRACE(Path);
+    const size_t A = Again.Find(Path);
+    ASSERT_NE(A, TCompactResult::kNotFound);
+    EXPECT_EQ(Again[A].MTime, Scanned.Entries[K].MTime);
+    // ncdu writes an owner with every time it knows, 0 where it was not told one.
+    if (K != G) {
+      EXPECT_EQ(Again[A].Owner, Scanned.Entries[K].Owner);
+    }
+  }
+}
+
 // The order of ties comes from the order the walk met the entries; a writer that puts the
 // children in the order of the result (ascending size) loses it.
 TEST(ScanFileTest, TiesKeepTheWalksOrder) {
