@@ -1,5 +1,6 @@
 // ncdu's JSON export, as we, ncdu and gdu write it: its header into the saved scan's fields, its
 // entries into a TResultBuilder.
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -29,6 +30,9 @@ struct TInfo {
   uint64_t Dev = 0;
   uint64_t Ino = 0;
   int64_t Nlink = 0;
+  // ncdu's extended fields (-e), as the records hold them; not known when missing.
+  uint32_t MTime = TCompactResult::kNoMTime;
+  uint32_t Owner = TCompactResult::kNoOwner;
 };
 
 // The export's JSON, read once from start to end: the header into Saved, every entry into the
@@ -129,6 +133,8 @@ class TNcduJsonReader {
     Info.Dev = Info.Ino = 0;
     Info.Nlink = 0;
     Info.ASize = Info.DSize = -1;
+    Info.MTime = TCompactResult::kNoMTime;
+    Info.Owner = TCompactResult::kNoOwner;
     Tok_.ReadObject([&](const std::string& Key) {
       // Most keys are one of the first three, and many others are as short: the length first.
       if (Key.size() < 3 || Key.size() > 10) {
@@ -151,6 +157,14 @@ class TNcduJsonReader {
         Info.ASize = Tok_.ReadSize("asize");
       } else if (Key == "dsize") {
         Info.DSize = Tok_.ReadSize("dsize");
+      } else if (Key == "mtime") {
+        // Unsigned seconds; a time the record cannot hold (after 2106) is not known.
+        const uint64_t Seconds = Tok_.ReadId("mtime");
+        Info.MTime = TCompactResult::MTimeOf(
+            static_cast<int64_t>(std::min<uint64_t>(Seconds, TCompactResult::kNoMTime)));
+      } else if (Key == "uid") {
+        const uint64_t Uid = Tok_.ReadId("uid");
+        Info.Owner = static_cast<uint32_t>(std::min<uint64_t>(Uid, TCompactResult::kNoOwner));
       } else if (Key == "read_error") {
         Info.ReadError = Tok_.ReadBool("read_error");
       } else if (Key == "excluded") {
@@ -161,7 +175,7 @@ class TNcduJsonReader {
         if (!Tok_.ReadInteger(Info.Code)) Tok_.Fail("\"qm_error\" must be a whole number");
         Info.HasCode = true;
       } else {
-        Tok_.SkipValue();  // notreg, mtime, uid, ... and fields unknown here
+        Tok_.SkipValue();  // notreg, gid, mode, ... and fields unknown here
       }
     });
     if (!Info.HasName) Tok_.Fail("an entry without a \"name\"");
@@ -180,6 +194,8 @@ class TNcduJsonReader {
     F.DataSize = OwnData(Info);
     F.HasDevice = Info.HasDev;
     F.Device = Info.Dev;
+    F.MTime = Info.MTime;
+    F.Owner = Info.Owner;
     return F;
   }
 

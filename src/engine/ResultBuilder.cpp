@@ -45,12 +45,14 @@ void TResultBuilder::CheckPathLength() const {
     Refuse("a path longer than " + std::to_string(kMaxScanPathBytes) + " bytes");
 }
 
-uint32_t TResultBuilder::AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data) {
+uint32_t TResultBuilder::AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data,
+                                  uint32_t MTime, uint32_t Owner) {
   TCompactResult& Entries = Result_.Entries;
   const auto Pos = static_cast<uint32_t>(Entries.size());
-  if (Open_.empty()) return Entries.Add(Name, IsDir, Size, Data, TCompactResult::kNoParent, Pos);
+  if (Open_.empty())
+    return Entries.Add(Name, IsDir, Size, Data, TCompactResult::kNoParent, Pos, MTime, Owner);
   uint32_t& Chain = Open_.back().LastChild;
-  Chain = Entries.Add(Name, IsDir, Size, Data, Chain, Pos);
+  Chain = Entries.Add(Name, IsDir, Size, Data, Chain, Pos, MTime, Owner);
   return Chain;
 }
 
@@ -81,6 +83,8 @@ void TResultBuilder::EnterDir(const TEntryFacts& Dir) {
   Open.Size = Dir.Size;
   Open.DataSize = Dir.DataSize;
   Open.Device = Dir.HasDevice ? Dir.Device : (Open_.empty() ? 0 : Open_.back().Device);
+  Open.MTime = Dir.MTime;
+  Open.Owner = Dir.Owner;
   Open.Skipped = Dir.Skipped;
   Open.ErrorCode = Dir.ErrorCode;
   Open_.push_back(Open);
@@ -92,8 +96,8 @@ void TResultBuilder::LeaveDir() {
   Open_.pop_back();
   Names_.DropFrom(Dir.NamesFrom);
   // Its name with its separator; the scanned directory's is its whole path.
-  const uint32_t Index =
-      AddEntry(std::string_view(Path_).substr(Dir.PathLen), true, Dir.Size, Dir.DataSize);
+  const uint32_t Index = AddEntry(std::string_view(Path_).substr(Dir.PathLen), true, Dir.Size,
+                                  Dir.DataSize, Dir.MTime, Dir.Owner);
   TCompactResult& Entries = Result_.Entries;
   for (uint32_t K = Dir.LastChild; K != TCompactResult::kNoParent;) {
     const uint32_t Next = Entries[K].Parent;
@@ -127,7 +131,7 @@ void TResultBuilder::AddFile(const TEntryFacts& File) {
       Size = Data = 0;
     }
   }
-  const uint32_t Index = AddEntry(File.Name, false, Size, Data);
+  const uint32_t Index = AddEntry(File.Name, false, Size, Data, File.MTime, File.Owner);
   Path_.resize(Before);
   Names_.Add(Key, Index);
   AddToParent(Size, Data);
@@ -139,8 +143,8 @@ void TResultBuilder::AddUnenteredDir(const TEntryFacts& Dir) {
   const size_t Before = Path_.size();
   Path_.append(Dir.Name).push_back(kPathDelim);
   CheckPathLength();
-  const uint32_t Index =
-      AddEntry(std::string_view(Path_).substr(Before), true, Dir.Size, Dir.DataSize);
+  const uint32_t Index = AddEntry(std::string_view(Path_).substr(Before), true, Dir.Size,
+                                  Dir.DataSize, Dir.MTime, Dir.Owner);
   Result_.Errors.push_back(TAllfilesRec{Path_, Dir.ErrorCode, 0});
   ++Result_.DirCount;
   Path_.resize(Before);

@@ -42,6 +42,9 @@ struct TEntryFacts {
   uint64_t Inode = 0;
   int64_t LinkCount = 0;  // 0 when not known
   bool CountedElsewhere = false;
+  // As the result's records hold them: kNoMTime and kNoOwner when the format does not say.
+  uint32_t MTime = TCompactResult::kNoMTime;
+  uint32_t Owner = TCompactResult::kNoOwner;
 };
 
 class TResultBuilder {
@@ -72,6 +75,8 @@ class TResultBuilder {
     int64_t ErrorCode = 0;
     bool Skipped = false;
     uint64_t Device = 0;  // the volume it is on, as the nearest directory that says it says
+    uint32_t MTime = TCompactResult::kNoMTime;
+    uint32_t Owner = TCompactResult::kNoOwner;
     // Its entries so far, each record's Parent pointing to the one added before it until the
     // directory itself is added and they point to it.
     uint32_t LastChild = TCompactResult::kNoParent;
@@ -155,7 +160,8 @@ class TResultBuilder {
   uint64_t CheckNameIsNew(std::string_view Name) const;
   void CheckPathLength() const;
   // Adds the entry Name (a directory's with its separator) to the innermost open directory.
-  uint32_t AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data);
+  uint32_t AddEntry(std::string_view Name, bool IsDir, int64_t Size, int64_t Data, uint32_t MTime,
+                    uint32_t Owner);
   void AddToParent(int64_t Size, int64_t Data);
 
   TScanResult Result_;

@@ -274,6 +274,16 @@ void RemoveEntry(TScanResult& Result, std::string_view Path) {
   if (!Result.Entries.empty() && Path == Result.Entries.Name(Result.Entries.size() - 1))
     throw EQmError("The scanned directory itself cannot be taken out of its result");
   ReplaceSubtree(Result, Path, nullptr, nullptr);
+  // Its directory was changed on disk by the removal: its time (and owner) as a new scan would
+  // read them, or as they were when they cannot be read.
+  const std::string_view Dir = ParentPath(Path);
+  int64_t MTime = DirEntry::kNoMTime;
+  uint32_t Owner = DirEntry::kNoOwner;
+  const size_t Index = Result.Entries.Find(Dir);
+  if (Index == TCompactResult::kNotFound || !DirectoryTimeAndOwner(std::string(Dir), MTime, Owner))
+    return;
+  Result.Entries[Index].MTime = TCompactResult::MTimeOf(MTime);
+  Result.Entries[Index].Owner = Owner;
 }
 
 bool RescanSubtree(TScanResult& Result, std::string_view DirPath, TSearchedDrive& Drive,

@@ -51,7 +51,9 @@ TScanResult TakeScanResult(TSearchedDrive& Drive, TCompactResult&& Walked,
 // and data size. Throws EQmError, leaving Result as it was, when Path is not an entry below the
 // scanned directory. Exact only when the entry holds no file with several links
 // (HoldsLinkedFiles, HardLinks.h): which of its other links carries its size then, and how many
-// it has left, are found by scanning the scanned directory again.
+// it has left, are found by scanning the scanned directory again. Called once the entry is gone
+// from disk: the directory that held it takes its time and owner again from the disk (keeping
+// the old ones when they cannot be read), as a new scan would give them.
 void RemoveEntry(TScanResult& Result, std::string_view Path);
 
 // Scans the directory DirPath again with Drive and the result's volume facts and puts the new

@@ -29,15 +29,24 @@ std::string_view WrittenName(const TCompactResult& Files, size_t K) {
   return EntryName(Trimmed);
 }
 
-// More is further fields, each with its leading comma.
-void AppendInfo(std::string& Out, std::string_view Name, int64_t ASize, int64_t DSize,
-                const int64_t* ErrorCode, std::string_view More = {}) {
+// More is further fields, each with its leading comma. The owner and the time are written where
+// known, in the same object as ncdu's extended fields (-e).
+void AppendInfo(std::string& Out, std::string_view Name, const TCompactRec& Rec, int64_t ASize,
+                int64_t DSize, const int64_t* ErrorCode, std::string_view More = {}) {
   Out += "{\"name\":";
   AppendJsonString(Out, Name);
   Out += ",\"asize\":";
   Out += std::to_string(ASize);
   Out += ",\"dsize\":";
   Out += std::to_string(DSize);
+  if (Rec.Owner != TCompactResult::kNoOwner) {
+    Out += ",\"uid\":";
+    Out += std::to_string(Rec.Owner);
+  }
+  if (Rec.MTime != TCompactResult::kNoMTime) {
+    Out += ",\"mtime\":";
+    Out += std::to_string(Rec.MTime);
+  }
   if (ErrorCode != nullptr) {
     Out += ",\"read_error\":true,\"";
     Out += kErrorField;
@@ -150,7 +159,7 @@ void WriteTree(TByteSink& Sink, const TCompactResult& Files, const TAllfilesArr&
         if (const auto It = Failed.find(DirPath); It != Failed.end()) Error = &It->second;
       }
       // A scan's directories have no data of their own; another program's may.
-      AppendInfo(Buf, WrittenName(Files, D), R.DataSize - ChildData[D], R.Size - ChildSizes[D],
+      AppendInfo(Buf, WrittenName(Files, D), R, R.DataSize - ChildData[D], R.Size - ChildSizes[D],
                  Error,
                  HasLinks && D == Root ? ",\"dev\":" + std::to_string(RootDevice) : std::string());
       Next.push_back(FirstChild[D]);
@@ -170,10 +179,10 @@ void WriteTree(TByteSink& Sink, const TCompactResult& Files, const TAllfilesArr&
           Buf += ",\n";
           const TLinkRec* L = HasLinks ? FindLink(Links, R.ScanPos) : nullptr;
           if (L == nullptr) {
-            AppendInfo(Buf, WrittenName(Files, C), R.DataSize, R.Size, nullptr);
+            AppendInfo(Buf, WrittenName(Files, C), R, R.DataSize, R.Size, nullptr);
           } else {
             const auto& [ASize, DSize] = LinkSizes[static_cast<size_t>(L - Links.data())];
-            AppendInfo(Buf, WrittenName(Files, C), ASize, DSize, nullptr,
+            AppendInfo(Buf, WrittenName(Files, C), R, ASize, DSize, nullptr,
                        LinkFields(*L, RootDevice));
           }
         }

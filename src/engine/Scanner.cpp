@@ -21,6 +21,10 @@ struct TDirFrame {
   int64_t DirSize = 0;
   int64_t DirDataSize = 0;
   uint32_t LastChild = qm::TCompactResult::kNoParent;  // the compact walk's chain of its entries
+  // Its own time and owner: from its "." entry where its listing has one, else from its entry in
+  // its parent's listing.
+  int64_t MTime = qm::DirEntry::kNoMTime;
+  uint32_t Owner = qm::DirEntry::kNoOwner;
 };
 
 // Keeps them in the compact form: an entry is added with the chain of its directory's entries
@@ -31,8 +35,9 @@ class TCompactSink {
   explicit TCompactSink(qm::TCompactResult& Out) : Out_(Out) {}
   uint32_t Count() const { return static_cast<uint32_t>(Out_.size()); }
   void File(std::string_view Name, const std::string&, TDirFrame& Frame, int64_t Size,
-            int64_t DataSize) {
-    Frame.LastChild = Out_.Add(Name, false, Size, DataSize, Frame.LastChild, Count());
+            int64_t DataSize, const qm::DirEntry& Entry) {
+    Frame.LastChild = Out_.Add(Name, false, Size, DataSize, Frame.LastChild, Count(),
+                               qm::TCompactResult::MTimeOf(Entry.MTime), Entry.Owner);
   }
   void Directory(const std::string& DirPath, const TDirFrame& Frame, TDirFrame* Parent) {
     // Its name with its separator, or for the scanned directory its whole path.
@@ -40,7 +45,8 @@ class TCompactSink {
         Parent != nullptr ? std::string_view(DirPath).substr(Parent->Path.size()) : DirPath;
     const uint32_t Index =
         Out_.Add(Name, true, Frame.DirSize, Frame.DirDataSize,
-                 Parent != nullptr ? Parent->LastChild : qm::TCompactResult::kNoParent, Count());
+                 Parent != nullptr ? Parent->LastChild : qm::TCompactResult::kNoParent, Count(),
+                 qm::TCompactResult::MTimeOf(Frame.MTime), Frame.Owner);
     if (Parent != nullptr) Parent->LastChild = Index;
     for (uint32_t K = Frame.LastChild; K != qm::TCompactResult::kNoParent;) {
       const uint32_t Next = Out_[K].Parent;
@@ -65,7 +71,7 @@ class TSearchedDrive::TArraySink {
   explicit TArraySink(TSearchedDrive& Drive) : Drive_(Drive) {}
   uint32_t Count() const { return static_cast<uint32_t>(Drive_.LastItem + 1); }
   void File(std::string_view Name, const std::string& DirPath, TDirFrame&, int64_t Size,
-            int64_t DataSize) {
+            int64_t DataSize, const qm::DirEntry&) {
     TAllfilesRec& Item = Drive_.NextItem();
     // One allocation per file at most: the slot's own buffer is sized before it is filled.
     Item.Path.reserve(DirPath.size() + Name.size());
@@ -119,6 +125,9 @@ void TSearchedDrive::Walk(const std::string& Path, uint32_t Interval,
   int32_t I = 0;
   bool ToOpen = true;
   qm::DirEntry Entry;
+  // The facts of the directory about to be opened, as its parent's listing gives them.
+  int64_t ListedMTime = qm::DirEntry::kNoMTime;
+  uint32_t ListedOwner = qm::DirEntry::kNoOwner;
   while (!Cancelled && I >= 0) {
     int32_t Code = 0;
     if (ToOpen) {
@@ -128,6 +137,8 @@ void TSearchedDrive::Walk(const std::string& Path, uint32_t Interval,
       Frame.DirSize = Estimate.Directory();
       Frame.DirDataSize = 0;
       Frame.LastChild = qm::TCompactResult::kNoParent;
+      Frame.MTime = ListedMTime;
+      Frame.Owner = ListedOwner;
       TotalSize = qm::SatAdd(TotalSize, Frame.DirSize);
       ++DirCount;
       Frame.SearchRec = Session->Open(CurrentDir);
@@ -150,9 +161,17 @@ void TSearchedDrive::Walk(const std::string& Path, uint32_t Interval,
         Parent.DirDataSize = qm::SatAdd(Parent.DirDataSize, Frame.DirDataSize);
         CurrentDir = Parent.Path;
       }
-    } else if (!IsDotEntry(Entry.Name)) {
+    } else if (IsDotEntry(Entry.Name)) {
+      if (Entry.Name.size() == 1) {
+        TDirFrame& Frame = Stack[static_cast<size_t>(I)];
+        if (Entry.MTime != qm::DirEntry::kNoMTime) Frame.MTime = Entry.MTime;
+        if (Entry.Owner != qm::DirEntry::kNoOwner) Frame.Owner = Entry.Owner;
+      }
+    } else {
       ++FileCount;
       if (Entry.IsDir) {
+        ListedMTime = Entry.MTime;
+        ListedOwner = Entry.Owner;
         CurrentDir.append(Entry.Name).push_back(qm::kPathDelim);
         ++I;
         ToOpen = true;
@@ -172,7 +191,7 @@ void TSearchedDrive::Walk(const std::string& Path, uint32_t Interval,
         }
         TotalSize = qm::SatAdd(TotalSize, Size);
         TDirFrame& Frame = Stack[static_cast<size_t>(I)];
-        Sink.File(Entry.Name, CurrentDir, Frame, Size, L);
+        Sink.File(Entry.Name, CurrentDir, Frame, Size, L, Entry);
         Frame.DirSize = qm::SatAdd(Frame.DirSize, Size);
         Frame.DirDataSize = qm::SatAdd(Frame.DirDataSize, L);
       }

@@ -29,6 +29,12 @@ struct DirEntry {
   uint32_t LinkCount = 1;
   uint64_t Device = 0;
   uint64_t Inode = 0;
+  // When it was last modified, in seconds since 1970 (UTC), and its owner's user number, where
+  // the listing gives them. The "." entry carries the listed directory's own.
+  static constexpr int64_t kNoMTime = INT64_MIN;
+  static constexpr uint32_t kNoOwner = UINT32_MAX;
+  int64_t MTime = kNoMTime;
+  uint32_t Owner = kNoOwner;  // not known on Windows, where owners are in security descriptors
 };
 
 // An open listing of one directory, read like FindFirst/FindNext; destroying it closes it.
@@ -102,6 +108,12 @@ class OsError : public std::runtime_error {
       : std::runtime_error(OsErrorText(Code) + CallSuffix), ErrorCode(Code) {}
   int32_t ErrorCode;
 };
+
+// The modification time and owner of the directory DirPath (ending with the separator, a link
+// in its place followed as a scan's own directory is), as a listing of it gives them for its "."
+// entry: for the result of a scan to stay what a new scan gives after the directory has changed.
+// False, with MTime and Owner untouched, when they cannot be read.
+bool DirectoryTimeAndOwner(const std::string& DirPath, int64_t& MTime, uint32_t& Owner);
 
 // Volume facts, in the order the probe asks for them. Each throws OsError on failure, with
 // the suffix " (GetDiskFreeSpaceEx)", " (GetVolumeInformation)" or " (GetDiskFreeSpace)".

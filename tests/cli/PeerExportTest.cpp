@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "HardLinks.h"
 #include "ResultEdit.h"
@@ -27,7 +28,8 @@ void WriteBytes(const std::string& Path, size_t Count) {
   std::ofstream(Path, std::ios::binary) << std::string(Count, 'x');
 }
 
-// Program's ("ncdu" or "gdu") export of the tree Root, written into Dir and read back; nothing,
+// Program's ("ncdu" or "gdu") export of the tree Root (ncdu's with its extended fields: times and
+// owners), written into Dir and read back; nothing,
 // with the failure recorded, when the program is missing or fails.
 std::optional<TSavedScan> PeerExport(const std::string& Program, const std::string& Root,
                                      const std::string& Dir) {
@@ -37,7 +39,7 @@ std::optional<TSavedScan> PeerExport(const std::string& Program, const std::stri
   }
   const std::string File = Dir + Program + ".json";
   const std::string Command = Program == "ncdu"
-                                  ? "ncdu -x -o '" + File + "' '" + Root + "'"
+                                  ? "ncdu -e -x -o '" + File + "' '" + Root + "'"
                                   : "gdu -n -o '" + File + "' '" + Root + "' >/dev/null";
   if (std::system(Command.c_str()) != 0) {
     ADD_FAILURE() << Command << " failed";
@@ -104,6 +106,49 @@ TEST(PeerExports, NcduAndGduExportsReadAsTheyMeasured) {
     EXPECT_EQ(Saved.Result.FileCount, Ours.FileCount);
     EXPECT_EQ(Saved.Result.DirCount, Ours.DirCount);
     EXPECT_TRUE(Saved.Result.Errors.empty());
+  }
+}
+
+// Times set on disk and an owner of its own: ncdu's export has every entry's time and owner as
+// our scan has them; gdu's has no owners, and the times of files (a directory's is the newest of
+// what it holds there, not its own).
+TEST(PeerExports, ExportsHaveTheTimesAndOwnersOfOurScan) {
+  TempTree T;
+  T.Dir("d");
+  T.Dir("d/e");
+  WriteBytes(T.Root() + "d/e/f", 10);
+  WriteBytes(T.Root() + "d/g", 10);
+  T.Symlink("d", "l");
+  const std::pair<const char*, int64_t> Times[] = {{"d/e/f", 1'500'000'000}, {"d/g", 1'000'000'000},
+                                                   {"l", 1'200'000'000},     {"d/e", 1'400'000'000},
+                                                   {"d", 1'300'000'000},     {"", 1'100'000'000}};
+  for (const auto& [Rel, Seconds] : Times) T.SetMTime(Rel, Seconds);
+  // Another owner where the tests may give one.
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown((T.Root() + "d/g").c_str(), 4242, 4242), 0);
+  }
+  TFsInfoRec Info;
+  GetFsInfo(T.Root(), Info);
+  const TScanResult Ours = ScanResultOf(T.Root(), Info);
+  ASSERT_EQ(Ours.Entries[Ours.Entries.Find(T.Root() + "d/")].MTime, 1'300'000'000u);
+  TempTree Out;
+  for (const char* Program : {"ncdu", "gdu"}) {
+    SCOPED_TRACE(Program);
+    const std::optional<TSavedScan> Read = PeerExport(Program, T.Root(), Out.Root());
+    if (!Read) continue;
+    const TCompactResult& Theirs = Read->Result.Entries;
+    const bool Ncdu = std::string(Program) == "ncdu";
+    ASSERT_EQ(Theirs.size(), Ours.Entries.size());
+    for (size_t K = 0; K < Ours.Entries.size(); ++K) {
+      const std::string Path = Ours.Entries.Path(K);
+      SCOPED_TRACE(Path);
+      const size_t Their = Theirs.Find(Path);
+      ASSERT_NE(Their, TCompactResult::kNotFound);
+      if (Ncdu || !Ours.Entries.IsDir(K)) {
+        EXPECT_EQ(Theirs[Their].MTime, Ours.Entries[K].MTime);
+      }
+      EXPECT_EQ(Theirs[Their].Owner, Ncdu ? Ours.Entries[K].Owner : TCompactResult::kNoOwner);
+    }
   }
 }
 

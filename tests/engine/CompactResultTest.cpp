@@ -47,7 +47,13 @@ void ExpectCompactMatchesScan(const std::string& Root, const TFsInfoRec& Info,
   FromWalk.OrderAsScanned();
   EXPECT_EQ(FromWalk.ToArray(), Ordered);
   EXPECT_EQ(ScanPositions(FromWalk), ScanPositions(Kept.Entries));
-  EXPECT_TRUE(FromWalk == Kept.Entries);
+  // The array has no room for times and owners: the scan's entries without them.
+  qm::TCompactResult Bare = Kept.Entries;
+  for (size_t K = 0; K < Bare.size(); ++K) {
+    Bare[K].MTime = qm::TCompactResult::kNoMTime;
+    Bare[K].Owner = qm::TCompactResult::kNoOwner;
+  }
+  EXPECT_TRUE(FromWalk == Bare);
 
   const qm::TCompactResult FromArray = qm::TCompactResult::FromArray(Ordered);
   EXPECT_EQ(FromArray.ToArray(), Ordered);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <thread>
 
 #include "Platform.h"
@@ -124,6 +125,45 @@ TEST(DirListingTest, AnotherFileSystemBelowTheRootIsCrossVolume) {
   EXPECT_EQ(Code, qm::kCrossVolumeCode);
   EXPECT_EQ(qm::kCrossVolumeCode, EXDEV);
   EXPECT_EQ(OwnCode, qm::kNoMoreFiles);
+}
+
+// A listing's "." carries the directory's own time and owner (its subdirectories' names carry
+// none: that would cost a call each), and DirectoryTimeAndOwner reads the same as it does.
+TEST(DirListingTest, DotCarriesTheDirectorysOwnTimeAndOwner) {
+  TempTree T;
+  T.Dir("sub");
+  T.File("sub/f", 1);
+  T.SetMTime("sub/f", 1'500'000'000);
+  T.SetMTime("sub", 1'400'000'000);
+  T.Symlink("sub", "link");
+  const auto Session = qm::DefaultDirLister()->BeginScan(T.Root());
+  std::map<std::string, std::pair<int64_t, uint32_t>> Seen;
+  for (const std::string& Dir : {T.Root(), T.Root() + "sub/"}) {
+    const std::unique_ptr<qm::DirListing> L = Session->Open(Dir);
+    for (qm::DirEntry E; L->Next(E) == 0;) Seen[Dir + std::string(E.Name)] = {E.MTime, E.Owner};
+  }
+  const auto Unknown = std::pair(qm::DirEntry::kNoMTime, qm::DirEntry::kNoOwner);
+  EXPECT_EQ(Seen.at(T.Root() + "sub/."), std::pair(int64_t{1'400'000'000}, getuid()));
+  EXPECT_EQ(Seen.at(T.Root() + "sub/f"), std::pair(int64_t{1'500'000'000}, getuid()));
+  EXPECT_EQ(Seen.at(T.Root() + "sub"), Unknown);
+  EXPECT_EQ(Seen.at(T.Root() + "sub/.."), Unknown);
+
+  int64_t MTime = 0;
+  uint32_t Owner = 0;
+  ASSERT_TRUE(qm::DirectoryTimeAndOwner(T.Root() + "sub/", MTime, Owner));
+  EXPECT_EQ(MTime, 1'400'000'000);
+  EXPECT_EQ(Owner, getuid());
+  // The scanned directory may be a link the user typed: it is followed, as the scan follows it.
+  MTime = 0;
+  ASSERT_TRUE(qm::DirectoryTimeAndOwner(T.Root() + "link/", MTime, Owner));
+  EXPECT_EQ(MTime, 1'400'000'000);
+  // Gone or no directory: false, and nothing is changed.
+  for (const std::string& Bad : {T.Root() + "gone/", T.Root() + "sub/f"}) {
+    MTime = 7;
+    Owner = 8;
+    EXPECT_FALSE(qm::DirectoryTimeAndOwner(Bad, MTime, Owner)) << Bad;
+    EXPECT_EQ(std::pair(MTime, Owner), std::pair(int64_t{7}, uint32_t{8}));
+  }
 }
 
 TEST(DirListingTest, ListingsMayOutliveEachOtherInAnyOrder) {

@@ -20,14 +20,27 @@ class FakeListing : public qm::DirListing {
   int32_t Next(qm::DirEntry& Entry) override {
     if (Dir_ == nullptr) return ENOENT;
     if (Dir_->OpenFails) return Dir_->EndCode;
+    const size_t Dots = Dir_->HasDots ? 2 : 0;
     const size_t K = Pos_++;
-    if (K < 2) {
-      Entry = qm::DirEntry{K == 0 ? "." : "..", true, 0};
-      return 0;
+    qm::DirEntry Out;
+    if (K < Dots) {
+      Out.Name = K == 0 ? "." : "..";
+      Out.IsDir = true;
+      if (K == 0) {
+        Out.MTime = Dir_->MTime;
+        Out.Owner = Dir_->Owner;
+      }
+    } else if (K - Dots < Dir_->Entries.size()) {
+      const FakeEntry& E = Dir_->Entries[K - Dots];
+      Out.Name = E.Name;
+      Out.IsDir = E.IsDir;
+      Out.Length = E.Length;
+      Out.MTime = E.MTime;
+      Out.Owner = E.Owner;
+    } else {
+      return Dir_->EndCode;
     }
-    if (K - 2 >= Dir_->Entries.size()) return Dir_->EndCode;
-    const FakeEntry& E = Dir_->Entries[K - 2];
-    Entry = qm::DirEntry{E.Name, E.IsDir, E.Length};
+    Entry = Out;
     return 0;
   }
 

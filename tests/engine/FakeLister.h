@@ -14,12 +14,19 @@ struct FakeEntry {
   std::string Name;
   bool IsDir = false;
   int64_t Length = 0;
+  int64_t MTime = qm::DirEntry::kNoMTime;
+  uint32_t Owner = qm::DirEntry::kNoOwner;
 };
 
 struct FakeDir {
   std::vector<FakeEntry> Entries;      // "." and ".." are delivered first, then these
   int32_t EndCode = qm::kNoMoreFiles;  // what follows the entries; an open failure if no entries
   bool OpenFails = false;              // the first call already returns EndCode
+  // The directory's own facts, on its "." entry; without dots (as a drive root on Windows) the
+  // listing has neither "." nor "..".
+  int64_t MTime = qm::DirEntry::kNoMTime;
+  uint32_t Owner = qm::DirEntry::kNoOwner;
+  bool HasDots = true;
 };
 
 struct FakeStats {

@@ -25,8 +25,9 @@ std::string NameOf(const std::string& Path) {
 
 // Drives a builder with what a format would read of Scanned's tree, in the order its walk
 // completed the entries: each directory's own size (its size less what it holds), each file's
-// sizes, every link of a file with the sizes of the file (as ncdu writes them), and the skipped
-// directories with their codes. The builder has to find the rest itself.
+// sizes, every entry's time and owner, every link of a file with the sizes of the file (as ncdu
+// writes them), and the skipped directories with their codes. The builder has to find the rest
+// itself.
 TScanResult BuiltAsWalked(const TScanResult& Scanned) {
   const TAllfilesArr Entries = Scanned.Entries.ToArray();
   const size_t Count = Entries.size();
@@ -56,10 +57,12 @@ TScanResult BuiltAsWalked(const TScanResult& Scanned) {
       if (P == Root) break;
     }
     for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
-      const TAllfilesRec* Rec = nullptr;
-      for (const TAllfilesRec& E : Entries)
-        if (E.Path == *It) Rec = &E;
+      size_t Index = 0;
+      while (Entries[Index].Path != *It) ++Index;
+      const TAllfilesRec* Rec = &Entries[Index];
       TEntryFacts Facts;
+      Facts.MTime = Scanned.Entries[Index].MTime;
+      Facts.Owner = Scanned.Entries[Index].Owner;
       const std::string Name = *It == Root ? Root : NameOf(*It);
       Facts.Name = Name;
       Facts.Size = Rec->Size - Inside[*It].first;
@@ -86,6 +89,8 @@ TScanResult BuiltAsWalked(const TScanResult& Scanned) {
     Facts.Name = Name;
     Facts.Size = E.Size;
     Facts.DataSize = E.DataSize;
+    Facts.MTime = Scanned.Entries[Walk[Pos]].MTime;
+    Facts.Owner = Scanned.Entries[Walk[Pos]].Owner;
     if (const TLinkRec* L = FindLink(Scanned.Links, Pos)) {
       const TAllfilesRec* File = Carrier.at({L->Device, L->Inode});
       Facts.Size = File->Size;

@@ -78,6 +78,8 @@ TEST_P(RemoveEntryTest, LeavesWhatANewScanGives) {
   const TFsInfoRec Info = Volume(4096, FileSystem);
   SampleTree S;
   const std::string Root = S.T.Root();
+  // Long ago, so that the removal moves the time of the directory that held the entry.
+  S.T.SetAllMTimes(1'000'000'000);
   qm::TScanResult R = ScanResultOf(Root, Info);
   const std::string Path = Root + C.Rel;
 
@@ -368,6 +370,7 @@ TEST(ResultEditTest, RandomEditsMatchNewScans) {
       }
     };
     for (int K = 0; K < 40; ++K) Grow(Dirs[Pick(Dirs.size())], 5);
+    T.SetAllMTimes(1'000'000'000);  // every change below then moves a time
     const TFsInfoRec& Info = Round == 1 ? kNtfs : kExt4;
     qm::TScanResult R = ScanResultOf(Root, Info);
     TSearchedDrive Drive;

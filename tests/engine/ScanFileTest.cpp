@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -73,6 +74,21 @@ TEST(ScanFileTest, OwnFileReadsBackAsTheScanThatWroteIt) {
   }
 }
 
+// Text as ncdu reads it (with Flags) and exports it again, read back; nothing where ncdu is
+// missing (the peer tests insist on it), a failure recorded when it refuses the text.
+std::optional<TSavedScan> ThroughNcdu(const std::string& Text, const std::string& Flags) {
+  if (std::system("command -v ncdu >/dev/null 2>&1") != 0) return std::nullopt;
+  TempTree Files;
+  std::ofstream(Files.Root() + "ours.json", std::ios::binary) << Text;
+  const std::string Command = "ncdu " + Flags + " -f '" + Files.Root() + "ours.json' -o '" +
+                              Files.Root() + "again.json' 2>/dev/null";
+  if (std::system(Command.c_str()) != 0) {
+    ADD_FAILURE() << Command << " failed";
+    return std::nullopt;
+  }
+  return ReadScanFile(Files.Root() + "again.json");
+}
+
 // A tree with files of several hard links: one of five links, one inside a subdirectory, one
 // whose other end is outside the tree.
 struct LinkTree {
@@ -97,16 +113,53 @@ TEST(ScanFileTest, OwnFileWithHardLinksReadsBackAsTheScan) {
   EXPECT_NE(Text.find("\"hlnkc\":true,\"nlink\":6"), std::string::npos) << Text;
   EXPECT_NE(Text.find("\"hlnkc\":true,\"nlink\":2"), std::string::npos) << Text;
   ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
-  if (std::system("command -v ncdu >/dev/null 2>&1") != 0) return;
-  TempTree Files;
-  std::ofstream(Files.Root() + "ours.json", std::ios::binary) << Text;
-  ASSERT_EQ(std::system(("ncdu -f '" + Files.Root() + "ours.json' -o '" + Files.Root() +
-                         "again.json' 2>/dev/null")
-                            .c_str()),
-            0);
-  const TSavedScan Again = ReadScanFile(Files.Root() + "again.json");
-  EXPECT_EQ(Again.Result.Entries.back().Size, Scanned.Entries.back().Size);
-  EXPECT_EQ(Again.Result.Links.size(), Scanned.Links.size());
+  const std::optional<TSavedScan> Again = ThroughNcdu(Text, "");
+  if (!Again) return;
+  EXPECT_EQ(Again->Result.Entries.back().Size, Scanned.Entries.back().Size);
+  EXPECT_EQ(Again->Result.Links.size(), Scanned.Links.size());
+}
+
+// Each entry's time and owner are written where the result knows them, in the object where
+// ncdu's extended mode puts them, and read back as they were; ncdu takes them from our file.
+TEST(ScanFileTest, OwnFileKeepsTimesAndOwnersWhereKnown) {
+  TempTree T;
+  T.Dir("d");
+  T.File("d/f", 10);
+  T.File("g", 10);
+  T.SetMTime("d/f", 1'600'000'000);
+  T.SetMTime("d", 1'500'000'000);
+  TScanResult Scanned = ScanResultOf(T.Root(), Volume(4096, "ext4"));
+  const size_t G = Scanned.Entries.Find(T.Root() + "g");
+  ASSERT_NE(G, TCompactResult::kNotFound);
+  Scanned.Entries[G].MTime = TCompactResult::kNoMTime;  // as another program's file may leave them
+  Scanned.Entries[G].Owner = TCompactResult::kNoOwner;
+  const std::string Text = Written(Scanned);
+  const std::string Uid = std::to_string(getuid());
+  EXPECT_NE(Text.find("{\"name\":\"f\",\"asize\":10,\"dsize\":4096,\"uid\":" + Uid +
+                      ",\"mtime\":1600000000}"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("\"name\":\"d\",\"asize\":0,\"dsize\":4096,\"uid\":" + Uid +
+                      ",\"mtime\":1500000000}"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("{\"name\":\"g\",\"asize\":10,\"dsize\":4096}"), std::string::npos) << Text;
+  ExpectSameScan(ReadScanBytes(Text, "mem"), Scanned);
+
+  const std::optional<TSavedScan> Read = ThroughNcdu(Text, "-e");
+  if (!Read) return;
+  const TCompactResult& Again = Read->Result.Entries;
+  for (size_t K = 0; K < Scanned.Entries.size(); ++K) {
+    const std::string Path = Scanned.Entries.Path(K);
+    SCOPED_TRACE(Path);
+    const size_t A = Again.Find(Path);
+    ASSERT_NE(A, TCompactResult::kNotFound);
+    EXPECT_EQ(Again[A].MTime, Scanned.Entries[K].MTime);
+    // ncdu writes an owner with every time it knows, 0 where it was not told one.
+    if (K != G) {
+      EXPECT_EQ(Again[A].Owner, Scanned.Entries[K].Owner);
+    }
+  }
 }
 
 // The order of ties comes from the order the walk met the entries; a writer that puts the
@@ -567,6 +620,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "2:36: a number beyond 64 bits"},
         BadCase{"FractionalSize", WithRoot(",{\"name\":\"f\",\"asize\":1.5}"),
                 "2:37: a whole number expected"},
+        BadCase{"NegativeTime", WithRoot(",{\"name\":\"f\",\"mtime\":-1}"),
+                "2:36: \"mtime\" must be a whole number"},
+        BadCase{"TimeAsText", WithRoot(",{\"name\":\"f\",\"mtime\":\"1700000000\"}"),
+                "2:36: \"mtime\" must be a whole number"},
+        BadCase{"FractionalTime", WithRoot(",{\"name\":\"f\",\"mtime\":1700000000.5}"),
+                "2:46: a whole number expected"},
+        BadCase{"TimeBeyond64Bits", WithRoot(",{\"name\":\"f\",\"mtime\":18446744073709551616}"),
+                "2:36: a number beyond 64 bits"},
+        BadCase{"NegativeOwner", WithRoot(",[{\"name\":\"d\",\"uid\":-5}]"),
+                "2:35: \"uid\" must be a whole number"},
+        BadCase{"OwnerWithExponent", WithRoot(",{\"name\":\"f\",\"uid\":1e3}"),
+                "2:35: a whole number expected"},
+        BadCase{"OwnerAsNull", WithRoot(",{\"name\":\"f\",\"uid\":null}"),
+                "2:34: \"uid\" must be a whole number"},
         BadCase{"RawControlInName", WithRoot(",{\"name\":\"a\tb\"}"),
                 "2:26: a control character inside a string (it must be written as an escape)"},
         BadCase{"FileThenDirectoryOfTheSameName", WithRoot(",{\"name\":\"f\"},[{\"name\":\"f\"}]"),
@@ -597,6 +664,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownHeaderFieldTooDeep", "[1,0,{\"x\":" + Repeated("{\"k\":", 20000),
                 "1:50011: a value nested deeper than 10000 levels"}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// ncdu's "mtime" and "uid" as the records hold them: a value beyond what a record can hold is
+// not known, and so is a field that is missing; never a time or an owner made up.
+TEST(ScanFileTest, TimesAndOwnersBeyondTheRecordOrMissingAreNotKnown) {
+  constexpr uint32_t kNo = TCompactResult::kNoMTime;
+  struct FieldCase {
+    const char* Fields;
+    uint32_t MTime;
+    uint32_t Owner;
+  };
+  const FieldCase Cases[] = {
+      {"", kNo, kNo},
+      {",\"mtime\":0,\"uid\":0", 0, 0},
+      {",\"mtime\":4294967294,\"uid\":4294967294", 4294967294u, 4294967294u},
+      {",\"mtime\":4294967295,\"uid\":4294967295", kNo, kNo},
+      {",\"mtime\":18446744073709551615,\"uid\":99999999999", kNo, kNo},
+      {",\"uid\":1000", kNo, 1000},
+      {",\"mtime\":1797505706", 1797505706u, kNo},
+  };
+  for (const FieldCase& C : Cases) {
+    SCOPED_TRACE(C.Fields);
+    const std::string Text = "[1,2,{},[{\"name\":\"/r\"" + std::string(C.Fields) +
+                             "},{\"name\":\"f\"" + C.Fields + "}]]";
+    const TCompactResult R = ReadScanBytes(Text, "t.json").Result.Entries;
+    ASSERT_EQ(R.size(), 2u);
+    for (size_t K = 0; K < 2; ++K) {
+      EXPECT_EQ(R[K].MTime, C.MTime);
+      EXPECT_EQ(R[K].Owner, C.Owner);
+    }
+  }
+  // ncdu's own export of a tree, with every entry's fields (-e).
+  const TCompactResult Ncdu = ReadScanFile(FixturePath("ncdu-1.18.json")).Result.Entries;
+  const TCompactRec& Root = Ncdu[Ncdu.size() - 1];
+  EXPECT_EQ(Root.MTime, 1767225600u);
+  EXPECT_EQ(Root.Owner, 0u);
+}
 
 // An unknown field may hold values nested as deep as directories may be (far beyond the limit
 // of a recursive reader), and names that differ, or are alike in different directories, are

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include "FakeLister.h"
@@ -82,6 +83,34 @@ TEST_F(ScannerFakeTest, EntriesAreAddedAsTheyAreCompleted) {
   EXPECT_EQ(Stats().MaxLiveListings, 3);  // one per depth level
   EXPECT_EQ(Stats().LiveListings, 0);
   EXPECT_EQ(Stats().LiveSessions, 0);
+}
+
+// A file's time and owner are its listing's; a directory's own come from its listing's "."
+// entry, else (a drive root without dots, a directory that cannot be opened, a "." that leaves
+// them unknown) from its entry in its parent's listing. Out of the record's range: not known.
+TEST_F(ScannerFakeTest, DirectoriesTakeTheirFactsFromTheirDotElseFromTheirParent) {
+  const auto At = [](FakeEntry E, int64_t MTime, uint32_t Owner) {
+    E.MTime = MTime;
+    E.Owner = Owner;
+    return E;
+  };
+  FakeDir Root{{At(D("own"), 10, 1), At(D("locked"), 20, 2), At(D("silent"), 30, 3),
+                At(F("f", 1), 40, 4), At(F("late", 1), int64_t{1} << 40, 5), F("plain", 1)}};
+  Root.HasDots = false;
+  Lister->Dirs[P("/r/")] = Root;
+  Lister->Dirs[P("/r/own/")] = FakeDir{{}, qm::kNoMoreFiles, false, 11, 7};
+  Lister->Dirs[P("/r/locked/")] = FakeDir{{}, EACCES, true, 12, 8};  // never listed
+  Lister->Dirs[P("/r/silent/")] = FakeDir{};
+  qm::TCompactResult R;
+  Drive.SearchCompact(P("/r/"), 200, {}, Volume(4096, "ext4"), R);
+  std::map<std::string, std::pair<uint32_t, uint32_t>> Got;
+  for (size_t K = 0; K < R.size(); ++K) Got[R.Path(K)] = {R[K].MTime, R[K].Owner};
+  constexpr uint32_t kNo = qm::TCompactResult::kNoMTime;
+  const std::map<std::string, std::pair<uint32_t, uint32_t>> Expected = {
+      {P("/r/"), {kNo, kNo}},     {P("/r/own/"), {11, 7}}, {P("/r/locked/"), {20, 2}},
+      {P("/r/silent/"), {30, 3}}, {P("/r/f"), {40, 4}},    {P("/r/late"), {kNo, 5}},
+      {P("/r/plain"), {kNo, kNo}}};
+  EXPECT_EQ(Got, Expected);
 }
 
 TEST_F(ScannerFakeTest, ListingThatFailsHalfWayKeepsWhatItDelivered) {

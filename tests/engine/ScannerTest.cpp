@@ -1,9 +1,11 @@
 // The scanner on real temporary trees with the platform's own lister.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "FdLimit.h"
@@ -225,6 +227,67 @@ TEST(ScannerTest, OtherMountsAreRecordedNotEntered) {
   EXPECT_EQ(Drive.DirCount, 4);
   EXPECT_EQ(Drive.FileCount, 4);
   EXPECT_EQ(R.back(), Rec(T.Root(), 5 * 4096, 10));
+}
+
+// Every entry's time as it was set on disk, to the second, and its owner, whichever lister reads
+// it: a file's from its own statx, a directory's own from its listing's ".", a link's its own.
+// Times a record cannot hold (before 1970, after 2106) are not known rather than wrong.
+TEST(ScannerTest, TimesAndOwnersAreThoseOnDisk) {
+  constexpr uint32_t kNone = qm::TCompactResult::kNoMTime;
+  struct TimeCase {
+    const char* Rel;  // a directory ends with '/'
+    int64_t Set;
+    uint32_t Held;
+  };
+  const TimeCase Cases[] = {
+      {"old", 0, 0},
+      {"recent", 1'797'505'706, 1'797'505'706},
+      {"last-held", 4'294'967'294, 4'294'967'294},
+      {"after-2106", 4'294'967'296, kNone},
+      {"before-1970", -86'400, kNone},
+      {"sub/", 1'000'000'000, 1'000'000'000},
+      {"sub/inner/", 1'234'567'890, 1'234'567'890},
+      {"sub/inner/f", 987'654'321, 987'654'321},
+      {"link", 555'555'555, 555'555'555},
+      {"", 1'111'111'111, 1'111'111'111},  // the scanned directory
+  };
+  TempTree T;
+  for (const TimeCase& C : Cases) {
+    const std::string Rel = C.Rel;
+    if (Rel == "link")
+      T.Symlink("sub", Rel);
+    else if (Rel.ends_with('/'))
+      T.Dir(Rel);
+    else if (!Rel.empty())
+      T.File(Rel, 10);
+  }
+  // Children first: adding an entry moves its directory's time.
+  for (auto It = std::rbegin(Cases); It != std::rend(Cases); ++It) T.SetMTime(It->Rel, It->Set);
+  // Another owner for one file and the link itself, where the tests may give one.
+  std::map<std::string, uint32_t> Owners;
+  if (geteuid() == 0) {
+    for (const char* Rel : {"sub/inner/f", "link"}) {
+      ASSERT_EQ(lchown((T.Root() + Rel).c_str(), 4242, 4242), 0);
+      Owners[T.Root() + Rel] = 4242;
+    }
+  }
+  const std::pair<const char*, std::shared_ptr<qm::DirLister>> Listers[] = {
+      {"plain", qm::PlainDirLister()}, {"prefetch", qm::PrefetchDirLister(2)}};
+  for (const auto& [ListerName, Lister] : Listers) {
+    SCOPED_TRACE(ListerName);
+    const qm::TScanResult R = ScanResultOf(T.Root(), Volume(4096, "ext4"), Lister);
+    std::map<std::string, std::pair<uint32_t, uint32_t>> Got;
+    for (size_t K = 0; K < R.Entries.size(); ++K)
+      Got[R.Entries.Path(K)] = {R.Entries[K].MTime, R.Entries[K].Owner};
+    ASSERT_EQ(Got.size(), std::size(Cases));
+    for (const TimeCase& C : Cases) {
+      SCOPED_TRACE(C.Rel);
+      const auto& [MTime, Owner] = Got[T.Root() + C.Rel];
+      EXPECT_EQ(MTime, C.Held);
+      const auto Other = Owners.find(T.Root() + C.Rel);
+      EXPECT_EQ(Owner, Other != Owners.end() ? Other->second : getuid());
+    }
+  }
 }
 
 }  // namespace

@@ -150,6 +150,18 @@ std::string TempTree::Symlink(const std::string& Target, const std::string& Rel)
   return Path;
 }
 
+void TempTree::SetMTime(const std::string& Rel, int64_t Seconds) const {
+  const timespec Times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(Seconds), 0}};
+  const std::string Path = Root_ + Rel;
+  Check(utimensat(AT_FDCWD, Path.c_str(), Times, AT_SYMLINK_NOFOLLOW) == 0, "utimensat " + Path);
+}
+
+void TempTree::SetAllMTimes(int64_t Seconds) const {
+  SetMTime("", Seconds);
+  for (const auto& E : std::filesystem::recursive_directory_iterator(Root_))
+    SetMTime(E.path().string().substr(Root_.size()), Seconds);
+}
+
 std::vector<std::string> TempTree::Names(const std::string& Rel) const {
   std::vector<std::string> Names;
   for (const auto& E : std::filesystem::directory_iterator(Root_ + Rel))

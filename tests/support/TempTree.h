@@ -32,6 +32,12 @@ class TempTree {
   // a file "f" of length Level, relative to each parent's descriptor, so the full paths may
   // outgrow PATH_MAX. Returns the deepest directory's path with '/'.
   std::string Chain(const std::string& Rel, const std::string& Name, int Levels) const;
+  // Sets the modification time of Rel (the root when empty; a link itself, not what it leads to)
+  // to Seconds since 1970.
+  void SetMTime(const std::string& Rel, int64_t Seconds) const;
+  // The same for every entry of the tree and the root: a change made afterwards then moves the
+  // time of what it changes, however fast the test runs.
+  void SetAllMTimes(int64_t Seconds) const;
   // The names in the directory Rel (the root when empty), sorted: to see that nothing was left.
   std::vector<std::string> Names(const std::string& Rel = "") const;
 

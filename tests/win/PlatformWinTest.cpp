@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "Platform.h"
 #include "WinTempTree.h"
@@ -45,6 +46,49 @@ TEST(WinListing, ListsEveryEntryWithDirectoryBitAndFullLength) {
   EXPECT_EQ(Entries.at("empty.txt").Length, 0);
   EXPECT_EQ(Entries.at("ten.bin").Length, 10);
   EXPECT_EQ(Entries.at("big.bin").Length, 5 * (int64_t{1} << 30));
+}
+
+// Seconds since 1970 as a FILETIME, plus Extra steps of 100 ns.
+FILETIME FileTimeOf(int64_t Seconds, int64_t Extra = 0) {
+  const auto Steps = static_cast<uint64_t>((Seconds + 11644473600) * 10000000 + Extra);
+  return FILETIME{static_cast<DWORD>(Steps), static_cast<DWORD>(Steps >> 32)};
+}
+
+bool SetWriteTime(const std::string& Path, const FILETIME& Time) {
+  const HANDLE H = CreateFileW(qm::win::WideFromUtf8(Path).c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (H == INVALID_HANDLE_VALUE) return false;
+  const bool Ok = SetFileTime(H, nullptr, nullptr, &Time) != 0;
+  CloseHandle(H);
+  return Ok;
+}
+
+// Every entry's last write time in seconds since 1970 (a part of a second dropped), "." with the
+// directory's own; no owner, which a listing does not give.
+TEST(WinListing, EntriesCarryTheirLastWriteTimeAndNoOwner) {
+  WinTempTree T;
+  T.Dir("sub");
+  T.File("sub\\f.txt", 3);
+  ASSERT_TRUE(SetWriteTime(T.Root() + "sub\\f.txt", FileTimeOf(1'500'000'000, 9'999'999)));
+  ASSERT_TRUE(SetWriteTime(T.Root() + "sub", FileTimeOf(1'400'000'000)));
+  auto Session = qm::DefaultDirLister()->BeginScan(T.Root());
+  std::map<std::string, std::pair<int64_t, uint32_t>> Got;
+  for (const std::string& Dir : {T.Root(), T.Root() + "sub\\"}) {
+    auto Listing = Session->Open(Dir);
+    for (qm::DirEntry E; Listing->Next(E) == 0;)
+      Got[Dir + std::string(E.Name)] = {E.MTime, E.Owner};
+  }
+  constexpr uint32_t kNoOwner = qm::DirEntry::kNoOwner;
+  EXPECT_EQ(Got.at(T.Root() + "sub\\f.txt"), std::pair(int64_t{1'500'000'000}, kNoOwner));
+  EXPECT_EQ(Got.at(T.Root() + "sub\\."), std::pair(int64_t{1'400'000'000}, kNoOwner));
+  EXPECT_EQ(Got.at(T.Root() + "sub"), std::pair(int64_t{1'400'000'000}, kNoOwner));
+  int64_t MTime = 0;
+  uint32_t Owner = 0;
+  ASSERT_TRUE(qm::DirectoryTimeAndOwner(T.Root() + "sub\\", MTime, Owner));
+  EXPECT_EQ(MTime, 1'400'000'000);
+  EXPECT_EQ(Owner, kNoOwner);
+  EXPECT_FALSE(qm::DirectoryTimeAndOwner(T.Root() + "gone\\", MTime, Owner));
 }
 
 TEST(WinListing, FailureToOpenIsReportedByTheFirstCallAndStays) {

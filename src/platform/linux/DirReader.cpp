@@ -208,6 +208,12 @@ size_t NameLength(const dirent64& D) {
   return Skip + strnlen(D.d_name + Skip, Room - Skip);
 }
 
+// Takes the time and owner from Stx where it has them.
+void TakeTimeAndOwner(const struct statx& Stx, int64_t& MTime, uint32_t& Owner) {
+  if ((Stx.stx_mask & STATX_MTIME) != 0) MTime = Stx.stx_mtime.tv_sec;
+  if ((Stx.stx_mask & STATX_UID) != 0) Owner = Stx.stx_uid;
+}
+
 }  // namespace
 
 // Appends one entry; returns 0 or the errno that ends the listing.
@@ -216,17 +222,22 @@ int32_t DirReader::AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out) {
   bool IsDir = D.d_type == DT_DIR;
   int64_t Length = 0;
   uint32_t Links = 1;
+  int64_t MTime = DirEntry::kNoMTime;
+  uint32_t Owner = DirEntry::kNoOwner;
+  struct statx Stx;  // filled by the kernel: zeroing it first costs more than it seems
   if (!IsDir) {
-    // The link count and the inode come with the same call: a file's hard links cost nothing
-    // more to find.
-    struct statx Stx;  // filled by the kernel: zeroing it first costs more than it seems
+    // The link count, the inode, the time and the owner come with the same call: they cost
+    // nothing more to find.
     if (statx(DirFd, Name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO, &Stx) != 0) {
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_NLINK | STATX_INO | STATX_MTIME |
+                  STATX_UID,
+              &Stx) != 0) {
       // Deleted since the names were read: it is no longer there to be counted.
       if (errno == ENOENT) return 0;
       return errno;
     }
     IsDir = S_ISDIR(Stx.stx_mode);
+    TakeTimeAndOwner(Stx, MTime, Owner);
     if (!IsDir) {
       Length = static_cast<int64_t>(Stx.stx_size);
       if ((Stx.stx_mask & STATX_NLINK) != 0 && (Stx.stx_mask & STATX_INO) != 0 &&
@@ -235,12 +246,28 @@ int32_t DirReader::AddEntry(int DirFd, const dirent64& D, ListingBuffers& Out) {
         Out.Ids.push_back(FileIdRec{makedev(Stx.stx_dev_major, Stx.stx_dev_minor), Stx.stx_ino});
       }
     }
+  } else if (Name[0] == '.' && Name[1] == '\0') {
+    // The directory's own time and owner, one call per directory: the names give a directory
+    // nothing else, and its parent's listing does not stat it. Not known when this fails.
+    if (statx(DirFd, ".", AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_MTIME | STATX_UID,
+              &Stx) == 0)
+      TakeTimeAndOwner(Stx, MTime, Owner);
   }
   const size_t Len = NameLength(D);
   Out.Entries.push_back(EntryRec{static_cast<uint32_t>(Out.Names.size()),
-                                 static_cast<uint32_t>(Len), IsDir, Links, Length});
+                                 static_cast<uint32_t>(Len), IsDir, Links, Length, MTime, Owner});
   Out.Names.append(Name, Len);
   return 0;
+}
+
+bool DirectoryTimeAndOwner(const std::string& DirPath, int64_t& MTime, uint32_t& Owner) {
+  struct statx Stx;
+  if (statx(AT_FDCWD, DirPath.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MTIME | STATX_UID,
+            &Stx) != 0 ||
+      !S_ISDIR(Stx.stx_mode))
+    return false;
+  TakeTimeAndOwner(Stx, MTime, Owner);
+  return true;
 }
 
 }  // namespace qm

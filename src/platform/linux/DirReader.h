@@ -41,6 +41,8 @@ struct EntryRec {
   bool IsDir;
   uint32_t LinkCount;  // in the record's padding: no room taken
   int64_t Length;
+  int64_t MTime;   // DirEntry::kNoMTime when not known
+  uint32_t Owner;  // DirEntry::kNoOwner when not known
 };
 
 // The data of a file with more than one hard link.
@@ -200,6 +202,8 @@ class BufferedListing final : public DirListing {
     Entry.IsDir = R.IsDir;
     Entry.Length = R.Length;
     Entry.LinkCount = R.LinkCount;
+    Entry.MTime = R.MTime;
+    Entry.Owner = R.Owner;
     if (R.LinkCount > 1 && IdPos_ < Buffers_.Ids.size()) {
       Entry.Device = Buffers_.Ids[IdPos_].Device;
       Entry.Inode = Buffers_.Ids[IdPos_].Inode;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "PathRulesWin.h"
 #include "Platform.h"
@@ -30,6 +31,16 @@ int32_t LastErrorCode() {
   const DWORD Code = GetLastError();
   return Code == ERROR_SUCCESS ? static_cast<int32_t>(ERROR_GEN_FAILURE)
                                : static_cast<int32_t>(Code);
+}
+
+// Seconds since 1970 of a FILETIME (100-nanosecond steps since 1601), rounded down; negative
+// before 1970.
+int64_t SecondsSince1970(const FILETIME& Time) {
+  constexpr uint64_t kStepsPerSecond = 10000000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  const uint64_t Steps = (static_cast<uint64_t>(Time.dwHighDateTime) << 32) | Time.dwLowDateTime;
+  // Whole seconds since 1601 before the shift, so that a time before 1970 still rounds down.
+  return static_cast<int64_t>(Steps / kStepsPerSecond) - kSecondsFrom1601To1970;
 }
 
 class WinListing final : public DirListing {
@@ -58,6 +69,10 @@ class WinListing final : public DirListing {
     // The find data has no link count nor file ID, and a handle per file to ask for them would
     // cost more than the listing: every link is counted as a file of its own (docs/WINDOWS.md).
     Entry.LinkCount = 1;
+    // Every entry's time, "." included (a drive root has none); the owner is in the security
+    // descriptor, which a listing does not give.
+    Entry.MTime = SecondsSince1970(data_.ftLastWriteTime);
+    Entry.Owner = DirEntry::kNoOwner;
     return 0;
   }
 
@@ -98,6 +113,18 @@ std::shared_ptr<DirLister> PlainDirLister() {
 // FindFirstFile listings stay on the scanning thread here; reading ahead is Linux's for now.
 std::shared_ptr<DirLister> PrefetchDirLister(unsigned /*Threads*/) {
   return DefaultDirLister();
+}
+
+bool DirectoryTimeAndOwner(const std::string& DirPath, int64_t& MTime, uint32_t& Owner) {
+  // The listing's first entry is "." where the directory has one: the time a scan takes.
+  WIN32_FIND_DATAW Data{};
+  const HANDLE Find = FindFirstFileW(win::WideFromUtf8(DirPath + "*.*").c_str(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) return false;
+  FindClose(Find);
+  if (std::wstring_view(Data.cFileName) != L".") return false;
+  MTime = SecondsSince1970(Data.ftLastWriteTime);
+  Owner = DirEntry::kNoOwner;
+  return true;
 }
 
 uint32_t TickCount() {
