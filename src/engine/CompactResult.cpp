@@ -269,7 +269,7 @@ TCompactResult& TCompactResult::operator=(const TCompactResult& Other) {
 }
 
 void TCompactRecArr::Grow() {
-  auto* Block = static_cast<TCompactRec*>(AllocateLargeBlock(kChunkSize * sizeof(TCompactRec)));
+  auto* Block = static_cast<TCompactRec*>(AllocateLargeBlock(kChunkBytes));
   Chunks_.emplace_back(Block);
 }
 

@@ -69,10 +69,11 @@ static_assert(sizeof(TCompactRec) == 40, "the record is meant to be free of padd
 // never holds two copies, nor a reserve beyond one block) and every page of it can be a large one.
 class TCompactRecArr {
  public:
-  // 262,144 records of 40 bytes: 10 MiB, whole large pages (a block that ended inside one would
-  // have that page's rest taken as well once it is touched).
-  static constexpr size_t kChunkBits = 18;
-  static constexpr size_t kChunkSize = size_t{1} << kChunkBits;
+  // As many 40-byte records as one 2 MiB large page holds: a block takes whole large pages
+  // and no more (one that ended inside a large page would take all of it once touched). The
+  // count is no power of two: the compiler turns the division into a multiplication.
+  static constexpr size_t kChunkBytes = size_t{2} << 20;
+  static constexpr size_t kChunkSize = kChunkBytes / sizeof(TCompactRec);
 
   TCompactRecArr() = default;
   TCompactRecArr(const TCompactRecArr& Other);
@@ -83,10 +84,8 @@ class TCompactRecArr {
 
   size_t size() const { return Size_; }
   bool empty() const { return Size_ == 0; }
-  TCompactRec& operator[](size_t I) { return Chunks_[I >> kChunkBits][I & (kChunkSize - 1)]; }
-  const TCompactRec& operator[](size_t I) const {
-    return Chunks_[I >> kChunkBits][I & (kChunkSize - 1)];
-  }
+  TCompactRec& operator[](size_t I) { return Chunks_[I / kChunkSize][I % kChunkSize]; }
+  const TCompactRec& operator[](size_t I) const { return Chunks_[I / kChunkSize][I % kChunkSize]; }
   TCompactRec& back() { return (*this)[Size_ - 1]; }
   const TCompactRec& back() const { return (*this)[Size_ - 1]; }
   void PushBack(const TCompactRec& Rec) {
@@ -96,13 +95,11 @@ class TCompactRecArr {
   // Cuts the array to its first Count records.
   void Shrink(size_t Count);
   void Clear() { Shrink(0); }
-  size_t BytesHeld() const { return Chunks_.size() * kChunkSize * sizeof(TCompactRec); }
+  size_t BytesHeld() const { return Chunks_.size() * kChunkBytes; }
 
  private:
   struct TFree {
-    void operator()(TCompactRec* P) const noexcept {
-      FreeLargeBlock(P, kChunkSize * sizeof(TCompactRec));
-    }
+    void operator()(TCompactRec* P) const noexcept { FreeLargeBlock(P, kChunkBytes); }
   };
   void Grow();
   std::vector<std::unique_ptr<TCompactRec[], TFree>> Chunks_;

@@ -39,7 +39,7 @@ find "$tree" -xdev -mindepth 1 -printf '%y\t%s\t%n\t%D:%i\t%u\t%TY\t%TY-%Tm\t%f\
   function block(name, heading, keys, n,    k, out) {
     out = dir "/expected." name
     print "Size\tFiles\tShare\t" heading > out
-    for (k = 1; k <= n; k++) print size[name, keys[k]] + 0 "\t" files[name, keys[k]] + 0 "\t" share(size[name, keys[k]]) "\t" keys[k] > out
+    for (k = 1; k <= n; k++) print sprintf("%.0f", size[name, keys[k]]) "\t" files[name, keys[k]] + 0 "\t" share(size[name, keys[k]]) "\t" keys[k] > out
     close(out)
   }
   function add(name, key, s) {
@@ -62,7 +62,7 @@ find "$tree" -xdev -mindepth 1 -printf '%y\t%s\t%n\t%D:%i\t%u\t%TY\t%TY-%Tm\t%f\
     # newest first, every one in the range.
     for (name in known) if (name == "Type" || name == "Owner") {
       n = split(substr(known[name], 2), keys, SUBSEP); out = dir "/unsorted." name
-      for (k = 1; k <= n; k++) print size[name, keys[k]] + 0 "\t" files[name, keys[k]] + 0 "\t" share(size[name, keys[k]]) "\t" keys[k] > out
+      for (k = 1; k <= n; k++) print sprintf("%.0f", size[name, keys[k]]) "\t" files[name, keys[k]] + 0 "\t" share(size[name, keys[k]]) "\t" keys[k] > out
       close(out)
     }
     n = 0; y = year + 0; m = month + 0
