@@ -8,6 +8,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,4 +125,58 @@ TEST_F(KindWindowTest, ARowChosenByClickOrKeyFiltersTheListUntilShowAll) {
   EXPECT_EQ(ListNames().size(), F.Session.Files.Entries.size());
   for (const auto& Mark : F.TreeFr->Marks) EXPECT_FALSE(Mark);
   EXPECT_TRUE(Boxes.empty());
+}
+
+// The window's tables after a scan are the command line's for the same tree: the same rows in
+// the same order, with the same texts.
+TEST_F(KindWindowTest, TheTablesOfAScanAreTheCommandLinesTables) {
+  namespace fs = std::filesystem;
+  const std::string Top = Root() + "top/";
+  fs::create_directories(Top + "src/old");
+  const std::pair<const char*, size_t> Files[] = {
+      {"a.txt", 10},          {"b.TXT", 9000}, {"src/main.cpp", 5000}, {"src/old/x.cpp", 100},
+      {"src/old/y.o", 70000}, {"README", 300}, {"pic.png", 40000},
+  };
+  for (const auto& [Name, Bytes] : Files) std::ofstream(Top + Name) << std::string(Bytes, 'x');
+  const auto YearsAgo = [](int Years) {
+    return fs::file_time_type::clock::now() - std::chrono::hours(24 * 366 * Years);
+  };
+  fs::last_write_time(Top + "src/old/x.cpp", YearsAgo(3));
+  fs::last_write_time(Top + "src/old/y.o", YearsAgo(5));
+  fs::last_write_time(Top + "pic.png", YearsAgo(1));
+
+  TMainF& F = Open();
+  TypeAndEnter(QString::fromStdString(Top));
+  ASSERT_TRUE(Boxes.empty());
+
+  const std::string Command =
+      std::string("'") + QM_SCAN_EXE + "' --types --ages --owners '" + Top + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> Pipe(popen(Command.c_str(), "r"), pclose);
+  ASSERT_TRUE(Pipe);
+  std::string Out;
+  for (int C; (C = fgetc(Pipe.get())) != EOF;) Out += static_cast<char>(C);
+  const std::map<std::string, const char*> TableOf = {{"Category", "CategoriesLV"},
+                                                      {"Type", "TypesLV"},
+                                                      {"Month", "MonthsLV"},
+                                                      {"Year", "YearsLV"},
+                                                      {"Owner", "OwnersLV"}};
+  std::map<std::string, std::vector<qm::test::TKindCaseRow>> Printed;
+  std::istringstream In(Out);
+  std::string Block;  // the control of the table being read
+  for (std::string Line; std::getline(In, Line);) {
+    std::vector<std::string> Cells;
+    std::istringstream Fields(Line);
+    for (std::string Cell; std::getline(Fields, Cell, '\t');) Cells.push_back(Cell);
+    if (Cells.size() == 4 && Cells[0] == "Size") {
+      Block = TableOf.at(Cells[3]);
+    } else if (Cells.size() == 4 && !Block.empty()) {
+      Printed[Block].push_back({Cells[3], Cells[0], Cells[1], Cells[2]});
+    } else {
+      Block.clear();
+    }
+  }
+  ASSERT_EQ(Printed.size(), 5u) << Out;
+  for (const auto& [Name, Rows] : Printed) EXPECT_EQ(RowsOf(Table(Name.c_str())), Rows) << Name;
+  EXPECT_EQ(Printed["YearsLV"].size(), 6u) << "this year back to five years ago";
+  (void)F;
 }
