@@ -160,8 +160,9 @@ struct TListColumn {
 inline constexpr TListColumn kListColumns[] = {
     {"Name", 500, TListCell::Path},
     {"Size", 80, TListCell::Size},
-    {"Note", 180, TListCell::Note},
+    // Before the note, which few rows have: seen without scrolling sideways.
     {"Modified", 120, TListCell::Modified},
+    {"Note", 180, TListCell::Note},
 };
 
 // The list's columns while it shows the changes of a comparison ("Show changes").
@@ -196,8 +197,8 @@ struct TKindColumn {
   TKindCell Cell;
 };
 inline constexpr TKindColumn kKindColumns[] = {
-    {nullptr, 130, TKindCell::Label}, {"Size", 64, TKindCell::Size},
-    {"Files", 64, TKindCell::Files},  {"Share", 56, TKindCell::Share},
+    {nullptr, 140, TKindCell::Label}, {"Size", 64, TKindCell::Size},
+    {"Files", 56, TKindCell::Files},  {"Share", 56, TKindCell::Share},
     {"", 0, TKindCell::Bar},
 };
 

@@ -38,7 +38,10 @@ void SetUpKindTable(QTreeWidget* Table, const qm::TKindTableRow& Row) {
   Table->setAllColumnsShowFocus(true);
   Table->setSelectionMode(QAbstractItemView::SingleSelection);
   for (int K = 0; K < kBarColumn; ++K) Table->setColumnWidth(K, qm::kKindColumns[K].Width);
+  // The bar takes what the other columns leave, however narrow the table: no sideways scrolling.
+  Table->header()->setMinimumSectionSize(16);
   Table->header()->setStretchLastSection(true);
+  Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Table->setItemDelegateForColumn(kBarColumn, new TKindBarDelegate(Table));
 }
 

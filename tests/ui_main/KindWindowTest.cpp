@@ -75,12 +75,12 @@ TEST_F(KindWindowTest, TheTablesShowTheRowsOfTheCase) {
   EXPECT_FALSE(F.ClearFilterBtn->isVisible());
   EXPECT_EQ(F.FilterL->text(), QString());
   const QAbstractItemModel* List = F.ListView->model();
-  EXPECT_EQ(List->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Modified"));
+  EXPECT_EQ(List->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Modified"));
   for (int R = 0; R < List->rowCount(); ++R) {
     const std::string Name = BytesFromText(List->index(R, 0).data().toString());
-    EXPECT_EQ(List->index(R, 3).data().toString().isEmpty(), Name == "/k/README") << Name;
+    EXPECT_EQ(List->index(R, 2).data().toString().isEmpty(), Name == "/k/README") << Name;
   }
-  EXPECT_EQ(List->index(0, 3).data().toString(), QStringLiteral("2026-11-03 00:00")) << "/k/";
+  EXPECT_EQ(List->index(0, 2).data().toString(), QStringLiteral("2026-11-03 00:00")) << "/k/";
 }
 
 TEST_F(KindWindowTest, ARowChosenByClickOrKeyFiltersTheListUntilShowAll) {

@@ -195,7 +195,7 @@ TEST_F(ListTest, HardLinksCountedElsewhereAreNoted) {
   const QAbstractItemModel* model = f.ListView->model();
   int Noted = 0;
   for (int r = 0; r < model->rowCount(); ++r) {
-    const QString Note = model->index(r, 2).data().toString();
+    const QString Note = model->index(r, 3).data().toString();
     const QString Size = model->index(r, 1).data().toString();
     if (Note.isEmpty()) continue;
     ++Noted;

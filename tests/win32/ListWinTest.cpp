@@ -211,7 +211,7 @@ TEST_F(ListWinTest, HardLinksCountedElsewhereAreNoted) {
   for (int Row = 0; Row < Count; ++Row) {
     wchar_t Buffer[256] = {};
     LVITEMW Item{};
-    Item.iSubItem = 2;
+    Item.iSubItem = 3;  // Note
     Item.pszText = Buffer;
     Item.cchTextMax = 256;
     SendMessageW(List, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
