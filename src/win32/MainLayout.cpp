@@ -189,7 +189,7 @@ void TMainWnd::AddListColumns(HWND List) {
 
 void TMainWnd::SetListColumns(HWND List) {
   const std::span<const qm::TListColumn> Columns = ListRows_.Columns();
-  for (; ListColumns_ > 0; --ListColumns_) SendMessageW(List, LVM_DELETECOLUMN, 0, 0);
+  for (size_t I = 0; I < ListColumns_.size(); ++I) SendMessageW(List, LVM_DELETECOLUMN, 0, 0);
   for (size_t I = 0; I < Columns.size(); ++I) {
     std::wstring Title = Wide(Columns[I].Title);
     LVCOLUMNW Column{};
@@ -199,7 +199,7 @@ void TMainWnd::SetListColumns(HWND List) {
     Column.iSubItem = static_cast<int>(I);
     SendMessageW(List, LVM_INSERTCOLUMNW, I, reinterpret_cast<LPARAM>(&Column));
   }
-  ListColumns_ = Columns.size();
+  ListColumns_ = Columns;
 }
 
 TSpinEdit& TMainWnd::SpinNamed(std::string_view Name) {

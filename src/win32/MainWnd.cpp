@@ -431,7 +431,8 @@ void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
   Session.FillRows(ListRows_, ListSpin.Value(), DuplicatesOnly);
-  if (ListRows_.Columns().size() != ListColumns_) SetListColumns(List);
+  // The plain list's columns and the changes' are as many: told apart by which table they are.
+  if (ListRows_.Columns().data() != ListColumns_.data()) SetListColumns(List);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(List, LVM_SETITEMCOUNT, ListRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);

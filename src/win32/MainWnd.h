@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,10 +213,10 @@ class TMainWnd : public qm::TWindowView {
   bool DefaultStart_ = false;  // Start is the default button: the directory box has the focus
   std::string FsInfoText_;
   qm::TListRows ListRows_;
-  size_t ListColumns_ = 0;    // how many columns the list view has
-  std::wstring DispText_;     // the text the list view asked for last
-  HWND TreeFr_ = nullptr;     // the diagram on the Treeview page
-  HWND HistoryFr_ = nullptr;  // the chart on the History page
+  std::span<const qm::TListColumn> ListColumns_;  // the columns the list view has
+  std::wstring DispText_;                         // the text the list view asked for last
+  HWND TreeFr_ = nullptr;                         // the diagram on the Treeview page
+  HWND HistoryFr_ = nullptr;                      // the chart on the History page
   HWND LastFocus_ = nullptr;  // the control that had the focus when the window was left
 };
 

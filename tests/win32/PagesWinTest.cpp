@@ -51,7 +51,7 @@ TEST_F(Win32WindowTest, HelpPagesShowBothLanguagesInAFixedPitchFont) {
   EXPECT_EQ(FontOf(C("StartBtn")).lfHeight, -11);
 
   // English first; the Swedish tab shows the Swedish text.
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 5, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 7, 0);
   Pump();
   EXPECT_TRUE(IsWindowVisible(C("Memo2")));
   EXPECT_FALSE(IsWindowVisible(C("Memo1")));
