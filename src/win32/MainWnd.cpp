@@ -230,6 +230,7 @@ void TMainWnd::FillDiagram() {
     qm::win32::SetDiagramChanges(TreeFr_,
                                  Session.DiagramChanges(qm::win32::DiagramModel(TreeFr_).Items),
                                  Comparison->Side());
+  qm::win32::SetDiagramMarks(TreeFr_, Session.DiagramMarks(qm::win32::DiagramModel(TreeFr_).Items));
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
