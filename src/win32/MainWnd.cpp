@@ -439,11 +439,6 @@ void TMainWnd::FillList() {
   InvalidateRect(List, nullptr, TRUE);
 }
 
-// The Types and Ages pages: shown by the session's model once their tables are built.
-void TMainWnd::FillKindPages() {}
-
-void TMainWnd::ShowFilter(const std::string& /*Text*/) {}
-
 std::string TMainWnd::ListPath(int Row) const {
   return ListRows_.PathAt(static_cast<size_t>(Row));
 }

@@ -14,6 +14,7 @@
 #include "ControlText.h"
 #include "Controls.h"
 #include "DoSearchU.h"
+#include "PageLayout.h"
 #include "WindowTable.h"
 
 namespace {
@@ -244,4 +245,27 @@ TEST_F(Win32WindowTest, AWiderWindowWidensWhatIsAnchoredAndMovesNothingElse) {
   }
   EXPECT_EQ(Width("GroupBox1"), 185);
   EXPECT_EQ(Width("StartBtn"), 113);
+
+  // The tables of Types and Ages and the owners' note follow their page by the shared rules; the
+  // bars take what the other columns leave of a table's width.
+  RECT Page;
+  GetClientRect(C("TypesTS"), &Page);
+  ASSERT_EQ(Page.right, 872);
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    SCOPED_TRACE(Row.Control);
+    const qm::TBounds Want = qm::KindTableBounds(Row.Table, Page.right, Page.bottom);
+    const RECT R = PlaceIn(C(Row.Control), GetParent(C(Row.Control)));
+    EXPECT_EQ(R.left, Want.Left);
+    EXPECT_EQ(R.top, Want.Top);
+    EXPECT_EQ(R.right - R.left, Want.Width);
+    EXPECT_EQ(R.bottom - R.top, Want.Height);
+    RECT Inside;
+    GetClientRect(C(Row.Control), &Inside);
+    int Columns = 0;
+    for (int K = 0; K < static_cast<int>(std::size(qm::kKindColumns)); ++K)
+      Columns += ListView_GetColumnWidth(C(Row.Control), K);
+    EXPECT_EQ(Columns, Inside.right);
+  }
+  EXPECT_EQ(PlaceIn(C("OwnersNoteL"), C("AgesTS")).top, qm::OwnersNoteTop(Page.bottom));
+  EXPECT_EQ(PlaceIn(C("OwnersNoteL"), C("AgesTS")).left, 8);
 }
