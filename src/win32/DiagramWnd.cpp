@@ -53,6 +53,7 @@ struct TDiagram {
   TTreeModel Model;
   std::vector<TBlockChange> Changes;  // by the model's items; empty: none shown
   TComparedSide ChangeSide;
+  std::vector<std::optional<TColor>> Marks;  // by the model's items; empty: none shown
   TDiagramColors Colors;
   int Dpi = 96;
 
@@ -230,8 +231,11 @@ void Paint(const TDiagram& D, HDC Target) {
     if (!Painted) continue;
     const TRect& R = *Painted;
     const TBlockChange Change = D.ChangeOf(I);
-    const TColor C = BlockChangeColor(Change, ItemColor(Items[I], D.Colors.Color1, D.Colors.Color2,
-                                                        D.Colors.Color3, D.Colors.Color4));
+    const TColor C =
+        I < D.Marks.size() && D.Marks[I]
+            ? *D.Marks[I]
+            : BlockChangeColor(Change, ItemColor(Items[I], D.Colors.Color1, D.Colors.Color2,
+                                                 D.Colors.Color3, D.Colors.Color4));
     SetDCBrushColor(Dc, C);
     const RECT Block{R.Left, R.Top, R.Right, R.Bottom};
     FillRect(Dc, &Block, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
@@ -589,6 +593,7 @@ HWND CreateDiagramWindow(HWND Parent, int Id, const RECT& Rect, TDiagramHost Hos
 void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
   TDiagram& D = *StateOf(Diagram);
   D.Changes.clear();
+  D.Marks.clear();
   BuildTreeModel(Files, Limit, D.Model);
   ShowNewModel(D);
 }
@@ -596,6 +601,7 @@ void SetDiagramResult(HWND Diagram, const TAllfilesArr& Files, int32_t Limit) {
 void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Limit) {
   TDiagram& D = *StateOf(Diagram);
   D.Changes.clear();
+  D.Marks.clear();
   BuildTreeModel(Files, Limit, D.Model);
   ShowNewModel(D);
 }
@@ -606,6 +612,16 @@ void SetDiagramChanges(HWND Diagram, std::vector<TBlockChange> Changes, TCompare
   D.ChangeSide = std::move(Side);
   HoverAgain(D);
   InvalidateRect(D.View, nullptr, FALSE);
+}
+
+void SetDiagramMarks(HWND Diagram, std::vector<std::optional<TColor>> Marks) {
+  TDiagram& D = *StateOf(Diagram);
+  D.Marks = std::move(Marks);
+  InvalidateRect(D.View, nullptr, FALSE);
+}
+
+const std::vector<std::optional<TColor>>& DiagramMarks(HWND Diagram) {
+  return StateOf(Diagram)->Marks;
 }
 
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors) {

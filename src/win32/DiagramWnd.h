@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
-
 #include <vector>
 
 #include "Comparison.h"
@@ -53,6 +53,11 @@ void SetDiagramResult(HWND Diagram, const qm::TCompactResult& Files, int32_t Lim
 // Colours the blocks of the model shown by their changes since Side, in the order of its items
 // (none: the usual colours); a new result clears them.
 void SetDiagramChanges(HWND Diagram, std::vector<qm::TBlockChange> Changes, qm::TComparedSide Side);
+
+// Fills the blocks of the model shown that have a mark with its colour instead of their usual
+// or changed one, in the order of its items (none: no marks); a new result clears them.
+void SetDiagramMarks(HWND Diagram, std::vector<std::optional<TColor>> Marks);
+const std::vector<std::optional<TColor>>& DiagramMarks(HWND Diagram);
 
 // The colours of the next paint; the diagram is repainted.
 void SetDiagramColors(HWND Diagram, const TDiagramColors& Colors);

@@ -158,6 +158,7 @@ void TMainWnd::CreateControls() {
                    Kind.Style | ExtraStyleOf(Row.Name), Kind.ExStyle, Place96);
     if (Row.Kind == qm::TControlKind::Combo) SendMessageW(Wnd, CB_SETMINVISIBLE, 8, 0);
     if (Row.Kind == qm::TControlKind::List) AddListColumns(Wnd);
+    if (Row.Kind == qm::TControlKind::Table) AddKindColumns(Wnd, Row.Name);
   }
   // As the window opens: nothing to save, no scan running, no skipped directories.
   EnableWindow(Control("SaveScanBtn"), FALSE);
@@ -165,6 +166,7 @@ void TMainWnd::CreateControls() {
   EnableWindow(Control("ShowChangesCB"), FALSE);
   ShowWindow(Control("SearchGB"), SW_HIDE);
   ShowWindow(Control("DirErrorsGB"), SW_HIDE);
+  ShowWindow(Control("ClearFilterBtn"), SW_HIDE);  // shown while a row of Types or Ages is chosen
   SetControlText("Memo2", WithCrLf(Wide(qm::EnglishHelpText())));
   SetControlText("Memo1", WithCrLf(Wide(qm::SwedishHelpText())));
   // The pages lie on their page control: drawn above it, though it comes first in tab order.
@@ -189,7 +191,7 @@ void TMainWnd::AddListColumns(HWND List) {
 
 void TMainWnd::SetListColumns(HWND List) {
   const std::span<const qm::TListColumn> Columns = ListRows_.Columns();
-  for (; ListColumns_ > 0; --ListColumns_) SendMessageW(List, LVM_DELETECOLUMN, 0, 0);
+  for (size_t I = 0; I < ListColumns_.size(); ++I) SendMessageW(List, LVM_DELETECOLUMN, 0, 0);
   for (size_t I = 0; I < Columns.size(); ++I) {
     std::wstring Title = Wide(Columns[I].Title);
     LVCOLUMNW Column{};
@@ -199,7 +201,7 @@ void TMainWnd::SetListColumns(HWND List) {
     Column.iSubItem = static_cast<int>(I);
     SendMessageW(List, LVM_INSERTCOLUMNW, I, reinterpret_cast<LPARAM>(&Column));
   }
-  ListColumns_ = Columns.size();
+  ListColumns_ = Columns;
 }
 
 TSpinEdit& TMainWnd::SpinNamed(std::string_view Name) {
@@ -348,8 +350,18 @@ void TMainWnd::Arrange() {
   Place("Panel1", qm::ListPanelBounds(PageW));
   Place("ListView", qm::ListViewBounds(PageW, PageH));
 
+  FitFilterLabel();
+
   // Treeview page.
   Place("TreeFr", 0, 0, W, H);
+
+  // Types and Ages pages.
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    Place(Row.Control, qm::KindTableBounds(Row.Table, PageW, PageH));
+    FitKindColumns(Control(Row.Control));
+  }
+  Place("OwnersNoteL", S(RowNamed("OwnersNoteL")->Left), S(qm::OwnersNoteTop(PageH)), 0, 0);
+  FitLabel("OwnersNoteL");
 
   // History page.
   Place("HistoryFr", qm::HistoryChartBounds(PageW, PageH));
@@ -368,6 +380,16 @@ void TMainWnd::PlacePages(std::string_view Tabs, const RECT& Area) {
   for (const qm::TControlRow& Row : qm::kControls)
     if (Row.Kind == qm::TControlKind::Page && Tabs == Row.Parent)
       Place(Row.Name, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top);
+}
+
+void TMainWnd::ShowPageNamed(std::string_view Page) {
+  int Index = 0;
+  for (const qm::TControlRow& Row : qm::kControls) {
+    if (Row.Kind != qm::TControlKind::Page || std::string_view(Row.Parent) != "PageControl1")
+      continue;
+    if (Page == Row.Name) ShowPage(Control("PageControl1"), Index);
+    ++Index;
+  }
 }
 
 void TMainWnd::ShowPage(HWND Pages, int Index) {

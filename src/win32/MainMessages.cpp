@@ -129,6 +129,9 @@ void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
   if (Id == IDOK && From == nullptr) {
     // Enter where no button is the default: in the list it opens the selected entry.
     if (GetFocus() == Control("ListView")) ListViewDblClick();
+    // In a table of Types or Ages, on its current row: the list of that row's files.
+    if (KindTableOf(GetFocus()) && ListView_GetNextItem(GetFocus(), -1, LVNI_FOCUSED) >= 0)
+      ShowPageNamed("ListTS");
     return;
   }
   if (From == Control("DirectoryCB")) {
@@ -151,6 +154,8 @@ void TMainWnd::Command(WORD Id, WORD Code, HWND From) {
     FillList();
   } else if (From == Control("ShowChangesCB")) {
     Session.SetShowChanges(Button_GetCheck(From) == BST_CHECKED);
+  } else if (From == Control("ClearFilterBtn")) {
+    Session.ClearFilter();
   } else if (From == Control("KeepHistoryCB")) {
     SaveSettings();
   } else {
@@ -168,6 +173,8 @@ LRESULT TMainWnd::Notify(const NMHDR& Header) {
                static_cast<int>(SendMessageW(Header.hwndFrom, TCM_GETCURSEL, 0, 0)));
     return 0;
   }
+  if (const std::optional<qm::TKindTable> Table = KindTableOf(Header.hwndFrom))
+    return KindTableNotify(*Table, Header);
   if (Header.hwndFrom != Control("ListView")) return 0;
   switch (Header.code) {
     case LVN_GETDISPINFOW: {

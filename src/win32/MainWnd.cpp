@@ -230,6 +230,7 @@ void TMainWnd::FillDiagram() {
     qm::win32::SetDiagramChanges(TreeFr_,
                                  Session.DiagramChanges(qm::win32::DiagramModel(TreeFr_).Items),
                                  Comparison->Side());
+  qm::win32::SetDiagramMarks(TreeFr_, Session.DiagramMarks(qm::win32::DiagramModel(TreeFr_).Items));
 }
 
 void TMainWnd::ListSpinChange(TSpinEdit& Sender) {
@@ -431,16 +432,12 @@ void TMainWnd::FillList() {
   const bool DuplicatesOnly = Button_GetCheck(Control("DupecheckCB")) == BST_CHECKED;
   HWND List = Control("ListView");
   Session.FillRows(ListRows_, ListSpin.Value(), DuplicatesOnly);
-  if (ListRows_.Columns().size() != ListColumns_) SetListColumns(List);
+  // The plain list's columns and the changes' are as many: told apart by which table they are.
+  if (ListRows_.Columns().data() != ListColumns_.data()) SetListColumns(List);
   ListView_SetItemState(List, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   SendMessageW(List, LVM_SETITEMCOUNT, ListRows_.Count(), 0);
   InvalidateRect(List, nullptr, TRUE);
 }
-
-// The Types and Ages pages: shown by the session's model once their tables are built.
-void TMainWnd::FillKindPages() {}
-
-void TMainWnd::ShowFilter(const std::string& /*Text*/) {}
 
 std::string TMainWnd::ListPath(int Row) const {
   return ListRows_.PathAt(static_cast<size_t>(Row));

@@ -1,4 +1,4 @@
-// The main window on Win32: the five pages with the controls of the window's layout, the scan
+// The main window on Win32: its pages with the controls of the window's layout, the scan
 // command with its progress, the largest-entries list, the settings, the entry actions and
 // saved scans. What it runs is its session's (front/WindowSession.h), which it shows as that
 // session's view; this class only shows, asks and forwards.
@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@
 #include "WindowSettings.h"
 #include "WindowTable.h"
 
-// After Win32.h, which brings windows.h: HDROP.
+// After Win32.h, which brings windows.h: HDROP, NMLVCUSTOMDRAW.
+#include <commctrl.h>
 #include <shellapi.h>
 
 class TMainWnd : public qm::TWindowView {
@@ -171,6 +173,8 @@ class TMainWnd : public qm::TWindowView {
   int U(int Pixels) const;
   void FitLabel(const char* Name, int MaxWidth = 0);
   void ShowPage(HWND Pages, int Index);
+  // Shows the page of PageControl1 named Page ("ListTS", ...).
+  void ShowPageNamed(std::string_view Page);
   void PlacePages(std::string_view Tabs, const RECT& Area);
   HWND LayoutControlOf(HWND Wnd) const;
   HWND NextTabStop(HWND From, bool Backwards) const;
@@ -199,6 +203,15 @@ class TMainWnd : public qm::TWindowView {
   void ListContextMenu(LPARAM ScreenPos);
   void DrawColorPanel(const DRAWITEMSTRUCT& Item);
 
+  // The Types and Ages pages (MainKinds.cpp).
+  std::optional<qm::TKindTable> KindTableOf(HWND Wnd) const;
+  void AddKindColumns(HWND Table, std::string_view Name);
+  void FitKindColumns(HWND Table);
+  void FitFilterLabel();
+  void ShowKindRows();
+  LRESULT KindTableNotify(qm::TKindTable Table, const NMHDR& Header);
+  LRESULT DrawKindBar(qm::TKindTable Table, NMLVCUSTOMDRAW& Draw);
+
   void Command(WORD Id, WORD Code, HWND From);
   LRESULT Notify(const NMHDR& Header);
 
@@ -212,11 +225,12 @@ class TMainWnd : public qm::TWindowView {
   bool DefaultStart_ = false;  // Start is the default button: the directory box has the focus
   std::string FsInfoText_;
   qm::TListRows ListRows_;
-  size_t ListColumns_ = 0;    // how many columns the list view has
-  std::wstring DispText_;     // the text the list view asked for last
-  HWND TreeFr_ = nullptr;     // the diagram on the Treeview page
-  HWND HistoryFr_ = nullptr;  // the chart on the History page
-  HWND LastFocus_ = nullptr;  // the control that had the focus when the window was left
+  std::span<const qm::TListColumn> ListColumns_;  // the columns the list view has
+  std::wstring DispText_;                         // the text the list view asked for last
+  HWND TreeFr_ = nullptr;                         // the diagram on the Treeview page
+  HWND HistoryFr_ = nullptr;                      // the chart on the History page
+  HWND LastFocus_ = nullptr;      // the control that had the focus when the window was left
+  bool KindTablesQuiet_ = false;  // the window fills or selects the tables' rows itself
 };
 
 // Replaces what Open does with an entry (tests); an empty function restores the shell's.

@@ -19,6 +19,7 @@
 #include "HistoryChartWnd.h"
 #include "ScanFile.h"
 #include "ScanHistory.h"
+#include "WindowTable.h"
 #include "win/WinTempTree.h"
 
 class CompareWinTest : public Win32WindowTest {
@@ -52,6 +53,20 @@ class CompareWinTest : public Win32WindowTest {
       }
       Out.push_back(Line);
     }
+    return Out;
+  }
+  // The list's column titles.
+  std::vector<std::wstring> Titles() const {
+    HWND List = Window().Control("ListView");
+    std::vector<std::wstring> Out;
+    for (int Column = 0; Column < Header_GetItemCount(ListView_GetHeader(List)); ++Column)
+      Out.push_back(ColumnTitle(List, Column));
+    return Out;
+  }
+  template <size_t N>
+  static std::vector<std::wstring> TitlesOf(const qm::TListColumn (&Columns)[N]) {
+    std::vector<std::wstring> Out;
+    for (const qm::TListColumn& C : Columns) Out.push_back(W(C.Title));
     return Out;
   }
   static std::vector<std::wstring> RowsOf(const std::vector<std::string>& Lines) {
@@ -97,7 +112,7 @@ TEST_F(CompareWinTest, CompareShowsWhatTheCommandLinePrintsAndGoneRowsOfferOnlyT
   const std::vector<std::string> Lines = qm::test::CompareLines(
       qm::CompareScans(Old.Result, qm::ReadScanFile(Tree.Root() + "after.json").Result), 1000);
   ASSERT_GE(Lines.size(), 6u);
-  EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(F.Control("ListView"))), 4);
+  EXPECT_EQ(Titles(), TitlesOf(qm::kChangeListColumns));
   EXPECT_EQ(Rows(), RowsOf(Lines));
   const std::wstring Caption = Text(F.Handle());
   EXPECT_EQ(Caption, W("Quarrymap 2 - " + Root + " (compared with " +
@@ -113,9 +128,10 @@ TEST_F(CompareWinTest, CompareShowsWhatTheCommandLinePrintsAndGoneRowsOfferOnlyT
   // "Show changes" cleared and checked again.
   Click(C("ShowChangesCB"));
   EXPECT_EQ(Button_GetCheck(C("ShowChangesCB")), BST_UNCHECKED);
-  EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(F.Control("ListView"))), 3);
+  EXPECT_EQ(Titles(), TitlesOf(qm::kListColumns));
   EXPECT_EQ(Rows(), Plain);
   Click(C("ShowChangesCB"));
+  EXPECT_EQ(Titles(), TitlesOf(qm::kChangeListColumns));
   EXPECT_EQ(Rows(), RowsOf(Lines));
 
   // A new scan: a plain result.
@@ -129,7 +145,7 @@ TEST_F(CompareWinTest, CompareShowsWhatTheCommandLinePrintsAndGoneRowsOfferOnlyT
 TEST_F(CompareWinTest, ScansKeptInTheHistoryAreChartedAndComparedByClicks) {
   const std::string Root = Shape(qm::test::kTreeBefore);
   TMainWnd& F = Open();
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 6, 0);
   Pump();
   Click(C("KeepHistoryCB"));
   ASSERT_EQ(Stored("KeepHistory"), std::optional<DWORD>(1));
@@ -140,7 +156,7 @@ TEST_F(CompareWinTest, ScansKeptInTheHistoryAreChartedAndComparedByClicks) {
   const std::vector<qm::THistoryScan> Kept = qm::ListHistory(qm::HistoryRoot(), Root);
   ASSERT_EQ(Kept.size(), 2u);
 
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 3, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 5, 0);
   Pump();
   ASSERT_TRUE(IsWindowVisible(C("HistoryFr")));
   const qm::THistoryChart* Chart = qm::win32::HistoryChartOf(C("HistoryFr"));

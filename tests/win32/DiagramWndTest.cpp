@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -540,6 +541,28 @@ TEST_F(DiagramWndTest, ColoursTakeEffectAtTheNextPaint) {
   EXPECT_EQ(Image.At(50, 250), kColor3);  // the background
   EXPECT_EQ(Image.At(50, 60), kBack);     // Color4 now: the top block
   EXPECT_EQ(Image.At(20, 130), kColor1);  // Color2: C:\A\ on row 1
+}
+
+// A marked block is filled with its mark's colour, the others as usual; a new result has none.
+TEST_F(DiagramWndTest, MarkedBlocksTakeTheirMarksColourUntilTheNextResult) {
+  constexpr TColor kMark = 0x00123456;
+  SetView(100, 300);
+  qm::win32::SetDiagramResult(Diagram, WorkedExample(), 10);
+  const qm::TTreeModel& Model = qm::win32::DiagramModel(Diagram);
+  const double Scale = qm::TreeScale(ViewState().SurfaceWidth, Model.TreeWidth);
+  const int32_t TopBlock = qm::ItemAt(Model.Items, Scale, 50, 60);
+  ASSERT_GE(TopBlock, 0);
+  std::vector<std::optional<TColor>> Marks(Model.Items.size());
+  Marks[static_cast<size_t>(TopBlock)] = kMark;
+  qm::win32::SetDiagramMarks(Diagram, Marks);
+  const Capture Marked(View);
+  EXPECT_EQ(Marked.At(50, 60), kMark);
+  EXPECT_EQ(Marked.At(20, 130), kColor2) << "C:\\A\\ is not marked";
+  EXPECT_EQ(Marked.At(50, 250), kBack);
+
+  qm::win32::SetDiagramResult(Diagram, WorkedExample(), 10);
+  EXPECT_TRUE(qm::win32::DiagramMarks(Diagram).empty());
+  EXPECT_EQ(Capture(View).At(50, 60), kColor4);
 }
 
 // Run by ScalesByTheWindowsDpi in a second process of this program whose screen has 144 DPI

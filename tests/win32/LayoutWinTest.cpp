@@ -14,6 +14,7 @@
 #include "ControlText.h"
 #include "Controls.h"
 #include "DoSearchU.h"
+#include "PageLayout.h"
 #include "WindowTable.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr TKindClass kKindClasses[] = {
     {K::Panel, kPanelClass, -1},
     {K::Check, L"Button", BS_AUTOCHECKBOX},
     {K::List, WC_LISTVIEWW, -1},
+    {K::Table, WC_LISTVIEWW, -1},
     {K::Diagram, L"QuarrymapDiagram", -1},
     {K::Chart, L"QuarrymapHistory", -1},
     {K::Colour, L"Button", BS_OWNERDRAW},
@@ -55,17 +57,6 @@ RECT PlaceIn(HWND Wnd, HWND Parent) {
   GetWindowRect(Wnd, &R);
   MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&R), 2);
   return R;
-}
-
-SIZE TextExtent(HWND Wnd) {
-  const std::wstring Text = WindowText(Wnd);
-  HDC Dc = GetDC(Wnd);
-  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0)));
-  SIZE Size{};
-  GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
-  SelectObject(Dc, Old);
-  ReleaseDC(Wnd, Dc);
-  return Size;
 }
 
 }  // namespace
@@ -155,13 +146,7 @@ TEST_F(Win32WindowTest, OpensOnTheSearchPageWithEmptyBoxAndDriveRoots) {
   ASSERT_EQ(Header_GetItemCount(Header), static_cast<int>(std::size(qm::kListColumns)));
   for (int Column = 0; Column < Header_GetItemCount(Header); ++Column) {
     const qm::TListColumn& Want = qm::kListColumns[static_cast<size_t>(Column)];
-    wchar_t Name[64] = {};
-    LVCOLUMNW Col{};
-    Col.mask = LVCF_TEXT;
-    Col.pszText = Name;
-    Col.cchTextMax = 64;
-    SendMessageW(List, LVM_GETCOLUMNW, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&Col));
-    EXPECT_EQ(std::wstring(Name), W(Want.Title));
+    EXPECT_EQ(ColumnTitle(List, Column), W(Want.Title));
     EXPECT_EQ(ListView_GetColumnWidth(List, Column), Want.Width) << Want.Title;
   }
   EXPECT_EQ(ListView_GetColumnWidth(List, 0), 500);
@@ -190,7 +175,7 @@ TEST_F(Win32WindowTest, TabWalksTheControlsInTheLayoutsOrder) {
     EXPECT_EQ(Focus, C(Next)) << Next;
   }
   // The Settings page: the two spin edits after the page tabs.
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 6, 0);
   FocusOn(C("PageControl1"));
   ASSERT_TRUE(IsWindowVisible(C("SettingsTS")));
   for (const char* Next : {"ListSpin", "TreeSpin", "KeepHistoryCB", "PageControl1"}) {
@@ -260,4 +245,27 @@ TEST_F(Win32WindowTest, AWiderWindowWidensWhatIsAnchoredAndMovesNothingElse) {
   }
   EXPECT_EQ(Width("GroupBox1"), 185);
   EXPECT_EQ(Width("StartBtn"), 113);
+
+  // The tables of Types and Ages and the owners' note follow their page by the shared rules; the
+  // bars take what the other columns leave of a table's width.
+  RECT Page;
+  GetClientRect(C("TypesTS"), &Page);
+  ASSERT_EQ(Page.right, 872);
+  for (const qm::TKindTableRow& Row : qm::kKindTables) {
+    SCOPED_TRACE(Row.Control);
+    const qm::TBounds Want = qm::KindTableBounds(Row.Table, Page.right, Page.bottom);
+    const RECT R = PlaceIn(C(Row.Control), GetParent(C(Row.Control)));
+    EXPECT_EQ(R.left, Want.Left);
+    EXPECT_EQ(R.top, Want.Top);
+    EXPECT_EQ(R.right - R.left, Want.Width);
+    EXPECT_EQ(R.bottom - R.top, Want.Height);
+    RECT Inside;
+    GetClientRect(C(Row.Control), &Inside);
+    int Columns = 0;
+    for (int K = 0; K < static_cast<int>(std::size(qm::kKindColumns)); ++K)
+      Columns += ListView_GetColumnWidth(C(Row.Control), K);
+    EXPECT_EQ(Columns, Inside.right);
+  }
+  EXPECT_EQ(PlaceIn(C("OwnersNoteL"), C("AgesTS")).top, qm::OwnersNoteTop(Page.bottom));
+  EXPECT_EQ(PlaceIn(C("OwnersNoteL"), C("AgesTS")).left, 8);
 }

@@ -51,7 +51,7 @@ TEST_F(Win32WindowTest, HelpPagesShowBothLanguagesInAFixedPitchFont) {
   EXPECT_EQ(FontOf(C("StartBtn")).lfHeight, -11);
 
   // English first; the Swedish tab shows the Swedish text.
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 5, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 7, 0);
   Pump();
   EXPECT_TRUE(IsWindowVisible(C("Memo2")));
   EXPECT_FALSE(IsWindowVisible(C("Memo1")));
@@ -81,6 +81,8 @@ TEST_F(Win32WindowTest, AnotherDpiScalesTheLayoutAndTheFonts) {
   EXPECT_EQ(Box.top, 72);
   EXPECT_EQ(ListView_GetColumnWidth(C("ListView"), 0), 750);
   EXPECT_EQ(ListView_GetColumnWidth(C("ListView"), 1), 120);
+  EXPECT_EQ(ListView_GetColumnWidth(C("CategoriesLV"), 0), 195);
+  EXPECT_EQ(ListView_GetColumnWidth(C("CategoriesLV"), 1), 96);
   EXPECT_EQ(FontOf(C("StartBtn")).lfHeight, -17);
   EXPECT_EQ(FontOf(C("Memo2")).lfHeight, -24);
   // The anchored controls still follow the page.

@@ -48,7 +48,7 @@ class SettingsWinTest : public Win32WindowTest {
   }
   // A click into the box, then all of its text selected, as Ctrl+A does.
   void ClickIntoAndSelectAll(const char* Spin) {
-    SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
+    SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 6, 0);
     FocusOn(C(Spin));
     SendMessageW(C(Spin), EM_SETSEL, 0, -1);
   }
@@ -285,7 +285,7 @@ TEST_F(SettingsWinTest, AValueOfAnotherTypeIsNamedInTheBox) {
 
 TEST_F(SettingsWinTest, ColourDialogOkAppliesAndSavesCancelChangesNothing) {
   TMainWnd& F = Open();
-  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 4, 0);
+  SendMessageW(C("PageControl1"), TCM_SETCURFOCUS, 6, 0);
   Pump();
   std::vector<uint32_t> Seeds;
   std::optional<uint32_t> Answer;

@@ -13,6 +13,37 @@ std::wstring W(const std::string& Bytes) {
   return Wide(Bytes);
 }
 
+SIZE TextExtent(HWND Wnd) {
+  const std::wstring Text = WindowText(Wnd);
+  HDC Dc = GetDC(Wnd);
+  HGDIOBJ Old = SelectObject(Dc, reinterpret_cast<HFONT>(SendMessageW(Wnd, WM_GETFONT, 0, 0)));
+  SIZE Size{};
+  GetTextExtentPoint32W(Dc, Text.c_str(), static_cast<int>(Text.size()), &Size);
+  SelectObject(Dc, Old);
+  ReleaseDC(Wnd, Dc);
+  return Size;
+}
+
+std::wstring CellText(HWND List, int Row, int Column) {
+  wchar_t Buffer[1024] = {};
+  LVITEMW Item{};
+  Item.iSubItem = Column;
+  Item.pszText = Buffer;
+  Item.cchTextMax = 1024;
+  SendMessageW(List, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+  return Buffer;
+}
+
+std::wstring ColumnTitle(HWND List, int Column) {
+  wchar_t Title[64] = {};
+  LVCOLUMNW Col{};
+  Col.mask = LVCF_TEXT;
+  Col.pszText = Title;
+  Col.cchTextMax = 64;
+  SendMessageW(List, LVM_GETCOLUMNW, static_cast<WPARAM>(Column), reinterpret_cast<LPARAM>(&Col));
+  return Title;
+}
+
 void Win32WindowTest::SetUp() {
   INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&Controls);
@@ -91,18 +122,7 @@ std::vector<std::pair<std::wstring, std::wstring>> Win32WindowTest::ListRows() c
   const auto Count = static_cast<int>(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0));
   std::vector<std::pair<std::wstring, std::wstring>> Rows;
   for (int Row = 0; Row < Count; ++Row) {
-    std::wstring Cells[2];
-    for (int Column = 0; Column < 2; ++Column) {
-      wchar_t Buffer[1024] = {};
-      LVITEMW Item{};
-      Item.iSubItem = Column;
-      Item.pszText = Buffer;
-      Item.cchTextMax = 1024;
-      SendMessageW(List, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row),
-                   reinterpret_cast<LPARAM>(&Item));
-      Cells[Column] = Buffer;
-    }
-    Rows.emplace_back(Cells[0], Cells[1]);
+    Rows.emplace_back(CellText(List, Row, 0), CellText(List, Row, 1));
   }
   return Rows;
 }

@@ -56,3 +56,9 @@ class Win32WindowTest : public ::testing::Test {
 
 // UTF-16 text of UTF-8 bytes, for comparisons.
 std::wstring W(const std::string& Bytes);
+
+// The size of a control's own text in its font.
+SIZE TextExtent(HWND Wnd);
+// A list view's cell as a reader gets it, and a column's title.
+std::wstring CellText(HWND List, int Row, int Column);
+std::wstring ColumnTitle(HWND List, int Column);
