@@ -357,13 +357,13 @@ std::vector<std::string> OwnersTableLines(const TResultTables& Tables, bool InBy
 
 std::string AgesMissingText(const TResultTables& Tables) {
   if (Tables.Files == 0 || Tables.FilesWithTime > 0) return {};
-  return "No file of this scan has a known modification time: the saved scan does not hold them.";
+  return "No file of this scan has a known modification time: it was made without them.";
 }
 
 std::string OwnersMissingText(const TResultTables& Tables) {
   if (Tables.Files == 0 || Tables.FilesWithOwner > 0) return {};
-  return "No file of this scan has a known owner: the saved scan does not hold them, or the "
-         "system has no owners.";
+  return "No file of this scan has a known owner: it was made without them, or where files "
+         "have no owner numbers.";
 }
 
 }  // namespace qm

@@ -60,8 +60,8 @@ TEST_F(KindPagesTest, NotesSayHowManyFilesAndWhyATableIsEmpty) {
             "List page.");
   qm::TKindPages Bare;
   TAllfilesArr Files;
-  Files.push_back({"/t/a", 4096, 1});
-  Files.push_back({"/t/", 8192, 1});
+  Files.push_back({qm::test::NativePath("/t/a"), 4096, 1});
+  Files.push_back({qm::test::NativePath("/t/"), 8192, 1});
   Bare.Fill(qm::CountResultTables(qm::TCompactResult::FromArray(Files), qm::test::kKindCaseNow));
   EXPECT_NE(Bare.AgesNote().find("modification time"), std::string::npos);
   EXPECT_NE(Bare.OwnersNote().find("owner"), std::string::npos);

@@ -112,9 +112,9 @@ TEST_F(ResultTablesTest, EachRowsFilterChoosesTheFilesItCounts) {
 
 TEST_F(ResultTablesTest, AResultWithoutTimesOrOwnersSaysSoAndCountsThemNotKnown) {
   TAllfilesArr Files;
-  Files.push_back({"/t/a.txt", 4096, 10});
-  Files.push_back({"/t/b", 8192, 5000});
-  Files.push_back({"/t/", 16384, 5010});
+  Files.push_back({qm::test::NativePath("/t/a.txt"), 4096, 10});
+  Files.push_back({qm::test::NativePath("/t/b"), 8192, 5000});
+  Files.push_back({qm::test::NativePath("/t/"), 16384, 5010});
   const qm::TCompactResult C = qm::TCompactResult::FromArray(Files);
   const qm::TResultTables T = qm::CountResultTables(C, qm::test::kKindCaseNow);
   ASSERT_EQ(T.Years.size(), 1u);
@@ -176,11 +176,11 @@ TEST_F(ResultTablesTest, AFilterNarrowsTheListAndCombinesWithDuplicates) {
 
   // Two files of one name and size, one of them of 2019: the duplicates filtered by year.
   TAllfilesArr Files;
-  Files.push_back({"/d/x/same.bin", 4096, 1});
-  Files.push_back({"/d/y/same.bin", 4096, 1});
-  Files.push_back({"/d/x/", 8192, 1});
-  Files.push_back({"/d/y/", 12288, 1});
-  Files.push_back({"/d/", 24576, 2});
+  Files.push_back({qm::test::NativePath("/d/x/same.bin"), 4096, 1});
+  Files.push_back({qm::test::NativePath("/d/y/same.bin"), 4096, 1});
+  Files.push_back({qm::test::NativePath("/d/x/"), 8192, 1});
+  Files.push_back({qm::test::NativePath("/d/y/"), 12288, 1});
+  Files.push_back({qm::test::NativePath("/d/"), 24576, 2});
   qm::TCompactResult D = qm::TCompactResult::FromArray(Files);
   D[0].MTime = 1559347200;  // 2019
   D[1].MTime = 1796083200;  // 2026

@@ -67,6 +67,13 @@ inline TScanResult KindCaseResult() {
   return R;
 }
 
+// Path with this system's separator, for an array a result is converted from.
+inline std::string NativePath(std::string Path) {
+  for (char& C : Path)
+    if (C == '/') C = kPathDelim;
+  return Path;
+}
+
 // The label of an owner's row as this system names it.
 inline std::string OwnerLabel(uint32_t Owner) {
   const std::string Name = OwnerName(Owner);
