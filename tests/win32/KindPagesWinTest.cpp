@@ -159,10 +159,10 @@ TEST_F(KindPagesWinTest, TablesShowTheSessionsRowsWithTheirColumnsAndNotes) {
 
   // The List page's Modified column: the local time of a file whose time is known.
   HWND List = C("ListView");
-  EXPECT_EQ(ColumnTitle(List, 3), L"Modified");
+  EXPECT_EQ(ColumnTitle(List, 2), L"Modified");
   const std::vector<std::string> Names = ListNames();
   for (size_t K = 0; K < Names.size(); ++K) {
-    const std::wstring Modified = CellText(List, static_cast<int>(K), 3);
+    const std::wstring Modified = CellText(List, static_cast<int>(K), 2);
     if (Names[K] == "/k/README") {
       EXPECT_EQ(Modified, L"") << "not known";
     } else if (Names[K] == "/k/notes.txt") {

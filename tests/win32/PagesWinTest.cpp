@@ -81,7 +81,7 @@ TEST_F(Win32WindowTest, AnotherDpiScalesTheLayoutAndTheFonts) {
   EXPECT_EQ(Box.top, 72);
   EXPECT_EQ(ListView_GetColumnWidth(C("ListView"), 0), 750);
   EXPECT_EQ(ListView_GetColumnWidth(C("ListView"), 1), 120);
-  EXPECT_EQ(ListView_GetColumnWidth(C("CategoriesLV"), 0), 195);
+  EXPECT_EQ(ListView_GetColumnWidth(C("CategoriesLV"), 0), qm::kKindColumns[0].Width * 3 / 2);
   EXPECT_EQ(ListView_GetColumnWidth(C("CategoriesLV"), 1), 96);
   EXPECT_EQ(FontOf(C("StartBtn")).lfHeight, -17);
   EXPECT_EQ(FontOf(C("Memo2")).lfHeight, -24);
