@@ -86,13 +86,15 @@ void AppendHeader(std::string& Buf, std::string_view ProgName, std::string_view 
 }
 
 // The fields of a file with several links, as ncdu writes them: its inode, that it is a link
-// candidate, its link count where known, and its device where it differs from the one the
-// scanned directory states.
+// candidate, its link count, and its device where it differs from the one the scanned
+// directory states. A count is left out only where none was known and another link carries
+// the size, as gdu writes its later links: read back, a link without a count is taken as one
+// counted elsewhere, so a link that counts keeps its count, 0 included.
 std::string LinkFields(const TLinkRec& L, uint64_t RootDevice) {
   std::string More;
   if (L.Device != RootDevice) More += ",\"dev\":" + std::to_string(L.Device);
   More += ",\"ino\":" + std::to_string(L.Inode) + ",\"hlnkc\":true";
-  if (L.LinkCount != 0) More += ",\"nlink\":" + std::to_string(L.LinkCount);
+  if (L.LinkCount != 0 || !L.Extra) More += ",\"nlink\":" + std::to_string(L.LinkCount);
   return More;
 }
 

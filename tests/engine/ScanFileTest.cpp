@@ -540,7 +540,11 @@ TEST(ScanFileTest, OtherProgramsExportWrittenAgainReadsTheSame) {
   for (const std::string& Text :
        {Ncdu, std::string(kGduExport),
         std::string("[1,1,{},[{\"name\":\"a//\",\"asize\":7},[{\"name\":\"b\",\"asize\":5,"
-                    "\"read_error\":true},{\"name\":\"c\",\"excluded\":\"frmlnk\"}]]]")}) {
+                    "\"read_error\":true},{\"name\":\"c\",\"excluded\":\"frmlnk\"}]]]"),
+        // A link that says it has no links counts, and must still count when written again.
+        std::string("[1,1,{},[{\"name\":\"/r\"},{\"name\":\"h\",\"asize\":9,\"ino\":5,"
+                    "\"hlnkc\":true,\"nlink\":0},{\"name\":\"a\",\"asize\":9,\"ino\":5,"
+                    "\"hlnkc\":true,\"nlink\":2}]]")}) {
     const TSavedScan First = ReadScanBytes(Text, "first");
     std::ostringstream Out;
     WriteScanFile(Out, First.Result, "quarrymap2-scan", "1", 0);
